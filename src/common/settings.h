@@ -1,0 +1,40 @@
+// The settings file db/zlv.ini: [Network] (ours) and [Config] (the window's four keys).
+// A write replaces only the keys it writes; other keys, sections and comments survive.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace zlv {
+
+// db/zlv.ini under the program folder.
+std::filesystem::path SettingsPath(const std::filesystem::path& programFolder);
+
+struct NetworkSettings {
+  std::string portalRoot;        // https root of the delivery portal, no trailing slash
+  std::string postalLookupRoot;  // https root of the address-to-postal-code service
+  std::string postalSiteRoot;    // https root of the national postal-code search site
+  std::string caFile;            // extra trusted CA file (PEM); empty: the system store only
+  int pauseScale = 100;          // percent of the fixed pauses
+};
+
+struct NetworkSettingsResult {
+  NetworkSettings settings;
+  std::string error;  // empty when every key read is acceptable; else names the bad key
+};
+
+// Reads [Network]; a missing file or key gives the defaults. A root that is present but not
+// an https URL is refused (error set, that root left empty).
+NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder);
+
+// Minimal INI access in the file's own bytes (CP932 on disk, passed through unchanged).
+std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
+                                        const std::string& section, const std::string& key);
+// Writes key=value into section, creating file and section as needed; returns false when the
+// file cannot be written.
+bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
+                   const std::string& key, const std::string& value);
+
+}  // namespace zlv

@@ -1,0 +1,76 @@
+// The local database (db/zlv_data.db, SQLite) and every statement the system issues.
+// Texts cross this interface as CP932 byte strings; the file stores UTF-8.
+// Every value is bound as a parameter. Failures throw StoreError with a clear message.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace zlv {
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TargetRow {
+  std::string areaName;  // CP932
+  std::string cityName;  // CP932
+  std::string postNum;
+};
+
+struct CityRow {
+  int areaKey = 0;
+  int cityKey = 0;
+  std::string areaName;  // CP932
+  std::string cityName;  // CP932
+};
+
+class Store {
+ public:
+  // db/zlv_data.db under the program folder.
+  static std::filesystem::path DatabasePath(const std::filesystem::path& programFolder);
+
+  // Nothing is opened here: the connection opens with the first statement and stays open.
+  explicit Store(std::filesystem::path databaseFile);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const std::filesystem::path& File() const { return file_; }
+
+  // Creates the file with the empty schema (used by the database builder and tests).
+  static void CreateSchema(const std::filesystem::path& databaseFile);
+
+  std::vector<std::string> PrefectureList();                 // 1
+  std::vector<std::string> CityList(int areaKey);            // 2
+  void ClearOutputHistory();                                 // 3
+  std::vector<TargetRow> TargetsByPrefecture(const std::vector<int>& areaKeys);  // 4
+  std::vector<TargetRow> TargetsByCity(int areaKey,
+                                       const std::vector<std::string>& cityNames);  // 5
+  // 6: prefecture of the first city whose name begins with cityPart; nullopt when none.
+  std::optional<std::string> LookupAreaName(std::string_view cityPart);
+  bool ShopKnown(std::string_view shopId);                   // 7
+  void InsertShop(std::string_view shopId);                  // 8
+  void ClearPostalCodes();                                   // 9
+  std::vector<CityRow> AllCities();                          // 10
+  bool InsertPostalCode(int areaKey, int cityKey, std::string_view postNum);  // 11; false if refused
+
+  void BeginTransaction();
+  void Commit();
+  void Rollback();
+
+ private:
+  sqlite3* Db();
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace zlv
