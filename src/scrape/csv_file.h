@@ -1,0 +1,45 @@
+// The output CSV file: CP932, CR LF line ends, no BOM; a header line, then one record of 20
+// quoted values per shop. Each line goes to the file in one write and is flushed, so a
+// program killed mid-run leaves only whole lines; a failed write is reported to the caller.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zlv {
+
+inline constexpr int kCsvColumnCount = 20;
+using CsvFields = std::array<std::string, kCsvColumnCount>;  // CP932 values, column order
+
+// The fixed entity and ideographic-space replacements applied to every value.
+std::string DecodeEntities(std::string_view text);
+// The record line (without line end) for the given values.
+std::string CsvRecordLine(const CsvFields& fields);
+// The header line (without line end), CP932.
+const std::string& CsvHeaderLine();
+
+class CsvFile {
+ public:
+  CsvFile() = default;
+  ~CsvFile();
+  CsvFile(const CsvFile&) = delete;
+  CsvFile& operator=(const CsvFile&) = delete;
+
+  // Creates (truncates) the file; false when it cannot be created.
+  bool Open(const std::filesystem::path& file);
+  bool IsOpen() const { return stream_ != nullptr; }
+  // Each returns false when the line could not be written whole.
+  bool WriteCsvHeader();
+  bool WriteCsvRecord(const CsvFields& fields);
+  // False when closing failed (data not all on disk).
+  bool Close();
+
+ private:
+  bool WriteLine(const std::string& line);
+  std::FILE* stream_ = nullptr;
+};
+
+}  // namespace zlv
