@@ -16,9 +16,8 @@ struct ExtraMapping {
   std::uint16_t code;
 };
 constexpr ExtraMapping kWindowsMappings[] = {
-    {0x301C, 0x8160}, {0xFF5E, 0x8160}, {0x2212, 0x817C}, {0xFF0D, 0x817C},
-    {0x2016, 0x8161}, {0x00A0, 0x0020}, {0x00A2, 0x8191}, {0x00A3, 0x8192},
-    {0x00AC, 0x81CA},
+    {0x301C, 0x8160}, {0xFF5E, 0x8160}, {0x2212, 0x817C}, {0xFF0D, 0x817C}, {0x2016, 0x8161},
+    {0x00A0, 0x0020}, {0x00A2, 0x8191}, {0x00A3, 0x8192}, {0x00AC, 0x81CA},
 };
 
 // Both directions as tables built once from iconv: BMP code point -> CP932 code (0: none;
@@ -81,8 +80,8 @@ std::size_t FindWith(std::string_view text, std::string_view needle, std::size_t
   const std::size_t last = text.size() - needle.size();
   for (std::size_t i = from; i <= last; i += CharLength(text, i)) {
     std::size_t j = 0;
-    while (j < needle.size() && eq(static_cast<unsigned char>(text[i + j]),
-                                   static_cast<unsigned char>(needle[j])))
+    while (j < needle.size() &&
+           eq(static_cast<unsigned char>(text[i + j]), static_cast<unsigned char>(needle[j])))
       ++j;
     if (j == needle.size()) return i;
   }
@@ -166,9 +165,7 @@ std::size_t Find(std::string_view text, std::string_view needle, std::size_t fro
   return FindWith(text, needle, from, [](unsigned char a, unsigned char b) { return a == b; });
 }
 
-bool Contains(std::string_view text, std::string_view needle) {
-  return Find(text, needle) != npos;
-}
+bool Contains(std::string_view text, std::string_view needle) { return Find(text, needle) != npos; }
 
 bool BeginsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

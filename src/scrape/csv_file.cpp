@@ -1,0 +1,69 @@
+#include "scrape/csv_file.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/cp932.h"
+
+namespace zlv {
+
+std::string DecodeEntities(std::string_view text) {
+  static const std::vector<std::pair<std::string, std::string>> kReplacements = {
+      {Sjis("　"), " "},        {"&amp;", "&"},         {"&nbsp;", " "}, {"&rArr;", Sjis("→")},
+      {"&times;", Sjis("×")},   {"&rsquo;", "'"},       {"&#39;", "'"},  {"&#039;", "'"},
+      {"&middot;", Sjis("・")}, {"&alpha;", Sjis("α")},
+  };
+  std::string out(text);
+  for (const auto& [from, to] : kReplacements) out = cp932::ReplaceAllNoCase(out, from, to);
+  return out;
+}
+
+std::string CsvRecordLine(const CsvFields& fields) {
+  std::string line;
+  for (const std::string& value : fields) {
+    if (!line.empty()) line.push_back(',');
+    line.push_back('"');
+    // A quote inside a value is doubled, or spreadsheet programs split the record there.
+    line.append(cp932::ReplaceAll(DecodeEntities(value), "\"", "\"\""));
+    line.push_back('"');
+  }
+  return line;
+}
+
+const std::string& CsvHeaderLine() {
+  static const std::string header = Sjis(
+      "\"店舗ID\",\"店舗名\",\"店舗状況\",\"店舗紹介文\",\"ジャンル\",\"受付時間\",\"定休日\","
+      "\"最低注文条件\",\"郵便番号\",\"住所\",\"送料\",\"ポイント\",\"Zelvino特典\","
+      "\"ご利用できるお支払い方法\",\"配達員\",\"店舗からのコメント\",\"Information\","
+      "\"店舗評価\",\"備考\",\"詳細ページURL\"");
+  return header;
+}
+
+CsvFile::~CsvFile() { Close(); }
+
+bool CsvFile::Open(const std::filesystem::path& file) {
+  Close();
+  stream_ = std::fopen(file.c_str(), "wb");
+  // Unbuffered: every line reaches the file in one write of its own.
+  if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);
+  return stream_ != nullptr;
+}
+
+bool CsvFile::WriteCsvHeader() { return WriteLine(CsvHeaderLine()); }
+
+bool CsvFile::WriteCsvRecord(const CsvFields& fields) { return WriteLine(CsvRecordLine(fields)); }
+
+bool CsvFile::WriteLine(const std::string& line) {
+  if (!stream_) return false;
+  const std::string bytes = line + "\r\n";
+  return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+}
+
+bool CsvFile::Close() {
+  if (!stream_) return true;
+  const bool ok = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  return ok;
+}
+
+}  // namespace zlv

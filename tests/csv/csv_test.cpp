@@ -1,0 +1,82 @@
+#include "scrape/csv_file.h"
+
+#include <gtest/gtest.h>
+
+#include "common/cp932.h"
+#include "temp_dir.h"
+
+namespace zlv {
+namespace {
+
+TEST(CsvTest, HeaderIsTheFixedLine) {
+  EXPECT_EQ(cp932::ToUtf8(CsvHeaderLine()),
+            "\"店舗ID\",\"店舗名\",\"店舗状況\",\"店舗紹介文\",\"ジャンル\",\"受付時間\","
+            "\"定休日\",\"最低注文条件\",\"郵便番号\",\"住所\",\"送料\",\"ポイント\","
+            "\"Zelvino特典\",\"ご利用できるお支払い方法\",\"配達員\",\"店舗からのコメント\","
+            "\"Information\",\"店舗評価\",\"備考\",\"詳細ページURL\"");
+}
+
+struct EntityCase {
+  std::string input;
+  std::string expected;
+};
+
+TEST(CsvTest, DecodeEntitiesAppliesTheFixedReplacementsInOrder) {
+  const EntityCase cases[] = {
+      {"a&amp;nbsp;b", "a b"},
+      {"a　b", "a b"},
+      {"&RARR;&rArr;", "→→"},
+      {"2&times;3", "2×3"},
+      {"it&rsquo;s&#39;&#039;", "it's''"},
+      {"A&middot;B", "A・B"},
+      {"&alpha;", "α"},
+      {"&amp;&AMP;", "&&"},
+      {"&quot;&lt;&gt;&#40;", "&quot;&lt;&gt;&#40;"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cp932::ToUtf8(DecodeEntities(Sjis(c.input))), c.expected) << c.input;
+}
+
+TEST(CsvTest, RecordQuotesEveryValueAndDoublesInnerQuotes) {
+  CsvFields fields;
+  EXPECT_EQ(CsvRecordLine(fields),
+            "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"\",\"\",\"\"");
+  fields[0] = "123";
+  fields[1] = Sjis("店 \"A\", B&amp;C");
+  fields[19] = "https://x/shopDetail/123";
+  std::string expected = "\"123\",\"店 \"\"A\"\", B&C\"";
+  for (int i = 2; i < 19; ++i) expected += ",\"\"";
+  expected += ",\"https://x/shopDetail/123\"";
+  EXPECT_EQ(cp932::ToUtf8(CsvRecordLine(fields)), expected);
+}
+
+TEST(CsvTest, FileHasCrLfLinesAndNoBom) {
+  test::TempDir dir;
+  CsvFile file;
+  ASSERT_TRUE(file.Open(dir / "out.csv"));
+  ASSERT_TRUE(file.WriteCsvHeader());
+  CsvFields fields;
+  fields[2] = Sjis("受付中");
+  ASSERT_TRUE(file.WriteCsvRecord(fields));
+  ASSERT_TRUE(file.Close());
+  const std::string bytes = test::ReadFile(dir / "out.csv");
+  EXPECT_EQ(bytes, CsvHeaderLine() + "\r\n" + CsvRecordLine(fields) + "\r\n");
+  EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST(CsvTest, FailuresAreReported) {
+  test::TempDir dir;
+  CsvFile missing;
+  EXPECT_FALSE(missing.Open(dir / "no-such-folder" / "out.csv"));
+  EXPECT_FALSE(missing.WriteCsvHeader());
+
+  // /dev/full accepts the open and refuses every write, as a full disk does.
+  CsvFile full;
+  ASSERT_TRUE(full.Open("/dev/full"));
+  EXPECT_FALSE(full.WriteCsvHeader());
+  EXPECT_FALSE(full.WriteCsvRecord(CsvFields{}));
+}
+
+}  // namespace
+}  // namespace zlv
