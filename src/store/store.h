@@ -49,19 +49,20 @@ class Store {
   // Creates the file with the empty schema (used by the database builder and tests).
   static void CreateSchema(const std::filesystem::path& databaseFile);
 
-  std::vector<std::string> PrefectureList();                 // 1
-  std::vector<std::string> CityList(int areaKey);            // 2
-  void ClearOutputHistory();                                 // 3
+  std::vector<std::string> PrefectureList();                                     // 1
+  std::vector<std::string> CityList(int areaKey);                                // 2
+  void ClearOutputHistory();                                                     // 3
   std::vector<TargetRow> TargetsByPrefecture(const std::vector<int>& areaKeys);  // 4
   std::vector<TargetRow> TargetsByCity(int areaKey,
                                        const std::vector<std::string>& cityNames);  // 5
   // 6: prefecture of the first city whose name begins with cityPart; nullopt when none.
   std::optional<std::string> LookupAreaName(std::string_view cityPart);
-  bool ShopKnown(std::string_view shopId);                   // 7
-  void InsertShop(std::string_view shopId);                  // 8
-  void ClearPostalCodes();                                   // 9
-  std::vector<CityRow> AllCities();                          // 10
-  bool InsertPostalCode(int areaKey, int cityKey, std::string_view postNum);  // 11; false if refused
+  bool ShopKnown(std::string_view shopId);   // 7
+  void InsertShop(std::string_view shopId);  // 8
+  void ClearPostalCodes();                   // 9
+  std::vector<CityRow> AllCities();          // 10
+  bool InsertPostalCode(int areaKey, int cityKey,
+                        std::string_view postNum);  // 11; false if refused
 
   void BeginTransaction();
   void Commit();

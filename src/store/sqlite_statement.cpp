@@ -1,0 +1,78 @@
+#include "store/sqlite_statement.h"
+
+#include <sqlite3.h>
+
+#include "store/store.h"
+
+namespace zlv {
+
+std::string DescribeSqliteError(sqlite3* db, std::string_view what) {
+  std::string message(what);
+  message += ": ";
+  message += db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+  if (db != nullptr) {
+    if (const char* file = sqlite3_db_filename(db, "main"); file != nullptr && *file != '\0') {
+      message += " (";
+      message += file;
+      message += ")";
+    }
+  }
+  return message;
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    Fail("cannot prepare a database statement");
+  }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+void SqliteStatement::Bind(int index, int value) {
+  if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail("cannot bind a value");
+}
+
+void SqliteStatement::Bind(int index, std::string_view utf8) {
+  if (sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()),
+                        SQLITE_TRANSIENT) != SQLITE_OK) {
+    Fail("cannot bind a value");
+  }
+}
+
+bool SqliteStatement::Step() {
+  switch (sqlite3_step(stmt_)) {
+    case SQLITE_ROW:
+      return true;
+    case SQLITE_DONE:
+      return false;
+    default:
+      Fail("database statement failed");
+  }
+}
+
+void SqliteStatement::Run() {
+  while (Step()) {
+  }
+}
+
+void SqliteStatement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int SqliteStatement::ColumnInt(int column) const { return sqlite3_column_int(stmt_, column); }
+
+std::string SqliteStatement::ColumnText(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (text == nullptr) return {};
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+void SqliteStatement::Fail(std::string_view what) const {
+  throw StoreError(DescribeSqliteError(db_, what));
+}
+
+}  // namespace zlv
