@@ -1,0 +1,17 @@
+// Reading a response file back the way the parsers expect it: as a list of lines.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zlv {
+
+// Loads file as lines, breaking at CR LF, LF or a lone CR; a final line break adds no empty
+// line. Returns false (and leaves lines empty) when the file does not exist or cannot be read.
+bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& lines);
+
+// Removes the file if it exists, so that a failed request is never answered by an older file.
+void RemoveResponseFile(const std::filesystem::path& file);
+
+}  // namespace zlv
