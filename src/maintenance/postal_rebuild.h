@@ -1,0 +1,44 @@
+// Refilling the postal-code table from the national postal-code search site: the full rebuild
+// (every city of the database) and the six-city supplement. Both run on the caller's thread,
+// one request after another without pauses; the caller's host shows progress between cities.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/settings.h"
+#include "store/store.h"
+
+namespace zlv {
+
+class PostalRebuildHost {
+ public:
+  virtual ~PostalRebuildHost() = default;
+  // Full rebuild only: the progress range, 0 .. cityCount.
+  virtual void SetRange(int cityCount) { (void)cityCount; }
+  // After each city (or supplement entry): step the progress and show the CP932 status text
+  // ("12件/1900件 設定中..."); the window also lets pending events run here.
+  virtual void Step(const std::string& statusText) { (void)statusText; }
+};
+
+struct PostalRebuildResult {
+  bool ok = false;          // false: nothing could be done (error says why) or nothing changed
+  std::string error;        // UTF-8, for the user
+  std::string doneMessage;  // CP932 "完了" / "終了" when the work ran to its end
+  int cities = 0;           // cities (entries) walked
+  int inserted = 0;         // postal code rows inserted
+  int errorCities = 0;      // city lines written to err.txt
+};
+
+// Empties T03_POST and refills it for every city, inside one transaction: when not a single
+// postal code could be fetched although there were cities, nothing is changed.
+PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
+                                       const std::filesystem::path& programFolder,
+                                       PostalRebuildHost& host);
+
+// Adds the postal codes of six fixed cities; removes nothing.
+PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
+                                          const std::filesystem::path& programFolder,
+                                          PostalRebuildHost& host);
+
+}  // namespace zlv
