@@ -8,6 +8,7 @@
 #include "common/http.h"
 #include "common/response_file.h"
 #include "common/text_utils.h"
+#include "maintenance/postal_site_parser.h"
 
 namespace zlv {
 namespace {
@@ -42,35 +43,12 @@ std::vector<std::string> ReadPage(const NetworkSettings& net, const std::string&
   return lines;
 }
 
-// The query of the search page's "next" link: the first "<p " line holding mkr-next.
-std::string NextQuery(const std::vector<std::string>& page) {
-  for (const std::string& line : page) {
-    const std::string trimmed = cp932::Trim(line);
-    if (!cp932::BeginsWith(trimmed, "<p ") || line.find("mkr-next") == std::string::npos) continue;
-    const std::string text = cp932::FromUtf8(trimmed);
-    const std::size_t question = cp932::Find(text, "?");
-    if (question == cp932::npos) return {};
-    const std::string rest = text.substr(question + 1);
-    const std::size_t quote = cp932::Find(rest, "\"");
-    if (quote == cp932::npos) return {};
-    return cp932::Trim(rest.substr(0, quote));
-  }
-  return {};
-}
-
-// Inserts one row per `class="zip"` line of a list page; a refused insert is skipped.
+// One row per postal code; a refused insert is skipped and the rest go on.
 int InsertPostalCodes(Store& store, int areaKey, int cityKey,
-                      const std::vector<std::string>& page) {
-  static const std::string kMark = Sjis("〒");
+                      const std::vector<std::string>& codes) {
   int inserted = 0;
-  for (const std::string& line : page) {
-    const std::string trimmed = cp932::Trim(line);
-    if (!cp932::BeginsWith(trimmed, "<di") || line.find("class=\"zip\"") == std::string::npos)
-      continue;
-    std::string code = cp932::Trim(Unicommon::StripTags(cp932::FromUtf8(trimmed)));
-    code = cp932::ReplaceAll(cp932::ReplaceAll(code, kMark, ""), "-", "");
+  for (const std::string& code : codes)
     if (store.InsertPostalCode(areaKey, cityKey, code)) ++inserted;
-  }
   return inserted;
 }
 
@@ -125,13 +103,13 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
       int areaKey = 0, cityKey = 0;
       if (pieces.size() > 2 && ParseKey(pieces[0], areaKey) && ParseKey(pieces[1], cityKey)) {
         const std::string address = Unicommon::UrlEncode(cp932::ToUtf8(pieces[2]));
-        nextQuery = NextQuery(ReadPage(
+        nextQuery = ParseNextQuery(ReadPage(
             net, endpoints::PostalSiteUrl(net.postalSiteRoot, "pref=&addr=" + address), response));
         if (!nextQuery.empty()) {
           const std::string url =
               endpoints::PostalSiteUrl(net.postalSiteRoot, cp932::ToUtf8(nextQuery));
-          result.inserted +=
-              InsertPostalCodes(store, areaKey, cityKey, ReadPage(net, url, response));
+          result.inserted += InsertPostalCodes(store, areaKey, cityKey,
+                                               ParsePostalCodes(ReadPage(net, url, response)));
         }
       }
       if (nextQuery.empty()) errorList.push_back(cityLine);
@@ -183,7 +161,8 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
       int areaKey = 0, cityKey = 0;
       if (pieces.size() > 1 && ParseKey(pieces[0], areaKey) && ParseKey(pieces[1], cityKey)) {
         const std::string url = endpoints::PostalSiteUrl(net.postalSiteRoot, entry.query);
-        result.inserted += InsertPostalCodes(store, areaKey, cityKey, ReadPage(net, url, response));
+        result.inserted += InsertPostalCodes(store, areaKey, cityKey,
+                                             ParsePostalCodes(ReadPage(net, url, response)));
       }
       ++result.cities;
       host.Step(StatusText(result.cities, total));
