@@ -10,18 +10,19 @@ namespace zlv {
 
 // The selection, taken as a snapshot when the run starts.
 struct RunSelection {
-  int areaMode = 0;                     // chosen index of the area combo: 0 or -1 prefectures, k cities of k
-  std::vector<int> prefectureKeys;      // ticked prefectures (areaMode 0 / -1), list order
-  std::vector<std::string> cityNames;   // ticked city names (areaMode k), trimmed, list order
-  bool allGenres = false;               // the all-genres box
-  std::vector<int> genres;              // ticked genre indexes, list order
+  int areaMode = 0;  // chosen index of the area combo: 0 or -1 prefectures, k cities of k
+  std::vector<int> prefectureKeys;     // ticked prefectures (areaMode 0 / -1), list order
+  std::vector<std::string> cityNames;  // ticked city names (areaMode k), trimmed, list order
+  bool allGenres = false;              // the all-genres box
+  std::vector<int> genres;             // ticked genre indexes, list order
 };
 
 // How a run ended, handed to the front end with the end notification.
 struct RunOutcome {
   bool shopsWritten = false;  // at least one record written
+  int rowsWritten = 0;        // records written to the file
   bool cancelled = false;     // the termination request was seen
-  std::string error;          // UTF-8 message when the run failed (file, database, write); else empty
+  std::string error;  // UTF-8 message when the run failed (file, database, write); else empty
 };
 
 class RunHost {

@@ -1,0 +1,129 @@
+#include "scrape/detail_page.h"
+
+#include <array>
+#include <utility>
+
+#include "common/cp932.h"
+#include "scrape/text_view.h"
+
+namespace zlv {
+namespace {
+
+constexpr int kAddressColumn = 9;
+
+std::string ItemSeparator(int column) {
+  static const std::string kHoursSeparator = Sjis("、");
+  if (column == 5) return kHoursSeparator;
+  if (column == 13) return " / ";
+  return " ";
+}
+
+// The text of piece i + 1 before the first endMarker, when both exist.
+bool NextText(const PagePieces& pieces, std::size_t i, std::string_view endMarker,
+              std::string_view& text) {
+  if (i + 1 >= pieces.size()) return false;
+  const std::string_view next = pieces.Trimmed(i + 1);
+  const std::size_t end = cp932::Find(next, endMarker);
+  if (end == cp932::npos) return false;
+  text = Before(next, end);
+  return true;
+}
+
+std::string Introduction(std::string_view text) {
+  static const std::string kIdeographicSpace = Sjis("　");
+  std::string out = cp932::ReplaceAllNoCase(text, kIdeographicSpace, " ");
+  out = cp932::ReplaceAllNoCase(out, "  ", " ");
+  out = cp932::ReplaceAllNoCase(out, "&quot;", "");
+  return cp932::Trim(out);
+}
+
+// The texts of the item whose heading opens at piece i, up to the end of its section.
+std::string ItemValue(const PagePieces& pieces, std::size_t i, int column,
+                      const CancelFlag* cancel) {
+  std::string value;
+  for (std::size_t j = 2; j < 200 && !IsCancelled(cancel) && i + j + 1 < pieces.size(); ++j) {
+    const std::string_view q = pieces.Trimmed(i + j);
+    if (q.substr(0, 4) == "</se" || q.substr(0, 3) == "</d") break;
+    if (q.substr(0, 1) == "<") continue;
+    const std::size_t end = cp932::Find(q, "</");
+    if (end == cp932::npos || end == 0) continue;
+    if (!value.empty()) value += ItemSeparator(column);
+    value += Before(q, end);
+  }
+  return value;
+}
+
+void ReadItem(const PagePieces& pieces, std::size_t i, CsvFields& fields,
+              const AreaNameLookup& lookup, const CancelFlag* cancel) {
+  std::string_view heading;
+  if (!NextText(pieces, i, "</h2", heading)) return;
+  const int column = ItemColumn(heading);
+  if (column == -1) return;
+  std::string value = ItemValue(pieces, i, column, cancel);
+  if (column == kAddressColumn) {
+    const std::string address = cp932::Trim(value);
+    const std::string prefecture = lookup ? lookup(address) : std::string();
+    if (!prefecture.empty()) value = prefecture + address;
+  }
+  std::string trimmed = cp932::Trim(value);
+  if (!trimmed.empty()) fields[column] = std::move(trimmed);
+}
+
+}  // namespace
+
+int ItemColumn(std::string_view heading) {
+  static const std::array<std::pair<std::string, int>, 11> kHeadings = {{
+      {Sjis("受付時間"), 5},
+      {Sjis("定休日"), 6},
+      {Sjis("最低注文条件"), 7},
+      {Sjis("住所"), 9},
+      {Sjis("送料"), 10},
+      {Sjis("ポイント"), 11},
+      {Sjis("Zelvino特典"), 12},
+      {Sjis("ご利用できるお支払い方法"), 13},
+      {Sjis("配達員"), 14},
+      {Sjis("店舗からのコメント"), 15},
+      {"Information", 16},
+  }};
+  for (const auto& [text, column] : kHeadings) {
+    if (cp932::EqualsNoCase(heading, text)) return column;
+  }
+  return -1;
+}
+
+void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
+                     const CancelFlag* cancel) {
+  static const std::string kDetailsTab = Sjis("店舗詳細");
+  std::string_view text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::string_view p = pieces.Trimmed(i);
+    if (p.substr(0, 3) == "<a ") {
+      if (cp932::Contains(pieces[i], "href=\"/shop/menu/") && i + 1 < pieces.size()) {
+        if (NextText(pieces, i, "</a", text)) fields[1] = cp932::Trim(text);
+      } else if (cp932::Contains(pieces[i], "aria-current=\"page\"") && i + 1 < pieces.size()) {
+        if (!cp932::Contains(pieces.Trimmed(i + 1), kDetailsTab) && NextText(pieces, i, "</", text))
+          fields[4] = std::string(text);
+      }
+    } else if (p.substr(0, 3) == "<p ") {
+      if (cp932::Contains(pieces[i], "text-secondary") && NextText(pieces, i, "</", text))
+        fields[3] = Introduction(text);
+    } else if (p.substr(0, 3) == "<h2" && i + 1 < pieces.size()) {
+      ReadItem(pieces, i, fields, lookup, cancel);
+    }
+    if (IsCancelled(cancel)) break;
+  }
+}
+
+void AppendGenreLabel(std::string& genreColumn, std::string_view statusText) {
+  static const std::string kSeparator = Sjis("、");
+  const std::size_t dash = cp932::Find(statusText, "-");
+  if (dash == cp932::npos) return;
+  const std::string label = cp932::Trim(statusText.substr(dash + 1));
+  if (genreColumn.empty()) {
+    genreColumn = label;
+  } else if (!cp932::Contains(genreColumn, label)) {
+    genreColumn += kSeparator + label;
+  }
+}
+
+}  // namespace zlv

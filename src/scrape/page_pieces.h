@@ -1,0 +1,39 @@
+// A listing or detail page as the parsers read it: every response line trimmed and converted
+// from UTF-8 to CP932, the lines joined without separators, and the result cut at every ">"
+// into tag pieces (empty pieces dropped). ">" is never the trail byte of a double-byte
+// character, so a plain byte cut is the code-page-aware cut.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scrape/text_view.h"
+
+namespace zlv {
+
+class PagePieces {
+ public:
+  PagePieces() = default;
+  explicit PagePieces(const std::vector<std::string>& utf8Lines);
+
+  std::size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    return std::string_view(text_).substr(spans_[i].begin, spans_[i].length);
+  }
+  // The piece with leading and trailing bytes <= 0x20 removed.
+  std::string_view Trimmed(std::size_t i) const { return TrimView((*this)[i]); }
+  const std::string& Text() const { return text_; }
+
+ private:
+  struct Span {
+    std::size_t begin;
+    std::size_t length;
+  };
+  std::string text_;
+  std::vector<Span> spans_;  // offsets, so copies and moves stay valid
+};
+
+}  // namespace zlv

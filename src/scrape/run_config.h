@@ -1,0 +1,37 @@
+// What a run is given when it starts: where it works, where it writes, how it reaches the
+// web services, and the snapshot of the selection.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/settings.h"
+#include "scrape/run_host.h"
+
+namespace zlv {
+
+struct RunConfig {
+  std::filesystem::path programFolder;  // holds db/
+  std::filesystem::path outFile;        // the CSV file, created (truncated) by the run
+  NetworkSettings network;
+  RunSelection selection;
+};
+
+// The fixed pauses after each kind of request, before PauseScale applies.
+inline constexpr int kAddressPauseMs = 800;
+inline constexpr int kListingPauseMs = 800;
+inline constexpr int kDetailPauseMs = 1000;
+inline constexpr int kPostalPauseMs = 300;
+
+// A pause of baseMs scaled by PauseScale percent.
+inline long long ScaledPauseMs(int baseMs, int pauseScale) {
+  return static_cast<long long>(baseMs) * (pauseScale < 0 ? 0 : pauseScale) / 100;
+}
+
+// The response scratch file of a run: db/tmp.dat under the program folder.
+std::filesystem::path ScratchFile(const std::filesystem::path& programFolder);
+
+// Why a run cannot start with this configuration (UTF-8, for the user); empty when it can.
+std::string CheckRunConfig(const RunConfig& config);
+
+}  // namespace zlv

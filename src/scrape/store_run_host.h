@@ -1,0 +1,28 @@
+// The database side of a front end: the target query, the output history and the prefecture
+// look-up, over the local store. A front end derives from it and adds progress, status and
+// the end; the window runs each call on its own thread, the command line directly.
+// Store failures come out as StoreError; the worker ends its run with them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scrape/run_host.h"
+#include "store/store.h"
+
+namespace zlv {
+
+class StoreRunHost : public RunHost {
+ public:
+  explicit StoreRunHost(Store& store) : store_(store) {}
+
+  // Prefecture form for area mode 0 or -1, city form for area mode k.
+  std::vector<std::string> SelectTargets(const RunSelection& selection) override;
+  bool CheckShopKnown(const std::string& shopId) override;
+  std::string LookupAreaName(const std::string& address) override;
+
+ protected:
+  Store& store_;
+};
+
+}  // namespace zlv
