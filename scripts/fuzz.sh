@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) and runs
+# each for SECONDS (default 20) on a copy of its committed seed corpus.
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZLV_FUZZ_BUILD:-$root/build-fuzz}
+seconds=${1:-20}
+shift || true
+CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_BUILD_FUZZ=ON \
+  -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
+  -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for f in "$build"/bin/fuzz_*; do targets+=("$(basename "$f")"); done
+fi
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for t in "${targets[@]}"; do
+  corpus="$root/fuzz/corpus/${t#fuzz_}"
+  [ -d "$corpus" ] || corpus="$root/fuzz/corpus/${t#fuzz_scrape_}"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  echo "fuzz: $t for ${seconds}s" >&2
+  "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 "$work" \
+    >"$work.log" 2>&1 || { tail -n 60 "$work.log" >&2; echo "fuzz: $t FAILED" >&2; exit 1; }
+  grep -E '^Done [0-9]+ runs' "$work.log" | sed "s/^/fuzz: $t: /" >&2 || true
+  rm -rf "$work" "$work.log"
+done
+echo "fuzz: all targets clean" >&2
