@@ -1,0 +1,140 @@
+// The run driver's own rules, with the portal unreachable (every request fails at once) so
+// that only the driver's walk, its end and its failures are seen.
+#include "scrape/my_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "page_fixture.h"
+#include "scrape/store_run_host.h"
+#include "scrape_db_fixture.h"
+
+namespace zlv {
+namespace {
+
+class RecordingHost : public StoreRunHost {
+ public:
+  using StoreRunHost::StoreRunHost;
+  std::vector<std::string> SelectTargets(const RunSelection& selection) override {
+    ++selectCalls;
+    return StoreRunHost::SelectTargets(selection);
+  }
+  void InitProgress(int total) override { unitTotal = total; }
+  void StepProgress() override {
+    ++steps;
+    if (onStep) onStep();
+  }
+  void ShowShopProgress(const std::string& line) override { statusLines.push_back(line); }
+  void NotifyEnd(const RunOutcome& outcome) override {
+    ++endCalls;
+    end = outcome;
+  }
+
+  int selectCalls = 0;
+  int unitTotal = -1;
+  int steps = 0;
+  int endCalls = 0;
+  std::vector<std::string> statusLines;
+  RunOutcome end;
+  std::function<void()> onStep;
+};
+
+class MyThreadTest : public test::ScrapeDbFixture {
+ protected:
+  RunConfig Config() {
+    RunConfig config;
+    config.programFolder = ProgramFolder();
+    config.outFile = ProgramFolder() / "out.csv";
+    config.network.portalRoot = "https://127.0.0.1:1";
+    config.network.postalLookupRoot = "https://127.0.0.1:1";
+    config.network.pauseScale = 0;
+    config.selection.prefectureKeys = {13};
+    config.selection.genres = {3, 13};
+    return config;
+  }
+
+  void Run(const RunConfig& config) {
+    TMyThread worker(config, host_);
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_FALSE(worker.Running());
+    EXPECT_EQ(host_.endCalls, 1);
+  }
+
+  std::string OutFile() { return test::ReadFile(ProgramFolder() / "out.csv"); }
+
+  Store store_{DatabaseFile()};
+  RecordingHost host_{store_};
+};
+
+TEST_F(MyThreadTest, FailedRequestsAreQuietAndEveryPairIsStillWalked) {
+  test::WriteFile(ScratchFile(ProgramFolder()), "{\"data\":\"stale answer\"}");
+  Run(Config());
+  EXPECT_EQ(host_.unitTotal, 6);  // three postal codes of 東京都, two genres
+  EXPECT_EQ(host_.steps, 6);
+  EXPECT_TRUE(host_.statusLines.empty());
+  EXPECT_EQ(host_.end.error, "");
+  EXPECT_FALSE(host_.end.shopsWritten);
+  EXPECT_FALSE(host_.end.cancelled);
+  EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+}
+
+TEST_F(MyThreadTest, AllGenresIsOneEntryPerPostalCode) {
+  RunConfig config = Config();
+  config.selection.allGenres = true;
+  Run(config);
+  EXPECT_EQ(host_.unitTotal, 3);
+  EXPECT_EQ(host_.steps, 3);
+}
+
+TEST_F(MyThreadTest, NoTargetsLeaveTheHeaderAndNoProgressRange) {
+  RunConfig config = Config();
+  config.selection.prefectureKeys = {1};
+  Run(config);
+  EXPECT_EQ(host_.unitTotal, -1);
+  EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");
+  EXPECT_EQ(host_.end.error, "");
+}
+
+TEST_F(MyThreadTest, ACancelEndsTheRunAfterThePairInHand) {
+  RunConfig config = Config();
+  TMyThread worker(config, host_);
+  host_.onStep = [&] { worker.Terminate(); };
+  worker.Start();
+  worker.WaitFor();
+  EXPECT_EQ(host_.steps, 1);
+  EXPECT_TRUE(host_.end.cancelled);
+  EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");
+}
+
+TEST_F(MyThreadTest, WithoutAPortalTheRunRefusesToStart) {
+  RunConfig config = Config();
+  config.network.portalRoot.clear();
+  Run(config);
+  EXPECT_NE(host_.end.error.find("PortalRoot"), std::string::npos) << host_.end.error;
+  EXPECT_EQ(host_.selectCalls, 0);
+  EXPECT_FALSE(std::filesystem::exists(config.outFile));
+}
+
+TEST_F(MyThreadTest, AnOutputFileThatCannotBeCreatedStopsBeforeTheFirstRequest) {
+  RunConfig config = Config();
+  config.outFile = ProgramFolder() / "missing" / "out.csv";
+  Run(config);
+  EXPECT_NE(host_.end.error.find(config.outFile.string()), std::string::npos) << host_.end.error;
+  EXPECT_EQ(host_.selectCalls, 0);
+  EXPECT_EQ(host_.steps, 0);
+}
+
+TEST_F(MyThreadTest, ADatabaseErrorEndsTheRunLikeANormalEnd) {
+  Exec("DROP TABLE T03_POST;");
+  test::WriteFile(ScratchFile(ProgramFolder()), "x");
+  Run(Config());
+  EXPECT_EQ(host_.end.error.rfind("Database error", 0), 0u) << host_.end.error;
+  EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+}
+
+}  // namespace
+}  // namespace zlv

@@ -1,0 +1,78 @@
+#include "scrape/store_run_host.h"
+
+#include <gtest/gtest.h>
+
+#include "page_fixture.h"
+#include "scrape_db_fixture.h"
+
+namespace zlv {
+namespace {
+
+using test::Utf8;
+
+// The store side alone; the front-end parts do nothing here.
+class DatabaseOnlyHost : public StoreRunHost {
+ public:
+  using StoreRunHost::StoreRunHost;
+  void InitProgress(int) override {}
+  void StepProgress() override {}
+  void ShowShopProgress(const std::string&) override {}
+  void NotifyEnd(const RunOutcome&) override {}
+};
+
+class StoreRunHostTest : public test::ScrapeDbFixture {
+ protected:
+  std::vector<std::string> Targets(const RunSelection& selection) {
+    std::vector<std::string> lines;
+    for (const std::string& line : host_.SelectTargets(selection)) lines.push_back(Utf8(line));
+    return lines;
+  }
+  Store store_{DatabaseFile()};
+  DatabaseOnlyHost host_{store_};
+};
+
+TEST_F(StoreRunHostTest, PrefectureTargetsComeInPrefectureThenRowOrder) {
+  RunSelection selection;
+  selection.prefectureKeys = {14, 13};
+  EXPECT_EQ(Targets(selection),
+            (std::vector<std::string>{"1000001,東京都千代田区", "1830001,東京都府中市",
+                                      "1000003,東京都千代田区", "2310001,神奈川県横浜市中区"}));
+  selection.areaMode = -1;
+  selection.prefectureKeys = {27};
+  EXPECT_EQ(Targets(selection), std::vector<std::string>{"5300001,大阪府大阪市北区"});
+}
+
+TEST_F(StoreRunHostTest, CityTargetsStayInsideTheChosenPrefecture) {
+  RunSelection selection;
+  selection.areaMode = 13;
+  selection.cityNames = {Sjis("千代田区"), Sjis("大阪市北区")};
+  EXPECT_EQ(Targets(selection),
+            (std::vector<std::string>{"1000001,東京都千代田区", "1000003,東京都千代田区"}));
+  selection.cityNames = {};
+  EXPECT_TRUE(Targets(selection).empty());
+}
+
+TEST_F(StoreRunHostTest, AShopIsRecordedTheFirstTimeItIsSeen) {
+  EXPECT_FALSE(host_.CheckShopKnown("12345"));
+  EXPECT_TRUE(host_.CheckShopKnown("12345"));
+  EXPECT_FALSE(host_.CheckShopKnown("1234"));
+  EXPECT_FALSE(host_.CheckShopKnown("x' OR '1'='1"));
+  EXPECT_TRUE(host_.CheckShopKnown("x' OR '1'='1"));
+}
+
+TEST_F(StoreRunHostTest, PrefectureIsFoundForAddressesStartingWithACity) {
+  struct Case {
+    const char* address;
+    const char* prefecture;
+  };
+  const Case cases[] = {
+      {"横浜市中区山下町1-1", "神奈川県"}, {"府中市宮西町1-1", "東京都"},
+      {"府中町大須1-1", "大阪府"},         {"東京都千代田区丸の内1", ""},
+      {"名古屋市中区栄1-1", ""},           {"千代田", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Utf8(host_.LookupAreaName(Sjis(c.address))), c.prefecture) << c.address;
+}
+
+}  // namespace
+}  // namespace zlv
