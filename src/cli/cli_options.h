@@ -1,0 +1,39 @@
+// The command line of zelvino-cli, parsed and checked for form (values the database must
+// confirm, such as city names, are checked by the command).
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zlv::cli {
+
+// Bad usage; the message names the offending argument.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RunOptions {
+  std::optional<std::string> home;
+  std::vector<int> prefectureKeys;     // --prefs, sorted, no duplicates
+  int cityPrefecture = 0;              // --pref K (with --cities); 0 when --prefs was given
+  std::vector<std::string> cityNames;  // UTF-8, as given
+  bool allGenres = false;
+  std::vector<int> genres;  // --genres, sorted, no duplicates
+  bool keepHistory = false;
+  std::string outFile;
+};
+
+struct AreasOptions {
+  std::optional<std::string> home;
+  int prefecture = 0;  // 0: list the prefectures
+};
+
+RunOptions ParseRunOptions(const std::vector<std::string>& args);
+AreasOptions ParseAreasOptions(const std::vector<std::string>& args);
+
+const char* UsageText();
+
+}  // namespace zlv::cli

@@ -1,0 +1,51 @@
+// zelvino-cli: the headless front end of the run (and of the reference lists).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// rebuild-postal joins this table when the postal table rebuild gets its command.
+constexpr Command kCommands[] = {
+    {"run", zlv::cli::RunCommand},
+    {"areas", zlv::cli::AreasCommand},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace zlv::cli;
+  if (argc < 2) {
+    std::fprintf(stderr, "zelvino-cli: missing command\n%s", UsageText());
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    std::fputs(UsageText(), stdout);
+    return kExitRows;
+  }
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const Command& command : kCommands) {
+    if (name != command.name) continue;
+    try {
+      return command.run(args);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "zelvino-cli %s: %s\n(zelvino-cli --help shows the usage)\n",
+                   command.name, e.what());
+      return kExitUsage;
+    }
+  }
+  std::fprintf(stderr, "zelvino-cli: unknown command '%s'\n(zelvino-cli --help shows the usage)\n",
+               name.c_str());
+  return kExitUsage;
+}
