@@ -1,0 +1,78 @@
+#include "common/http_response_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace Unicommon::http_internal {
+namespace {
+
+constexpr size_t kPieceSize = 1000;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+ResponseFile::ResponseFile(std::filesystem::path target) : target_(std::move(target)) {
+  temp_ = target_;
+  temp_ += ".part";
+}
+
+ResponseFile::~ResponseFile() { Discard(); }
+
+bool ResponseFile::Open() {
+  if (fd_ >= 0) return true;
+  if (unwritable_) return false;
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  unwritable_ = fd_ < 0;
+  return !unwritable_;
+}
+
+void ResponseFile::Append(const char* data, size_t size) {
+  if (!Open()) return;
+  while (size > 0) {
+    size_t piece = std::min(size, kPieceSize);
+    if (!WriteAll(fd_, data, piece)) {
+      Discard();
+      unwritable_ = true;
+      return;
+    }
+    data += piece;
+    size -= piece;
+  }
+}
+
+void ResponseFile::Commit() {
+  if (!Open()) return;
+  int fd = fd_;
+  fd_ = -1;
+  std::error_code ec;
+  if (::close(fd) != 0) {
+    std::filesystem::remove(temp_, ec);
+    return;
+  }
+  std::filesystem::rename(temp_, target_, ec);
+  if (ec) std::filesystem::remove(temp_, ec);
+}
+
+void ResponseFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  std::error_code ec;
+  std::filesystem::remove(temp_, ec);
+}
+
+}  // namespace Unicommon::http_internal

@@ -1,0 +1,259 @@
+#include "common/settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace zlv {
+namespace {
+
+// One line of the file with its own line end ("\r\n", "\n", or "" for a last line without
+// one), so that a write can hand every untouched line back byte for byte.
+struct Line {
+  std::string text;
+  std::string eol;
+};
+
+std::vector<Line> SplitLines(const std::string& bytes) {
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t lf = bytes.find('\n', start);
+    if (lf == std::string::npos) {
+      lines.push_back({bytes.substr(start), ""});
+      break;
+    }
+    size_t end = (lf > start && bytes[lf - 1] == '\r') ? lf - 1 : lf;
+    lines.push_back({bytes.substr(start, end - start), bytes.substr(end, lf + 1 - end)});
+    start = lf + 1;
+  }
+  return lines;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Section and key names compare as the Windows profile functions do: ASCII case ignored.
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsSectionHeader(std::string_view line, std::string_view* name = nullptr) {
+  line = TrimBlanks(line);
+  if (line.empty() || line.front() != '[') return false;
+  size_t close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  if (name) *name = TrimBlanks(line.substr(1, close - 1));
+  return true;
+}
+
+bool IsEntryFor(std::string_view line, std::string_view key, std::string_view* value = nullptr) {
+  std::string_view trimmed = TrimBlanks(line);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '#') return false;
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos || !EqualsNoCase(TrimBlanks(line.substr(0, eq)), key)) {
+    return false;
+  }
+  if (value) *value = TrimBlanks(line.substr(eq + 1));
+  return true;
+}
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::optional<std::string> FindValue(const std::string& bytes, const std::string& section,
+                                     const std::string& key) {
+  bool inSection = false;
+  for (const Line& line : SplitLines(bytes)) {
+    std::string_view name;
+    if (IsSectionHeader(line.text, &name)) {
+      inSection = EqualsNoCase(name, section);
+      continue;
+    }
+    std::string_view value;
+    if (!inSection || !IsEntryFor(line.text, key, &value)) continue;
+    // A value in matching quotes loses them, as GetPrivateProfileString does.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
+// Replaces the key's first entry in the section, or adds it after the section's last
+// non-blank line, or appends the section; every other line stays as it was.
+void SetValue(std::vector<Line>& lines, const std::string& eol, const std::string& section,
+              const std::string& key, const std::string& value) {
+  const std::string entry = key + "=" + value;
+  size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    std::string_view name;
+    if (IsSectionHeader(lines[i].text, &name) && EqualsNoCase(name, section)) break;
+  }
+  if (i == lines.size()) {
+    if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = eol;
+    lines.push_back({"[" + section + "]", eol});
+    lines.push_back({entry, eol});
+    return;
+  }
+  size_t lastContent = i;
+  for (size_t j = i + 1; j < lines.size() && !IsSectionHeader(lines[j].text); ++j) {
+    if (IsEntryFor(lines[j].text, key)) {
+      lines[j].text = entry;
+      return;
+    }
+    if (!TrimBlanks(lines[j].text).empty()) lastContent = j;
+  }
+  if (lines[lastContent].eol.empty()) lines[lastContent].eol = eol;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent) + 1, {entry, eol});
+}
+
+// Writes beside the file and renames, so that a failed write never leaves half a file.
+bool ReplaceFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::path temp = file;
+  temp += ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+  return !ec;
+}
+
+// A root is "https://" and a host, optionally a port and a path: text that paths and
+// queries are appended to, so no query, fragment, user part or blank can be part of it.
+bool IsHttpsRoot(std::string_view root) {
+  constexpr std::string_view kScheme = "https://";
+  if (root.size() <= kScheme.size() || !EqualsNoCase(root.substr(0, kScheme.size()), kScheme)) {
+    return false;
+  }
+  for (unsigned char c : root) {
+    if (c <= 0x20 || c >= 0x7F || c == '?' || c == '#' || c == '@' || c == '\\') return false;
+  }
+  std::string_view authority = root.substr(kScheme.size());
+  authority = authority.substr(0, authority.find('/'));
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(0, close + 1);
+    port = authority.substr(close + 1);
+    if (!port.empty() && port.front() != ':') return false;
+  } else if (size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon);
+  }
+  if (host.empty() || host == "[]") return false;
+  if (port.empty()) return true;
+  int number = 0;
+  auto [end, ec] = std::from_chars(port.data() + 1, port.data() + port.size(), number);
+  return ec == std::errc() && end == port.data() + port.size() && number >= 1 && number <= 65535;
+}
+
+void AddError(std::string& errors, const std::string& message) {
+  if (!errors.empty()) errors += "\n";
+  errors += message;
+}
+
+std::string ReadRoot(const std::string& bytes, const std::string& key, std::string& errors) {
+  std::string value = FindValue(bytes, "Network", key).value_or("");
+  if (!value.empty() && value.back() == '/') value.pop_back();
+  if (value.empty() || IsHttpsRoot(value)) return value;
+  AddError(errors, "db/zlv.ini [Network] " + key + " must be an https URL: " + value);
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path SettingsPath(const std::filesystem::path& programFolder) {
+  return programFolder / "db" / "zlv.ini";
+}
+
+std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
+                                        const std::string& section, const std::string& key) {
+  std::optional<std::string> bytes = ReadFileBytes(file);
+  if (!bytes) return std::nullopt;
+  return FindValue(*bytes, section, key);
+}
+
+bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
+                   const std::string& key, const std::string& value) {
+  // A line break or a leading "[" would turn the entry into other lines or a section.
+  auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != s.npos; };
+  std::string_view trimmedKey = TrimBlanks(key);
+  if (breaksLine(section) || breaksLine(key) || breaksLine(value) || trimmedKey.empty() ||
+      trimmedKey.front() == '[' || key.find('=') != std::string::npos) {
+    return false;
+  }
+  std::error_code ec;
+  bool exists = std::filesystem::exists(file, ec);
+  std::optional<std::string> bytes = exists ? ReadFileBytes(file) : std::string();
+  if (!bytes) return false;
+  std::vector<Line> lines = SplitLines(*bytes);
+  // Keep the file's own line ends; a new file gets the Windows ones.
+  std::string eol = "\r\n";
+  for (const Line& line : lines) {
+    if (!line.eol.empty()) {
+      eol = line.eol;
+      break;
+    }
+  }
+  SetValue(lines, eol, section, key, value);
+  std::string out;
+  for (const Line& line : lines) out.append(line.text).append(line.eol);
+  return ReplaceFile(file, out);
+}
+
+NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder) {
+  NetworkSettingsResult result;
+  std::string bytes = ReadFileBytes(SettingsPath(programFolder)).value_or("");
+  NetworkSettings& net = result.settings;
+  net.portalRoot = ReadRoot(bytes, "PortalRoot", result.error);
+  net.postalLookupRoot = ReadRoot(bytes, "PostalLookupRoot", result.error);
+  net.postalSiteRoot = ReadRoot(bytes, "PostalSiteRoot", result.error);
+  net.caFile = FindValue(bytes, "Network", "CaFile").value_or("");
+  std::optional<std::string> scale = FindValue(bytes, "Network", "PauseScale");
+  if (scale && !scale->empty()) {
+    int number = -1;
+    auto [end, ec] = std::from_chars(scale->data(), scale->data() + scale->size(), number);
+    if (ec == std::errc() && end == scale->data() + scale->size() && number >= 0) {
+      net.pauseScale = number;
+    } else {
+      AddError(result.error,
+               "db/zlv.ini [Network] PauseScale must be a whole number of 0 or more: " + *scale);
+    }
+  }
+  return result;
+}
+
+}  // namespace zlv

@@ -1,0 +1,343 @@
+// GetHtml and PostForm against a real HTTPS server on loopback: what goes on the wire, and
+// what ends up in the response file for good, bad and broken answers.
+#include "common/http.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "common/http_user_agent.h"
+#include "temp_dir.h"
+#include "tls_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zlv::test::HttpResponse;
+using zlv::test::ReadFile;
+using zlv::test::ReceivedRequest;
+using zlv::test::TempDir;
+using zlv::test::TlsServer;
+using zlv::test::WriteFile;
+
+const std::vector<std::string> kBrowserAgents = {
+    "Mozilla/5.0 (Windows NT 6.2; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/52.0.2743.116 Safari/537.36 Edge/15.15063",
+    "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/52.0.2743.116 Safari/537.36 Edge/15.15063",
+    "Mozilla/5.0 (Windows NT 6.3; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/51.0.2704.79 Safari/537.36 Edge/14.14393",
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/64.0.3282.140 Safari/537.36 Edge/17.17134",
+    "Mozilla/5.0 (Windows NT 5.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/58.0.3029.110 Safari/537.36 Edge/16.16299",
+};
+
+// A loopback socket that listens but never accepts: a client that connects to it leaves a
+// connection waiting in its backlog, which WasContacted finds.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
+    ::listen(fd_, 8);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  std::string root() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  bool WasContacted() const {
+    int fd = ::accept(fd_, nullptr, nullptr);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port with nobody listening on it.
+int UnusedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Sets environment variables for one test and puts the old values back.
+class EnvGuard {
+ public:
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1)
+                 : ::unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class HttpTest : public ::testing::Test {
+ protected:
+  // A proxy of the machine running the tests must not stand between client and server.
+  HttpTest() {
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      env.Set(name, nullptr);
+    }
+  }
+  zlv::NetworkSettings Net() const {
+    zlv::NetworkSettings net;
+    net.portalRoot = server.root();
+    net.caFile = server.caFile().string();
+    return net;
+  }
+  std::string Port() const { return std::to_string(server.port()); }
+  // Nothing but the response file (if any) and the authority stays in the folder.
+  void ExpectNoLeftovers() const {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_TRUE(entry.path() == file || entry.path() == server.caFile()) << entry.path();
+    }
+  }
+
+  EnvGuard env;
+  TempDir dir;
+  TlsServer server{dir.path()};
+  fs::path file = dir / "tmp.dat";
+};
+
+TEST_F(HttpTest, GetSendsTheBrowserHeaderBlockInOrder) {
+  server.Route("/shopDetail/123", [](const ReceivedRequest&) { return HttpResponse(200, "ok"); });
+  Unicommon::GetHtml(Net(), server.root() + "/shopDetail/123?a=1&b=%E6+x", file);
+
+  std::vector<ReceivedRequest> got = server.requests();
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("GET", got[0].method);
+  EXPECT_EQ("/shopDetail/123?a=1&b=%E6+x", got[0].target);
+  EXPECT_EQ("HTTP/1.1", got[0].version);
+  std::vector<std::string> lines = got[0].headerLines;
+  ASSERT_EQ(8u, lines.size());
+  EXPECT_EQ("Host: 127.0.0.1:" + Port(), lines[0]);
+  ASSERT_EQ(0u, lines[1].rfind("User-Agent: ", 0));
+  EXPECT_NE(kBrowserAgents.end(),
+            std::find(kBrowserAgents.begin(), kBrowserAgents.end(), lines[1].substr(12)));
+  std::vector<std::string> block(lines.begin() + 2, lines.end());
+  EXPECT_EQ((std::vector<std::string>{
+                "Accept: text/html, application/xhtml+xml, image/jxr, */*",
+                "Accept-Language: ja-JP",
+                "Accept-Encoding: none",
+                "Connection: Keep-Alive",
+                "Content-Encoding: none",
+                "Referer: " + server.root() + "/",
+            }),
+            block);
+  EXPECT_EQ("", got[0].body);
+  EXPECT_EQ("ok", ReadFile(file));
+}
+
+TEST_F(HttpTest, PostSendsTheFormHeaderBlockOverHttp10) {
+  server.Route("/addr/search_zip_api",
+               [](const ReceivedRequest&) { return HttpResponse(200, "{\"data\":\"ok\"}"); });
+  const std::string referer = server.root() + "/search/address/zip/";
+  for (std::string body : {"&zip=1000001", ""}) {
+    SCOPED_TRACE("body '" + body + "'");
+    fs::remove(file);
+    size_t before = server.requests().size();
+    Unicommon::PostForm(Net(), body, file, "/addr/search_zip_api", referer);
+
+    std::vector<ReceivedRequest> got = server.requests();
+    ASSERT_EQ(before + 1, got.size());
+    const ReceivedRequest& r = got.back();
+    EXPECT_EQ("POST", r.method);
+    EXPECT_EQ("/addr/search_zip_api", r.target);
+    EXPECT_EQ("HTTP/1.0", r.version);
+    EXPECT_EQ((std::vector<std::string>{
+                  "Host: 127.0.0.1:" + Port(),
+                  "User-Agent: " + kBrowserAgents[4],
+                  "Referer: " + referer,
+                  "Content-Type: application/x-www-form-urlencoded; charset=UTF-8",
+                  "Accept: application/json, text/javascript, */*; q=0.01",
+                  "Accept-Language: ja,en-US;q=0.7,en;q=0.3",
+                  "X-Requested-With: XMLHttpRequest",
+                  "TE: Trailers",
+                  "Accept-Encoding: none",
+                  "Connection: Keep-Alive",
+                  "Content-Length: " + std::to_string(body.size()),
+              }),
+              r.headerLines);
+    EXPECT_EQ(body, r.body);
+    EXPECT_EQ("{\"data\":\"ok\"}", ReadFile(file));
+  }
+}
+
+TEST(HttpUserAgent, PicksEveryRowWithTheSameSequenceAtEveryStart) {
+  Unicommon::http_internal::UserAgentPicker first, second;
+  std::vector<int> counts(kBrowserAgents.size());
+  for (int i = 0; i < 1000; ++i) {
+    std::string_view agent = first.Next();
+    ASSERT_EQ(agent, second.Next()) << "pick " << i;
+    auto row = std::find(kBrowserAgents.begin(), kBrowserAgents.end(), agent);
+    ASSERT_NE(kBrowserAgents.end(), row) << agent;
+    ++counts[row - kBrowserAgents.begin()];
+  }
+  for (int count : counts) EXPECT_GT(count, 120);
+}
+
+TEST_F(HttpTest, GetGoesDirectAndPostThroughTheEnvironmentProxy) {
+  server.Route("/p", [](const ReceivedRequest&) { return HttpResponse(200, "answer"); });
+  const std::string deadProxy = "http://127.0.0.1:" + std::to_string(UnusedPort());
+  env.Set("https_proxy", deadProxy.c_str());
+  env.Set("HTTPS_PROXY", deadProxy.c_str());
+  env.Set("no_proxy", nullptr);
+  env.Set("NO_PROXY", nullptr);
+
+  Unicommon::GetHtml(Net(), server.root() + "/p", file);
+  EXPECT_EQ("answer", ReadFile(file));
+  fs::remove(file);
+  Unicommon::PostForm(Net(), "&zip=1", file, "/p", server.root() + "/");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(1u, server.requests().size());
+}
+
+TEST_F(HttpTest, EveryAnswerLandsInTheFileByteForByte) {
+  std::string large;
+  for (int i = 0; i < 300000; ++i) large += static_cast<char>((i * 7 + i / 1000) % 256);
+  struct Row {
+    const char* name;
+    int status;
+    std::string body;
+    std::vector<std::string> headers;
+  };
+  const Row rows[] = {
+      {"not found page", 404, "<html>404 page</html>\r\n", {}},
+      {"server error page", 500, "<html>500 page</html>", {}},
+      {"empty body", 200, "", {}},
+      {"body of many pieces", 200, large, {}},
+      {"compressed body stays compressed", 200, "\x1f\x8b\x08\x00zz", {"Content-Encoding: gzip"}},
+  };
+  for (const Row& row : rows) {
+    server.Route("/answer", [&](const ReceivedRequest&) {
+      return HttpResponse(row.status, row.body, row.headers);
+    });
+    for (bool post : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (post ? " (POST)" : " (GET)"));
+      WriteFile(file, "earlier answer");
+      if (post) {
+        Unicommon::PostForm(Net(), "&zip=1", file, "/answer", server.root() + "/");
+      } else {
+        Unicommon::GetHtml(Net(), server.root() + "/answer", file);
+      }
+      ASSERT_TRUE(fs::exists(file));
+      EXPECT_TRUE(ReadFile(file) == row.body) << ReadFile(file).size() << " bytes";
+      ExpectNoLeftovers();
+    }
+  }
+}
+
+TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
+  const std::string deadRoot = "https://127.0.0.1:" + std::to_string(UnusedPort());
+  TempDir otherDir;
+  TlsServer wrongName(otherDir.path(), "IP:127.0.0.2");
+  SilentListener plainHttp;
+  server.Route("/to-http", [&](const ReceivedRequest&) {
+    return HttpResponse(302, "", {"Location: " + plainHttp.root() + "/page"});
+  });
+  server.Route("/loop", [&](const ReceivedRequest&) {
+    return HttpResponse(302, "", {"Location: " + server.root() + "/loop"});
+  });
+  server.Route("/cut", [](const ReceivedRequest&) {
+    std::string whole = HttpResponse(200, std::string(5000, 'x'));
+    return whole.substr(0, whole.size() - 2500);
+  });
+  auto withoutCa = [&] {
+    zlv::NetworkSettings net = Net();
+    net.caFile.clear();
+    return net;
+  };
+  auto withPortal = [&](const std::string& root) {
+    zlv::NetworkSettings net = Net();
+    net.portalRoot = root;
+    return net;
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> call;
+    size_t requestsSeen;
+  };
+  const Row rows[] = {
+      {"unreachable host", [&] { Unicommon::GetHtml(Net(), deadRoot + "/x", file); }, 0},
+      {"unknown authority", [&] { Unicommon::GetHtml(withoutCa(), server.root() + "/x", file); },
+       0},
+      {"certificate for another host",
+       [&] {
+         zlv::NetworkSettings net = Net();
+         net.caFile = wrongName.caFile().string();
+         Unicommon::GetHtml(net, wrongName.root() + "/x", file);
+       },
+       0},
+      {"redirect to http", [&] { Unicommon::GetHtml(Net(), server.root() + "/to-http", file); }, 1},
+      {"endless redirects", [&] { Unicommon::GetHtml(Net(), server.root() + "/loop", file); }, 11},
+      {"body cut short", [&] { Unicommon::GetHtml(Net(), server.root() + "/cut", file); }, 1},
+      {"plain http url", [&] { Unicommon::GetHtml(Net(), plainHttp.root() + "/x", file); }, 0},
+      {"post to unreachable portal",
+       [&] { Unicommon::PostForm(withPortal(deadRoot), "&zip=1", file, "/x", deadRoot); }, 0},
+      {"post without a portal", [&] { Unicommon::PostForm(withPortal(""), "", file, "/x", ""); },
+       0},
+      {"post cut short",
+       [&] { Unicommon::PostForm(Net(), "&zip=1", file, "/cut", server.root() + "/"); }, 1},
+  };
+  for (const Row& row : rows) {
+    for (bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (earlier ? ", earlier file" : ", no file"));
+      size_t before = server.requests().size();
+      fs::remove(file);
+      if (earlier) WriteFile(file, "earlier answer");
+      row.call();
+      EXPECT_EQ(earlier, fs::exists(file));
+      if (earlier) {
+        EXPECT_EQ("earlier answer", ReadFile(file));
+      }
+      EXPECT_EQ(row.requestsSeen, server.requests().size() - before);
+      ExpectNoLeftovers();
+    }
+  }
+  EXPECT_TRUE(wrongName.requests().empty());
+  EXPECT_FALSE(plainHttp.WasContacted());
+}
+
+TEST_F(HttpTest, RedirectToHttpsIsFollowedWithTheSameHeaders) {
+  server.Route("/moved", [&](const ReceivedRequest&) {
+    return HttpResponse(302, "old place", {"Location: " + server.root() + "/page"});
+  });
+  server.Route("/page", [](const ReceivedRequest&) { return HttpResponse(200, "new place"); });
+  Unicommon::GetHtml(Net(), server.root() + "/moved", file);
+
+  EXPECT_EQ("new place", ReadFile(file));
+  std::vector<ReceivedRequest> got = server.requests();
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ("/page", got[1].target);
+  EXPECT_EQ(got[0].headerLines, got[1].headerLines);
+}
+
+}  // namespace

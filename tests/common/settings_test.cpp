@@ -1,0 +1,137 @@
+// db/zlv.ini: the [Network] keys with their checks, and writes that touch one key only.
+#include "common/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zlv::test::ReadFile;
+using zlv::test::TempDir;
+using zlv::test::WriteFile;
+
+struct LoadRow {
+  const char* name;
+  std::optional<std::string> ini;  // no file when empty
+  zlv::NetworkSettings expected;
+  std::vector<std::string> errorParts;  // each must appear in the error; none: no error
+};
+
+zlv::NetworkSettings Net(std::string portal, std::string lookup = "", std::string site = "",
+                         std::string ca = "", int scale = 100) {
+  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca), scale};
+}
+
+TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
+  const LoadRow rows[] = {
+      {"no file", std::nullopt, Net(""), {}},
+      {"every key, CR LF, trailing slashes",
+       "; local services\r\n[Network]\r\nPortalRoot=https://127.0.0.1:8443/\r\n"
+       "PostalLookupRoot = https://lookup.example \r\nPostalSiteRoot=https://zip.example/base/\r\n"
+       "CaFile=/home/u/ca.pem\r\nPauseScale=0\r\n",
+       Net("https://127.0.0.1:8443", "https://lookup.example", "https://zip.example/base",
+           "/home/u/ca.pem", 0),
+       {}},
+      {"names in any case, other sections ignored, LF",
+       "[Config]\nPortalRoot=https://config.example\n[network]\nportalroot=https://right.example\n"
+       "pausescale=250\n",
+       Net("https://right.example", "", "", "", 250),
+       {}},
+      {"empty values are defaults", "[Network]\nPortalRoot=\nPauseScale=\n", Net(""), {}},
+      {"http root refused, others kept",
+       "[Network]\nPortalRoot=http://portal.example\nPostalSiteRoot=https://zip.example\n",
+       Net("", "", "https://zip.example"),
+       {"db/zlv.ini [Network] PortalRoot must be an https URL: http://portal.example"}},
+      {"malformed roots refused, each named",
+       "[Network]\nPortalRoot=portal.example\nPostalLookupRoot=https://host:99999\n"
+       "PostalSiteRoot=https://zip.example/?q=1\n",
+       Net(""),
+       {"PortalRoot must be an https URL", "PostalLookupRoot must be an https URL",
+        "PostalSiteRoot must be an https URL"}},
+      {"more malformed roots",
+       "[Network]\nPortalRoot=https://\nPostalLookupRoot=https://a b\n",
+       Net(""),
+       {"PortalRoot must", "PostalLookupRoot must"}},
+      {"pause scale not a number",
+       "[Network]\nPauseScale=fast\n",
+       Net(""),
+       {"[Network] PauseScale", "fast"}},
+      {"pause scale negative", "[Network]\nPauseScale=-5\n", Net(""), {"PauseScale", "-5"}},
+  };
+  for (const LoadRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir home;
+    if (row.ini) WriteFile(home / "db/zlv.ini", *row.ini);
+    zlv::NetworkSettingsResult got = zlv::LoadNetworkSettings(home.path());
+    EXPECT_EQ(row.expected.portalRoot, got.settings.portalRoot);
+    EXPECT_EQ(row.expected.postalLookupRoot, got.settings.postalLookupRoot);
+    EXPECT_EQ(row.expected.postalSiteRoot, got.settings.postalSiteRoot);
+    EXPECT_EQ(row.expected.caFile, got.settings.caFile);
+    EXPECT_EQ(row.expected.pauseScale, got.settings.pauseScale);
+    if (row.errorParts.empty()) {
+      EXPECT_EQ("", got.error);
+    }
+    for (const std::string& part : row.errorParts) {
+      EXPECT_NE(std::string::npos, got.error.find(part)) << got.error;
+    }
+  }
+}
+
+TEST(IniFile, WritesEditOnlyTheirKeyAndKeepTheLineEnds) {
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  EXPECT_EQ(home.path() / "db" / "zlv.ini", ini);
+  const std::string network =
+      "[Network]\nPortalRoot=https://127.0.0.1:8443\n; the simulator's authority\n"
+      "CaFile=/tmp/sim/ca.pem\n\n";
+  WriteFile(ini, network + "[Config]\nSave=0\nCtgrlist=0101\n\n[Other]\nx=1");
+
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Config", "Save", "1"));
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Config", "Areasel", "13"));
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Other", "y", "\x93\x8c\x8b\x9e"));
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "New", "k", "v"));
+  EXPECT_EQ(network +
+                "[Config]\nSave=1\nCtgrlist=0101\nAreasel=13\n\n[Other]\nx=1\ny=\x93\x8c\x8b\x9e\n"
+                "[New]\nk=v\n",
+            ReadFile(ini));
+  EXPECT_EQ("\x93\x8c\x8b\x9e", zlv::ReadIniValue(ini, "other", "Y"));
+  EXPECT_EQ(std::nullopt, zlv::ReadIniValue(ini, "Config", "Arealist"));
+
+  zlv::NetworkSettingsResult net = zlv::LoadNetworkSettings(home.path());
+  EXPECT_EQ("https://127.0.0.1:8443", net.settings.portalRoot);
+  EXPECT_EQ("/tmp/sim/ca.pem", net.settings.caFile);
+}
+
+TEST(IniFile, NewFileGetsWindowsLineEndsAndRoundTrips) {
+  TempDir home;
+  fs::create_directories(home / "db");
+  const fs::path ini = zlv::SettingsPath(home.path());
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Network", "PortalRoot", "https://127.0.0.1:9443/"));
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Network", "PauseScale", "10"));
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Config", "Save", "1"));
+  EXPECT_EQ(
+      "[Network]\r\nPortalRoot=https://127.0.0.1:9443/\r\nPauseScale=10\r\n[Config]\r\nSave=1\r\n",
+      ReadFile(ini));
+  zlv::NetworkSettingsResult net = zlv::LoadNetworkSettings(home.path());
+  EXPECT_EQ("", net.error);
+  EXPECT_EQ("https://127.0.0.1:9443", net.settings.portalRoot);
+  EXPECT_EQ(10, net.settings.pauseScale);
+}
+
+TEST(IniFile, RefusesWhatWouldBreakTheFile) {
+  TempDir home;
+  const fs::path ini = home / "zlv.ini";
+  WriteFile(ini, "[Config]\r\nSave=0");
+  EXPECT_FALSE(zlv::WriteIniValue(ini, "Config", "Save", "1\r\n[Network]"));
+  EXPECT_FALSE(zlv::WriteIniValue(ini, "Config", "a=b", "1"));
+  EXPECT_EQ("[Config]\r\nSave=0", ReadFile(ini));
+  EXPECT_FALSE(zlv::WriteIniValue(home / "missing" / "zlv.ini", "Config", "Save", "1"));
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Config", "Areasel", "2"));
+  EXPECT_EQ("[Config]\r\nSave=0\r\nAreasel=2\r\n", ReadFile(ini));
+}
+
+}  // namespace
