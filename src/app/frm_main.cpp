@@ -1,0 +1,241 @@
+// Creation, first display and closing of the main window.
+#include "app/frm_main.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <system_error>
+
+#include "app/app_fonts.h"
+#include "app/fixed_height_delegate.h"
+#include "app/frm_main_guarded.h"
+#include "app/hint_style.h"
+#include "app/question_icon.h"
+#include "app/run_in_flight.h"
+#include "common/reference_lists.h"
+#include "desktop/vista_alt_fix.h"
+#include "desktop/w7taskbar.h"
+#include "store/store.h"
+
+namespace Unizelvino {
+namespace {
+
+const QString kTitle = QStringLiteral("Zelvino店舗情報取得ソフト");
+const QString kImg01Hint = QStringLiteral(
+    "チェックを入れると一度出力したデータは処理を\n中断して再開した時でも除外されます。");
+
+QListWidget* MakeCheckList(QWidget* parent, const QRect& geometry) {
+  auto* list = new QListWidget(parent);
+  list->setGeometry(geometry);
+  list->setFont(CheckListFont());
+  list->setItemDelegate(new FixedHeightDelegate(16, list));
+  list->setUniformItemSizes(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setAttribute(Qt::WA_InputMethodEnabled, false);
+  return list;
+}
+
+void AddCheckItems(QListWidget* list, const QStringList& texts) {
+  for (const QString& text : texts) {
+    auto* item = new QListWidgetItem(text);
+    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Unchecked);
+    list->addItem(item);
+  }
+}
+
+QStringList PrefectureTexts() {
+  QStringList texts;
+  for (std::string_view name : zlv::kPrefectureNames) {
+    texts << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
+  return texts;
+}
+
+QStringList GenreTexts() {
+  QStringList texts;
+  for (const zlv::GenreEntry& genre : zlv::kGenres) {
+    texts << QString::fromUtf8(genre.name.data(), static_cast<qsizetype>(genre.name.size()));
+  }
+  return texts;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, const QRect& geometry) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setGeometry(geometry);
+  return box;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, const QRect& geometry) {
+  auto* button = new QPushButton(caption, parent);
+  button->setGeometry(geometry);
+  button->setAutoDefault(false);
+  return button;
+}
+
+}  // namespace
+
+// FormCreate.
+TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserPrompts> prompts,
+                   QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      programFolder_(std::move(programFolder)),
+      prompts_(std::move(prompts)) {
+  setWindowTitle(kTitle);
+  setFont(WindowFont());
+  setFixedSize(417, 391);
+  move(0, 0);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+  CreateControls();
+
+  vistaAltFix_ = new Vistaaltfixunit::TVistaAltFix(this);
+  taskbarReady = false;
+  dbReady = false;
+  const std::filesystem::path database = zlv::Store::DatabasePath(programFolder_);
+  taskbarReady = W7taskbar::InitializeTaskbarAPI();
+  std::error_code error;
+  if (std::filesystem::exists(database, error)) {
+    dbReady = true;
+    Adocn = std::make_unique<zlv::Store>(database);
+    img01->setToolTipDuration(60000);
+    SetApplicationHintDelay(1);
+    SetImg01Hint(true);
+  }
+}
+
+TFrmMain::~TFrmMain() { StopAndWaitForWorkers(); }
+
+void TFrmMain::CreateControls() {
+  chkArea = MakeCheckBox(this, QStringLiteral(" 配達地域 : "), QRect(9, 14, 83, 14));
+  cmbArea = new QComboBox(this);
+  cmbArea->setGeometry(101, 10, 105, 20);
+  cmbArea->setEditable(false);
+  cmbArea->setMaxVisibleItems(20);
+  cmbArea->addItem(QStringLiteral("（全都道府県）"));
+  cmbArea->addItems(PrefectureTexts());
+  cmbArea->setCurrentIndex(0);
+
+  clstArea = MakeCheckList(this, QRect(6, 34, 200, 244));
+  AddCheckItems(clstArea, PrefectureTexts());
+  chkSave =
+      MakeCheckBox(this, QStringLiteral(" 一度出力した店舗情報は除く"), QRect(8, 283, 180, 14));
+  img01 = new QLabel(this);
+  img01->setGeometry(184, 282, 17, 17);
+  img01->setPixmap(QuestionMarkPixmap());
+  img01->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  img01->setAttribute(Qt::WA_TranslucentBackground);
+
+  chkCtgr = MakeCheckBox(this, QStringLiteral(" ジャンル : "), QRect(215, 15, 82, 14));
+  clstCtgr = MakeCheckList(this, QRect(212, 34, 200, 324));
+  AddCheckItems(clstCtgr, GenreTexts());
+
+  btnAction = MakeButton(this, QStringLiteral("取得開始 (&R)"), QRect(6, 301, 99, 28));
+  btnClear = MakeButton(this, QStringLiteral("クリア (&N)"), QRect(106, 301, 100, 28));
+  btnCancel = MakeButton(this, QStringLiteral("キャンセル (&C)"), QRect(6, 329, 200, 28));
+  btnCancel->setEnabled(false);
+
+  lblStatus = new QLabel(this);
+  lblStatus->setTextFormat(Qt::PlainText);
+  lblStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  SetStatus(QStringLiteral("　　"));
+
+  prgBar = new QProgressBar(this);
+  prgBar->setGeometry(0, 375, 417, 16);
+  prgBar->setRange(0, 100);
+  prgBar->setValue(0);
+  prgBar->setTextVisible(false);
+
+  // Maintenance buttons: outside the client area, never shown, never enabled.
+  btnUpdateArea = MakeButton(this, QStringLiteral("ｴﾘ1"), QRect(8, -9, 27, 17));
+  btnUpdateArea2 = MakeButton(this, QStringLiteral("ｴﾘ2"), QRect(35, -9, 27, 17));
+  for (QPushButton* hidden : {btnUpdateArea, btnUpdateArea2}) {
+    hidden->setVisible(false);
+    hidden->setEnabled(false);
+  }
+
+  QWidget* order[] = {chkArea,   cmbArea,  clstArea,  chkSave, chkCtgr,       clstCtgr,
+                      btnAction, btnClear, btnCancel, prgBar,  btnUpdateArea, btnUpdateArea2};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  chkAreaHook_ = connect(chkArea, &QCheckBox::toggled, this, &TFrmMain::chkAreaClick);
+  chkCtgrHook_ = connect(chkCtgr, &QCheckBox::toggled, this, &TFrmMain::chkCtgrClick);
+  connect(cmbArea, &QComboBox::activated, this, &TFrmMain::cmbAreaClick);
+  connect(clstArea, &QListWidget::itemChanged, this, [this] {
+    if (programChecking_ == 0) clstAreaClickCheck();
+  });
+  connect(clstCtgr, &QListWidget::itemChanged, this, [this] {
+    if (programChecking_ == 0) clstCtgrClickCheck();
+  });
+  connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
+  connect(btnAction, &QPushButton::clicked, this, &TFrmMain::btnActionClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
+  connect(btnUpdateArea, &QPushButton::clicked, this, &TFrmMain::btnUpdateAreaClick);
+  connect(btnUpdateArea2, &QPushButton::clicked, this, &TFrmMain::btnUpdateArea2Click);
+}
+
+void TFrmMain::SetStatus(const QString& text) {
+  // Sized to its text, growing to the left from a fixed right edge.
+  lblStatus->setText(text);
+  const int width = lblStatus->fontMetrics().horizontalAdvance(text);
+  lblStatus->setGeometry(412 - width, 361, width, 12);
+}
+
+void TFrmMain::SetImg01Hint(bool on) {
+  img01HintOn_ = on;
+  img01->setToolTip(on && dbReady ? kImg01Hint : QString());
+}
+
+// FormShow: the rest waits until the window is on screen, so its messages appear over it.
+void TFrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (afterShowPosted_ || event->spontaneous()) return;
+  afterShowPosted_ = true;
+  QMetaObject::invokeMethod(this, &TFrmMain::OnAfterShow, Qt::QueuedConnection);
+}
+
+void TFrmMain::OnAfterShow() {
+  if (!dbReady) {
+    prompts_->Information(
+        this, QStringLiteral("設定エラー"),
+        QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。"));
+    emit applicationEndRequested();
+    return;
+  }
+  Guarded([this] { LoadSettings(); });
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  Guarded([&] { FormCloseQuery(event); });
+}
+
+void TFrmMain::FormCloseQuery(QCloseEvent* event) {
+  if (!btnCancel->isEnabled()) {
+    SaveSettings();
+    event->accept();
+    return;
+  }
+  // During a run the window closes only after the worker has stopped (FinishRun).
+  event->ignore();
+  if (prompts_->Question(this, QStringLiteral("終了確認"),
+                         QStringLiteral("取得処理の実行中ですが終了しますか？"), false)) {
+    endCode = endCode == 5 ? 6 : 5;
+    btnCancel->click();
+  }
+}
+
+// The postal table maintenance is reached only from these hidden buttons; it has no user
+// path, so the handlers are left empty for now.
+void TFrmMain::btnUpdateAreaClick() {}
+
+void TFrmMain::btnUpdateArea2Click() {}
+
+}  // namespace Unizelvino

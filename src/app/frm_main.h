@@ -1,0 +1,151 @@
+// The main window: selection of areas and genres, the settings file, and the window's side of
+// a run (start, progress, cancel, end). The controls keep the names the rest of the system and
+// the tests know them by.
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/user_prompts.h"
+#include "scrape/run_host.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace zlv {
+class Store;
+class TMyThread;
+struct NetworkSettings;
+}  // namespace zlv
+
+namespace Vistaaltfixunit {
+class TVistaAltFix;
+}
+
+namespace Unizelvino {
+
+class RunInFlight;
+
+class TFrmMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // programFolder holds db/ (the executable's folder for the program itself).
+  TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserPrompts> prompts,
+           QWidget* parent = nullptr);
+  ~TFrmMain() override;
+
+  // Controls, in tab order.
+  QCheckBox* chkArea = nullptr;
+  QComboBox* cmbArea = nullptr;
+  QListWidget* clstArea = nullptr;
+  QCheckBox* chkSave = nullptr;
+  QCheckBox* chkCtgr = nullptr;
+  QListWidget* clstCtgr = nullptr;
+  QPushButton* btnAction = nullptr;
+  QPushButton* btnClear = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QProgressBar* prgBar = nullptr;
+  QPushButton* btnUpdateArea = nullptr;
+  QPushButton* btnUpdateArea2 = nullptr;
+  QLabel* img01 = nullptr;
+  QLabel* lblStatus = nullptr;
+
+  // Run state shared with the worker's calls.
+  zlv::TMyThread* workerThread = nullptr;  // the current run's worker; null when none is active
+  int shopsWritten = 0;
+  bool taskbarReady = false;
+  bool running = false;
+  QString outFileName;
+  bool dbReady = false;
+  int endCode = 0;
+
+  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
+  bool Img01HintOn() const { return img01HintOn_; }
+  // True while a worker (current, or cancelled and left behind) has not yet ended.
+  bool WorkerAlive() const;
+
+  void LoadSettings();
+  void SaveSettings();
+  void ClearOutputHistory();
+  void LoadAreaList();
+  // The selection as the worker is to see it, read from the controls now.
+  zlv::RunSelection TakeSelection() const;
+
+ signals:
+  // The program is to end (missing database at start-up, or closing after a run).
+  void applicationEndRequested();
+
+ public slots:
+  void cmbAreaClick();
+  void chkAreaClick();
+  void chkCtgrClick();
+  void clstAreaClickCheck();
+  void clstCtgrClickCheck();
+  void btnClearClick();
+  void btnActionClick();
+  void btnCancelClick();
+  void btnUpdateAreaClick();
+  void btnUpdateArea2Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
+
+ private:
+  friend class WindowRunHost;
+
+  void CreateControls();
+  void OnAfterShow();
+  void FormCloseQuery(QCloseEvent* event);
+  void FinishRun(int code);
+  void SetStatus(const QString& text);
+  void SetImg01Hint(bool on);
+  void SetSelectionEnabled(bool enabled);
+  void StartWorker(const zlv::RunSelection& selection, const zlv::NetworkSettings& network);
+
+  // The worker's calls, run on the window's thread.
+  void InitProgress(int unitTotal);
+  void StepProgress();
+  void ShowShopProgress(const std::string& statusLine);
+  void NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome);
+  void ReapEndedRuns();
+  // Leaves the current run to end on its own: its later calls no longer reach the window.
+  void DetachCurrentRun();
+  void StopAndWaitForWorkers();
+
+  // Program changes of check marks, which the list handlers must not see.
+  void SetItemChecked(QListWidget* list, int row, bool checked);
+  void ApplyMarks(QListWidget* list, QCheckBox* checkAll, const std::string& marks);
+  void SetCheckAllDetached(QCheckBox* box, bool checked);
+  void MirrorCheckAll(QListWidget* list, QCheckBox* checkAll);
+
+  // Runs a handler body; a database or other error becomes a message box, never an exception
+  // leaving the handler. False when it failed.
+  template <class Body>
+  bool Guarded(Body&& body);
+  void ReportError(const QString& title, const QString& text);
+
+  std::filesystem::path programFolder_;
+  std::unique_ptr<UserPrompts> prompts_;
+  std::unique_ptr<zlv::Store> Adocn;  // opens with the first statement
+  Vistaaltfixunit::TVistaAltFix* vistaAltFix_ = nullptr;
+  QMetaObject::Connection chkAreaHook_;
+  QMetaObject::Connection chkCtgrHook_;
+  int programChecking_ = 0;
+  bool img01HintOn_ = false;
+  bool afterShowPosted_ = false;
+  std::string runError_;      // the failed run's message, shown by FinishRun
+  bool cursorSaved_ = false;  // savedCursor: the busy cursor was pushed over the normal one
+  std::vector<std::unique_ptr<RunInFlight>> runs_;
+  RunInFlight* currentRun_ = nullptr;
+};
+
+}  // namespace Unizelvino

@@ -1,0 +1,279 @@
+// The window's side of a run: start, progress, cancel, the end and its messages.
+//
+// endCode: 0 running or finished with rows, 1 finished without rows, 2 cancelled by the user,
+// 3 the run failed (its error is shown instead of the end question), 5 closing requested,
+// 6 closing and the worker told to stop.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <system_error>
+
+#include "app/frm_main.h"
+#include "app/frm_main_guarded.h"
+#include "app/output_file_name.h"
+#include "app/run_in_flight.h"
+#include "common/cp932.h"
+#include "common/settings.h"
+#include "desktop/w7taskbar.h"
+#include "store/store.h"
+
+namespace Unizelvino {
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error");
+
+bool AnyChecked(const QListWidget* list) {
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->checkState() == Qt::Checked) return true;
+  }
+  return false;
+}
+
+std::filesystem::path LocalPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Deletes an existing output file; false when something of that name stays in the way.
+bool DeleteExisting(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(file, error);
+  if (!std::filesystem::exists(status)) return true;
+  if (std::filesystem::is_directory(status)) return false;
+  return std::filesystem::remove(file, error) && !error;
+}
+
+}  // namespace
+
+void TFrmMain::SetSelectionEnabled(bool enabled) {
+  for (QWidget* control : std::initializer_list<QWidget*>{btnAction, btnClear, cmbArea, chkArea,
+                                                          chkCtgr, chkSave, clstArea, clstCtgr}) {
+    control->setEnabled(enabled);
+  }
+}
+
+void TFrmMain::btnActionClick() {
+  Guarded([this] {
+    if (WorkerAlive()) {
+      // A cancelled worker left behind by the second cancel press is still finishing.
+      prompts_->Information(this, kErrorTitle,
+                            QStringLiteral("前回の取得処理が終了するまでお待ちください。"));
+      return;
+    }
+    if (!AnyChecked(clstArea)) {
+      prompts_->Information(this, kErrorTitle,
+                            QStringLiteral("取得する配達地域を１つ以上選択してください。"));
+      return;
+    }
+    if (!AnyChecked(clstCtgr)) {
+      prompts_->Information(this, kErrorTitle,
+                            QStringLiteral("取得するジャンルを１つ以上選択してください。"));
+      return;
+    }
+    const zlv::NetworkSettingsResult network = zlv::LoadNetworkSettings(programFolder_);
+    if (!network.error.empty() || network.settings.portalRoot.empty()) {
+      const std::string detail =
+          network.error.empty() ? std::string("PortalRoot is not set.") : network.error;
+      prompts_->Information(
+          this, QStringLiteral("設定エラー"),
+          QStringLiteral("接続先の設定が正しくありません。\n") + QString::fromStdString(detail));
+      return;
+    }
+    const QString chosen =
+        prompts_->SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"),
+                               QStringLiteral("CSVファイル (*.csv)"),
+                               ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText()));
+    if (chosen.isEmpty()) return;
+    outFileName = WithCsvExtension(chosen);
+    if (!DeleteExisting(LocalPath(outFileName))) {
+      prompts_->Information(this, kErrorTitle,
+                            QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n"
+                                           "開くことができませんでした。"));
+      return;
+    }
+
+    endCode = 0;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    cursorSaved_ = true;
+    SetSelectionEnabled(false);
+    btnCancel->setEnabled(true);
+    SetImg01Hint(false);
+    SetStatus(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"));
+    repaint();
+
+    try {
+      if (!chkSave->isChecked()) ClearOutputHistory();
+    } catch (...) {
+      FinishRun(2);  // back to idle without an end message; the error is reported below
+      throw;
+    }
+    StartWorker(TakeSelection(), network.settings);
+  });
+}
+
+void TFrmMain::StartWorker(const zlv::RunSelection& selection,
+                           const zlv::NetworkSettings& network) {
+  zlv::RunConfig config{programFolder_, LocalPath(outFileName), network, selection};
+  auto run = std::make_unique<RunInFlight>(*this, *Adocn, std::move(config));
+  currentRun_ = run.get();
+  workerThread = &run->worker;
+  running = true;
+  shopsWritten = 0;
+  runs_.push_back(std::move(run));
+  currentRun_->worker.Start();
+}
+
+void TFrmMain::btnCancelClick() {
+  Guarded([this] {
+    if (endCode == 0 && running) {
+      if (prompts_->Question(this, QStringLiteral("中断確認"),
+                             QStringLiteral("取得処理を中断します。\nよろしいですか？"), false)) {
+        // The run may have ended while the question was open; then there is nothing to stop.
+        if (workerThread) {
+          endCode = 2;
+          workerThread->Terminate();
+        }
+      }
+      return;
+    }
+    if (endCode == 0 && !running) {
+      workerThread = nullptr;
+      currentRun_ = nullptr;
+      if (shopsWritten == 0) endCode = 1;
+      FinishRun(endCode);
+      return;
+    }
+    if (endCode == 5 && running) {
+      if (workerThread) workerThread->Terminate();
+      endCode = 6;
+      return;
+    }
+    // The end after a cancel or a close request, or a second cancel press while the cancelled
+    // worker is still busy: the window returns to idle now and lets that worker end alone.
+    DetachCurrentRun();
+    workerThread = nullptr;
+    FinishRun(endCode);
+  });
+}
+
+void TFrmMain::DetachCurrentRun() {
+  if (currentRun_) {
+    currentRun_->detached = true;
+    currentRun_->worker.Terminate();
+    currentRun_ = nullptr;
+  }
+  running = false;
+}
+
+void TFrmMain::FinishRun(int code) {
+  if (cursorSaved_) {
+    QApplication::restoreOverrideCursor();
+    cursorSaved_ = false;
+  }
+  if (code == 0 || code == 1 || code == 3) {
+    prompts_->Beep();
+    prompts_->Alert(window());
+  }
+  if (code == 0) {
+    if (prompts_->Question(
+            this, QStringLiteral("処理終了"),
+            QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？"),
+            true)) {
+      std::error_code error;
+      if (std::filesystem::exists(LocalPath(outFileName), error)) {
+        prompts_->OpenWithDefaultProgram(outFileName);
+      } else {
+        prompts_->Information(this, QStringLiteral("処理終了"),
+                              QStringLiteral("該当するファイルが見つかりませんでした。"));
+      }
+    }
+  } else if (code == 1) {
+    prompts_->Information(this, QStringLiteral("検索終了"),
+                          QStringLiteral("条件に該当する店舗情報は見つかりませんでした。"));
+  } else if (code == 3) {
+    prompts_->Information(
+        this, kErrorTitle,
+        QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
+            QString::fromStdString(runError_));
+    runError_.clear();
+  } else if (code == 5 || code == 6) {
+    btnCancel->setEnabled(false);
+    SaveSettings();
+    emit applicationEndRequested();
+    return;
+  }
+
+  if (taskbarReady) W7taskbar::SetTaskbarProgressState(W7taskbar::tbpsNone);
+  prgBar->setValue(0);
+  SetStatus(QString());
+  SetSelectionEnabled(true);
+  btnCancel->setEnabled(false);
+  SetImg01Hint(true);
+}
+
+void TFrmMain::InitProgress(int unitTotal) {
+  prgBar->setRange(0, unitTotal);
+  prgBar->setValue(0);
+}
+
+void TFrmMain::StepProgress() {
+  if (prgBar->value() < prgBar->maximum()) prgBar->setValue(prgBar->value() + 1);
+  if (taskbarReady) {
+    W7taskbar::SetTaskbarProgressValue(static_cast<std::uint64_t>(prgBar->value()),
+                                       static_cast<std::uint64_t>(prgBar->maximum()));
+  }
+}
+
+void TFrmMain::ShowShopProgress(const std::string& statusLine) {
+  SetStatus(QString::fromStdString(zlv::cp932::ToUtf8(statusLine)));
+}
+
+void TFrmMain::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) {
+  if (run == currentRun_ && !run->detached) {
+    running = false;
+    shopsWritten = outcome.shopsWritten ? 1 : 0;
+    if (!outcome.error.empty() && (endCode == 0 || endCode == 2)) {
+      runError_ = outcome.error;
+      endCode = 3;
+    }
+    btnCancelClick();
+  }
+  // Joined only once this call has returned and the worker is no longer waiting on it.
+  run->ended = true;
+  QMetaObject::invokeMethod(this, &TFrmMain::ReapEndedRuns, Qt::QueuedConnection);
+}
+
+void TFrmMain::ReapEndedRuns() {
+  std::erase_if(runs_, [](const std::unique_ptr<RunInFlight>& run) { return run->ended; });
+}
+
+bool TFrmMain::WorkerAlive() const {
+  for (const auto& run : runs_) {
+    if (!run->ended) return true;
+  }
+  return false;
+}
+
+// Window closing or going away: every worker is told to stop, and the window keeps serving
+// their calls until each has ended (a bare join here would deadlock with a worker waiting on
+// the window's thread).
+void TFrmMain::StopAndWaitForWorkers() {
+  DetachCurrentRun();
+  workerThread = nullptr;
+  for (const auto& run : runs_) {
+    run->detached = true;
+    run->worker.Terminate();
+  }
+  while (WorkerAlive()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
+  runs_.clear();
+}
+
+}  // namespace Unizelvino

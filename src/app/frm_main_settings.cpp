@@ -1,0 +1,119 @@
+// The settings file db/zlv.ini, section [Config]: read once after the window is shown, written
+// when the program ends.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <charconv>
+#include <system_error>
+
+#include "app/frm_main.h"
+#include "app/frm_main_guarded.h"
+#include "common/cp932.h"
+#include "common/settings.h"
+#include "store/store.h"
+
+namespace Unizelvino {
+namespace {
+
+const std::string kSection = "Config";
+
+// An integer value as the settings file holds it; missing or not a number gives fallback.
+int ReadIniInt(const std::filesystem::path& file, const std::string& key, int fallback) {
+  const std::optional<std::string> text = zlv::ReadIniValue(file, kSection, key);
+  if (!text) return fallback;
+  const std::string trimmed = zlv::cp932::Trim(*text);
+  const char* first = trimmed.data();
+  const char* last = first + trimmed.size();
+  if (first != last && *first == '+') ++first;
+  int value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return fallback;
+  return value;
+}
+
+std::string ReadIniText(const std::filesystem::path& file, const std::string& key) {
+  return zlv::ReadIniValue(file, kSection, key).value_or(std::string());
+}
+
+std::string Marks(const QListWidget* list) {
+  std::string marks;
+  for (int i = 0; i < list->count(); ++i) {
+    marks += list->item(i)->checkState() == Qt::Checked ? '1' : '0';
+  }
+  return marks;
+}
+
+}  // namespace
+
+void TFrmMain::ClearOutputHistory() {
+  if (Adocn) Adocn->ClearOutputHistory();
+}
+
+void TFrmMain::LoadSettings() {
+  const std::filesystem::path file = zlv::SettingsPath(programFolder_);
+  // A database that fails here is reported once, after the rest of the settings is applied,
+  // so that a damaged file does not also cost the user the saved selection.
+  std::string databaseError;
+  const auto databaseStep = [&](auto&& step) {
+    try {
+      step();
+    } catch (const zlv::StoreError& error) {
+      if (databaseError.empty()) databaseError = error.what();
+    }
+  };
+
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) {
+    clstArea->setCurrentRow(0);
+    clstCtgr->setCurrentRow(0);
+    databaseStep([this] { ClearOutputHistory(); });
+  } else {
+    chkSave->setChecked(ReadIniInt(file, "Save", 0) != 0);
+    if (!chkSave->isChecked()) databaseStep([this] { ClearOutputHistory(); });
+    ApplyMarks(clstCtgr, chkCtgr, ReadIniText(file, "Ctgrlist"));
+    const int areaSel = ReadIniInt(file, "Areasel", 0);
+    if (areaSel > 0) {
+      // An index past the last item leaves no item chosen, as the combo box itself would.
+      cmbArea->setCurrentIndex(areaSel < cmbArea->count() ? areaSel : -1);
+      databaseStep([this] { LoadAreaList(); });
+    }
+    ApplyMarks(clstArea, chkArea, ReadIniText(file, "Arealist"));
+  }
+  if (!databaseError.empty()) {
+    ReportError(kDatabaseErrorTitle, DatabaseErrorText(databaseError.c_str()));
+  }
+}
+
+// Applies a "1"/"0" string to the list; the check-all box follows when every item is checked.
+void TFrmMain::ApplyMarks(QListWidget* list, QCheckBox* checkAll, const std::string& marks) {
+  if (marks.empty()) {
+    list->setCurrentRow(0);
+    return;
+  }
+  bool allChecked = true;
+  int firstChecked = -1;
+  for (int i = 0; i < list->count(); ++i) {
+    const bool on = static_cast<size_t>(i) < marks.size() && marks[i] == '1';
+    SetItemChecked(list, i, on);
+    if (!on) allChecked = false;
+    if (on && firstChecked < 0) firstChecked = i;
+  }
+  if (allChecked) {
+    checkAll->setChecked(true);  // its handler runs: every item again, focus to the list
+    list->setCurrentRow(0);
+  } else {
+    list->setCurrentRow(firstChecked < 0 ? 0 : firstChecked);
+  }
+}
+
+void TFrmMain::SaveSettings() {
+  std::error_code error;
+  if (!std::filesystem::is_directory(programFolder_ / "db", error)) return;
+  const std::filesystem::path file = zlv::SettingsPath(programFolder_);
+  zlv::WriteIniValue(file, kSection, "Save", chkSave->isChecked() ? "1" : "0");
+  zlv::WriteIniValue(file, kSection, "Areasel", std::to_string(cmbArea->currentIndex()));
+  zlv::WriteIniValue(file, kSection, "Arealist", Marks(clstArea));
+  zlv::WriteIniValue(file, kSection, "Ctgrlist", Marks(clstCtgr));
+}
+
+}  // namespace Unizelvino

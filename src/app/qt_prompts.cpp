@@ -1,0 +1,62 @@
+#include "app/qt_prompts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace Unizelvino {
+namespace {
+
+void MakeTopmost(QMessageBox& box) {
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box.setWindowModality(Qt::ApplicationModal);
+}
+
+}  // namespace
+
+void QtPrompts::Information(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  MakeTopmost(box);
+  box.exec();
+}
+
+bool QtPrompts::Question(QWidget* parent, const QString& title, const QString& text,
+                         bool noIsDefault) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+  box.setDefaultButton(noIsDefault ? no : yes);
+  box.setEscapeButton(no);
+  MakeTopmost(box);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+QString QtPrompts::SaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& proposedName) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilter(filter);
+  dialog.setSizeGripEnabled(true);
+  // The overwrite question belongs to the dialog; the name typed is taken as it is.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  dialog.selectFile(proposedName);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+bool QtPrompts::OpenWithDefaultProgram(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtPrompts::Beep() { QApplication::beep(); }
+
+void QtPrompts::Alert(QWidget* window) { QApplication::alert(window, 0); }
+
+}  // namespace Unizelvino

@@ -1,0 +1,21 @@
+// The real dialogs: topmost message boxes with Japanese button captions, the Qt save dialog,
+// the bell, the taskbar attention flag and the desktop's file opener.
+#pragma once
+
+#include "app/user_prompts.h"
+
+namespace Unizelvino {
+
+class QtPrompts : public UserPrompts {
+ public:
+  void Information(QWidget* parent, const QString& title, const QString& text) override;
+  bool Question(QWidget* parent, const QString& title, const QString& text,
+                bool noIsDefault) override;
+  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                       const QString& proposedName) override;
+  bool OpenWithDefaultProgram(const QString& path) override;
+  void Beep() override;
+  void Alert(QWidget* window) override;
+};
+
+}  // namespace Unizelvino

@@ -1,0 +1,29 @@
+// Everything the window asks of the user or hands to the desktop, behind one interface so that
+// tests can answer message boxes and the save dialog and watch the end-of-run signals.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace Unizelvino {
+
+class UserPrompts {
+ public:
+  virtual ~UserPrompts() = default;
+  // A notice: information icon, OK button, topmost.
+  virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A question: question icon, Yes and No, topmost. True only for Yes.
+  virtual bool Question(QWidget* parent, const QString& title, const QString& text,
+                        bool noIsDefault) = 0;
+  // The save dialog (asks before overwriting); the chosen path, or empty when cancelled.
+  virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                               const QString& proposedName) = 0;
+  // Hands the file to the desktop's default program; false when nothing could be started.
+  virtual bool OpenWithDefaultProgram(const QString& path) = 0;
+  // The system's attention sound, and the flashing of the program's taskbar button.
+  virtual void Beep() = 0;
+  virtual void Alert(QWidget* window) = 0;
+};
+
+}  // namespace Unizelvino

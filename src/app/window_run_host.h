@@ -1,0 +1,37 @@
+// The window's side of the worker's calls. Every call runs on the window's thread while the
+// worker waits (a blocking queued call); it must never be made from the window's thread
+// itself. Database failures travel back to the worker as the StoreError they were.
+#pragma once
+
+#include "scrape/store_run_host.h"
+
+namespace Unizelvino {
+
+class RunInFlight;
+class TFrmMain;
+
+class WindowRunHost : public zlv::StoreRunHost {
+ public:
+  WindowRunHost(TFrmMain& window, zlv::Store& store, RunInFlight& run)
+      : zlv::StoreRunHost(store), window_(window), run_(run) {}
+
+  std::vector<std::string> SelectTargets(const zlv::RunSelection& selection) override;
+  void InitProgress(int unitTotal) override;
+  void StepProgress() override;
+  void ShowShopProgress(const std::string& statusLine) override;
+  bool CheckShopKnown(const std::string& shopId) override;
+  std::string LookupAreaName(const std::string& address) override;
+  void NotifyEnd(const zlv::RunOutcome& outcome) override;
+
+ private:
+  // Runs body on the window's thread and waits; rethrows what it threw on the worker's thread.
+  template <class Body>
+  void OnWindowThread(Body&& body);
+  // The window's controls are touched only while this run is still the window's run.
+  bool ReachesWindow() const;
+
+  TFrmMain& window_;
+  RunInFlight& run_;
+};
+
+}  // namespace Unizelvino

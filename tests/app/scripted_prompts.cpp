@@ -1,0 +1,67 @@
+#include "scripted_prompts.h"
+
+#include <gtest/gtest.h>
+
+namespace zlv::test {
+
+void ScriptedPrompts::AnswerQuestion(bool yes, std::function<void()> whileOpen) {
+  questions_.push_back({yes, std::move(whileOpen)});
+}
+
+void ScriptedPrompts::AnswerSave(const QString& path) { saves_.push_back(path); }
+
+void ScriptedPrompts::Information(QWidget*, const QString& title, const QString& text) {
+  log_.emplace_back("info", title, text);
+}
+
+bool ScriptedPrompts::Question(QWidget*, const QString& title, const QString& text,
+                               bool noIsDefault) {
+  log_.emplace_back("question", title, text, noIsDefault);
+  if (questions_.empty()) {
+    ADD_FAILURE() << "unexpected question: " << text.toStdString();
+    return false;
+  }
+  Answer answer = std::move(questions_.front());
+  questions_.pop_front();
+  if (answer.whileOpen) answer.whileOpen();
+  return answer.yes;
+}
+
+QString ScriptedPrompts::SaveFileName(QWidget*, const QString& title, const QString& filter,
+                                      const QString& proposedName) {
+  log_.emplace_back("save", title, proposedName, false, filter);
+  if (saves_.empty()) {
+    ADD_FAILURE() << "unexpected save dialog";
+    return {};
+  }
+  QString path = saves_.front();
+  saves_.pop_front();
+  return path;
+}
+
+bool ScriptedPrompts::OpenWithDefaultProgram(const QString& path) {
+  log_.emplace_back("open", QString(), path);
+  return true;
+}
+
+void ScriptedPrompts::Beep() { log_.emplace_back("beep"); }
+
+void ScriptedPrompts::Alert(QWidget*) { log_.emplace_back("alert"); }
+
+std::string ScriptedPrompts::Kinds() const {
+  std::string kinds;
+  for (const Prompt& prompt : log_) kinds += (kinds.empty() ? "" : " ") + prompt.kind;
+  return kinds;
+}
+
+std::vector<std::string> ScriptedPrompts::Messages() const {
+  std::vector<std::string> messages;
+  for (const Prompt& prompt : log_) {
+    if (prompt.kind == "info" || prompt.kind == "question") {
+      messages.push_back((prompt.title + "|" + prompt.text).toStdString());
+    }
+  }
+  return messages;
+}
+
+}  // namespace zlv::test

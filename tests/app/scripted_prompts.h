@@ -1,0 +1,64 @@
+// The user, as a script: answers for the questions and the save dialog, handed out in order,
+// and a log of everything the window asked or handed to the desktop, in order.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/user_prompts.h"
+
+namespace zlv::test {
+
+struct Prompt {
+  explicit Prompt(std::string kind, QString title = {}, QString text = {}, bool noIsDefault = false,
+                  QString filter = {})
+      : kind(std::move(kind)),
+        title(std::move(title)),
+        text(std::move(text)),
+        noIsDefault(noIsDefault),
+        filter(std::move(filter)) {}
+  std::string kind;  // "info", "question", "save", "open", "beep", "alert"
+  QString title;
+  QString text;  // message text; for "save" the proposed name; for "open" the path
+  bool noIsDefault = false;
+  QString filter;  // "save" only
+};
+
+class ScriptedPrompts : public Unizelvino::UserPrompts {
+ public:
+  // An answer to the next question; the action runs while the question is "open".
+  void AnswerQuestion(bool yes, std::function<void()> whileOpen = {});
+  // The path the next save dialog returns (empty: the user cancels).
+  void AnswerSave(const QString& path);
+
+  void Information(QWidget* parent, const QString& title, const QString& text) override;
+  bool Question(QWidget* parent, const QString& title, const QString& text,
+                bool noIsDefault) override;
+  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                       const QString& proposedName) override;
+  bool OpenWithDefaultProgram(const QString& path) override;
+  void Beep() override;
+  void Alert(QWidget* window) override;
+
+  const std::vector<Prompt>& Log() const { return log_; }
+  // The kinds in order, e.g. "beep alert question".
+  std::string Kinds() const;
+  // Messages and questions only, as "title|text".
+  std::vector<std::string> Messages() const;
+  void ClearLog() { log_.clear(); }
+  bool ScriptUsedUp() const { return questions_.empty() && saves_.empty(); }
+
+ private:
+  struct Answer {
+    bool yes;
+    std::function<void()> whileOpen;
+  };
+  std::deque<Answer> questions_;
+  std::deque<QString> saves_;
+  std::vector<Prompt> log_;
+};
+
+}  // namespace zlv::test

@@ -1,0 +1,209 @@
+// What the start button checks before a run, and the output file name rules. The runs here go
+// to a loopback port where nothing listens: every request fails at once, so each run ends
+// quickly with a CSV file that holds only its header.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "scrape/csv_file.h"
+#include "window_fixture.h"
+
+namespace zlv::test {
+namespace {
+
+// A loopback port nobody listens on (bound once by us, then released).
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+const std::string kNothingFound = "検索終了|条件に該当する店舗情報は見つかりませんでした。";
+
+class StartTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    InstallDatabase();
+    WriteNetwork("PortalRoot", "https://127.0.0.1:" + std::to_string(ClosedPort()));
+    WriteNetwork("PauseScale", "0");
+    Open();
+  }
+
+  // One small city (a single postal code) and one genre.
+  void SelectSmallTarget() {
+    UserChoose(window->cmbArea, 13);
+    const int city = FindItem(window->clstArea, QStringLiteral("利島村"));
+    ASSERT_GE(city, 0);
+    UserToggle(window->clstArea, city);
+    UserToggle(window->clstCtgr, 0);
+  }
+
+  // Starts a run with the dialog answered by chosen and waits for its end message.
+  void RunTo(const QString& chosen) {
+    prompts->AnswerSave(chosen);
+    window->btnAction->click();
+    ASSERT_TRUE(
+        SpinUntil([&] { return !window->WorkerAlive() && window->btnAction->isEnabled(); }));
+  }
+
+  QString InHome(const std::string& name) const {
+    return QString::fromStdString((home.path() / name).string());
+  }
+};
+
+TEST_F(StartTest, AreaIsCheckedBeforeGenreAndNothingStartsWithoutBoth) {
+  auto& w = *window;
+  w.btnAction->click();
+  UserToggle(w.clstCtgr, 0);
+  UserToggle(w.clstCtgr, 0);  // genres off again; chkCtgr alone does not count either
+  UserToggle(w.clstArea, 0);
+  w.btnAction->click();
+  EXPECT_EQ(prompts->Messages(),
+            (std::vector<std::string>{"Error|取得する配達地域を１つ以上選択してください。",
+                                      "Error|取得するジャンルを１つ以上選択してください。"}));
+  EXPECT_EQ(prompts->Kinds(), "info info");  // no save dialog
+  EXPECT_FALSE(w.WorkerAlive());
+  EXPECT_TRUE(w.btnAction->isEnabled());
+}
+
+TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
+  auto& w = *window;
+  UserToggle(w.clstArea, 0);
+  UserToggle(w.clstCtgr, 0);
+  prompts->AnswerSave({});
+  w.btnAction->click();
+  UserChoose(w.cmbArea, 13);
+  UserToggle(w.clstArea, 0);
+  prompts->AnswerSave({});
+  w.btnAction->click();
+  ASSERT_EQ(prompts->Log().size(), 2u);
+  for (const Prompt& save : prompts->Log()) {
+    EXPECT_EQ(save.kind, "save");
+    EXPECT_EQ(save.title, QStringLiteral("取得情報の保存先を指定してください"));
+    EXPECT_EQ(save.filter, QStringLiteral("CSVファイル (*.csv)"));
+  }
+  EXPECT_EQ(prompts->Log()[0].text, QStringLiteral("Zelvinoリスト.csv"));
+  EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("Zelvinoリスト_東京都.csv"));
+  EXPECT_FALSE(w.WorkerAlive());
+  EXPECT_TRUE(w.btnAction->isEnabled());
+  EXPECT_FALSE(w.btnCancel->isEnabled());
+}
+
+TEST_F(StartTest, MissingPortalSettingRefusesToStart) {
+  WriteNetwork("PortalRoot", "");
+  SelectSmallTarget();
+  window->btnAction->click();
+  ASSERT_EQ(prompts->Log().size(), 1u);
+  EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("設定エラー"));
+  EXPECT_FALSE(window->WorkerAlive());
+}
+
+TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
+  SelectSmallTarget();
+  std::filesystem::create_directories(home.path() / "dir.v2");
+  const struct {
+    std::string chosen;
+    std::string written;
+  } cases[] = {
+      {"list", "list.csv"},
+      {"a.CSV", "a.CSV"},
+      {"list.txt", "list.txt.csv"},
+      {"dir.v2/list", "dir.v2/list.csv"},  // a dot in the folder name is no extension
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    prompts->ClearLog();
+    RunTo(InHome(c.chosen));
+    EXPECT_EQ(window->outFileName, InHome(c.written));
+    EXPECT_EQ(ReadFile(home.path() / c.written), CsvHeaderLine() + "\r\n");
+    EXPECT_EQ(prompts->Kinds(), "save beep alert info");
+    EXPECT_EQ(prompts->Messages().back(), kNothingFound);
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "a.CSV.csv"));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "list.txt"));
+}
+
+// The dialog asked about the name typed; the name with ".csv" appended is deleted without a
+// further question. Deleting (not truncating) leaves the file a link pointed to untouched.
+TEST_F(StartTest, ExistingFileOfTheFinalNameIsDeleted) {
+  SelectSmallTarget();
+  WriteFile(home.path() / "kept.txt", "earlier data");
+  std::filesystem::create_symlink(home.path() / "kept.txt", home.path() / "list.csv");
+  RunTo(InHome("list"));
+  EXPECT_FALSE(std::filesystem::is_symlink(home.path() / "list.csv"));
+  EXPECT_EQ(ReadFile(home.path() / "list.csv"), CsvHeaderLine() + "\r\n");
+  EXPECT_EQ(ReadFile(home.path() / "kept.txt"), "earlier data");
+}
+
+// Something of the final name that cannot be deleted: a folder of that name, or a file in a
+// folder the user may not change.
+TEST_F(StartTest, UndeletableFileKeepsTheWindowIdle) {
+  SelectSmallTarget();
+  std::filesystem::create_directories(home.path() / "folder.csv/inside");
+  std::filesystem::create_directories(home.path() / "locked");
+  WriteFile(home.path() / "locked/list.csv", "in use");
+  std::filesystem::permissions(home.path() / "locked", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_exec);
+  const bool lockedHolds = access((home.path() / "locked").c_str(), W_OK) != 0;  // not as root
+  for (const char* chosen : {"folder.csv", "locked/list"}) {
+    if (std::string(chosen) == "locked/list" && !lockedHolds) continue;
+    SCOPED_TRACE(chosen);
+    prompts->ClearLog();
+    prompts->AnswerSave(InHome(chosen));
+    window->btnAction->click();
+    EXPECT_EQ(
+        prompts->Messages(),
+        std::vector<std::string>{
+            "Error|"
+            "選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"});
+    EXPECT_FALSE(window->WorkerAlive());
+    EXPECT_TRUE(window->btnAction->isEnabled());
+    EXPECT_FALSE(window->btnCancel->isEnabled());
+  }
+  std::filesystem::permissions(home.path() / "locked", std::filesystem::perms::owner_all);
+  EXPECT_EQ(ReadFile(home.path() / "locked/list.csv"), "in use");
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "folder.csv/inside"));
+}
+
+// The run's own failures reach the user as a message instead of the end question.
+TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
+  SelectSmallTarget();
+  RunTo(InHome("no-such-folder/list"));  // the output file cannot be created
+  EXPECT_EQ(prompts->Kinds(), "save beep alert info");
+  ASSERT_FALSE(prompts->Log().empty());
+  EXPECT_EQ(prompts->Log().back().title, QStringLiteral("Error"));
+  EXPECT_TRUE(prompts->Log().back().text.startsWith(
+      QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。")));
+  EXPECT_TRUE(window->btnAction->isEnabled());
+
+  // A database that fails under a running run (the history is kept, so the first statement
+  // is the worker's target query).
+  prompts->ClearLog();
+  UserClick(window->chkSave);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "DROP TABLE T03_POST", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  RunTo(InHome("list2"));
+  EXPECT_EQ(prompts->Kinds(), "save beep alert info");
+  EXPECT_EQ(prompts->Log().back().title, QStringLiteral("Error"));
+  EXPECT_TRUE(prompts->Log().back().text.startsWith(
+      QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。")));
+}
+
+}  // namespace
+}  // namespace zlv::test

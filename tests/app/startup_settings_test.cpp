@@ -1,0 +1,267 @@
+// Start-up (with and without the settings file, without or with a damaged database), the
+// controls as first shown, and the settings file written at the end and read back.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "common/cp932.h"
+#include "common/settings.h"
+#include "store/store.h"
+#include "window_fixture.h"
+
+namespace zlv::test {
+namespace {
+
+const std::string kDatabaseTitle = "データベースエラー";
+
+QWidget* NextTabStop(QWidget* from) {
+  QWidget* next = from->nextInFocusChain();
+  while (next != from && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+  return next;
+}
+
+int TokyoCityCount() {
+  Store store(std::filesystem::path(ZLV_BUILD_DIR) / "bin/db/zlv_data.db");
+  return static_cast<int>(store.CityList(13).size());
+}
+
+TEST_F(WindowTest, FirstStartShowsTheDesignedWindowAndEmptiesTheHistory) {
+  InstallDatabase();
+  Store(Database()).InsertShop("shop-1");
+  auto& w = Open();
+
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Zelvino店舗情報取得ソフト"));
+  EXPECT_EQ(w.minimumSize(), QSize(417, 391));
+  EXPECT_EQ(w.maximumSize(), QSize(417, 391));
+  struct Expected {
+    QWidget* control;
+    QString caption;
+    QRect geometry;
+  };
+  const Expected controls[] = {
+      {w.chkArea, " 配達地域 : ", {9, 14, 83, 14}},
+      {w.cmbArea, "（全都道府県）", {101, 10, 105, 20}},
+      {w.clstArea, "", {6, 34, 200, 244}},
+      {w.chkSave, " 一度出力した店舗情報は除く", {8, 283, 180, 14}},
+      {w.img01, "", {184, 282, 17, 17}},
+      {w.chkCtgr, " ジャンル : ", {215, 15, 82, 14}},
+      {w.clstCtgr, "", {212, 34, 200, 324}},
+      {w.btnAction, "取得開始 (&R)", {6, 301, 99, 28}},
+      {w.btnClear, "クリア (&N)", {106, 301, 100, 28}},
+      {w.btnCancel, "キャンセル (&C)", {6, 329, 200, 28}},
+      {w.prgBar, "", {0, 375, 417, 16}},
+      {w.btnUpdateArea, "ｴﾘ1", {8, -9, 27, 17}},
+      {w.btnUpdateArea2, "ｴﾘ2", {35, -9, 27, 17}},
+  };
+  for (const Expected& e : controls) {
+    EXPECT_EQ(e.control->geometry(), e.geometry) << e.caption.toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(e.control)) {
+      EXPECT_EQ(button->text(), e.caption);
+    }
+  }
+  EXPECT_EQ(w.cmbArea->currentText(), QStringLiteral("（全都道府県）"));
+  // Tab order: each control hands the focus to the next of the designed order.
+  QWidget* order[] = {w.chkArea,  w.cmbArea,   w.clstArea, w.chkSave,  w.chkCtgr,
+                      w.clstCtgr, w.btnAction, w.btnClear, w.btnCancel};
+  for (size_t i = 1; i < std::size(order); ++i) {
+    EXPECT_EQ(NextTabStop(order[i - 1]), order[i]) << i;
+  }
+
+  EXPECT_TRUE(prompts->Log().empty());
+  EXPECT_EQ(w.cmbArea->count(), 48);
+  EXPECT_EQ(w.clstArea->count(), 47);
+  EXPECT_EQ(w.clstArea->item(12)->text(), QStringLiteral("東京都"));
+  EXPECT_EQ(w.clstCtgr->count(), 48);
+  EXPECT_EQ(w.clstCtgr->item(47)->text(), QStringLiteral("焼き鳥"));
+  EXPECT_EQ(CheckMarks(w.clstArea), std::string(47, '0'));
+  EXPECT_EQ(CheckMarks(w.clstCtgr), std::string(48, '0'));
+  EXPECT_EQ(w.clstArea->currentRow(), 0);
+  EXPECT_EQ(w.clstCtgr->currentRow(), 0);
+  EXPECT_FALSE(w.chkArea->isChecked() || w.chkCtgr->isChecked() || w.chkSave->isChecked());
+  EXPECT_TRUE(w.btnAction->isEnabled());
+  EXPECT_FALSE(w.btnCancel->isEnabled());
+  EXPECT_FALSE(w.btnUpdateArea->isVisible() || w.btnUpdateArea->isEnabled());
+  EXPECT_FALSE(w.btnUpdateArea2->isVisible() || w.btnUpdateArea2->isEnabled());
+  EXPECT_EQ(w.lblStatus->text(), QStringLiteral("　　"));
+  EXPECT_EQ(w.lblStatus->geometry().right() + 1, 412);
+  EXPECT_EQ(w.prgBar->value(), 0);
+  EXPECT_EQ(
+      w.img01->toolTip(),
+      QStringLiteral(
+          "チェックを入れると一度出力したデータは処理を\n中断して再開した時でも除外されます。"));
+  EXPECT_EQ(w.img01->toolTipDuration(), 60000);
+  EXPECT_EQ(w.clstArea->font().pixelSize(), 13);
+  EXPECT_EQ(w.font().pixelSize(), 12);
+  EXPECT_FALSE(Store(Database()).ShopKnown("shop-1"));
+  EXPECT_FALSE(applicationEnded);
+}
+
+TEST_F(WindowTest, MissingDatabaseIsReportedAndTheProgramEndsWithoutSaving) {
+  std::filesystem::create_directories(home.path() / "db");
+  Open();
+  EXPECT_EQ(prompts->Messages(),
+            std::vector<std::string>{
+                "設定エラー|DBファイルの設定が正しくありません。\n管理者に確認してください。"});
+  EXPECT_TRUE(applicationEnded);
+  EXPECT_FALSE(std::filesystem::exists(Settings()));
+}
+
+// A database file that is there but cannot be used: one clear message, the saved selection
+// still applied, and a window that keeps working and saves at the end.
+TEST_F(WindowTest, DamagedDatabaseIsReportedAndTheWindowStaysUsable) {
+  for (const bool asDirectory : {false, true}) {
+    SCOPED_TRACE(asDirectory ? "directory in place of the file" : "garbage bytes");
+    std::filesystem::remove_all(home.path() / "db");
+    if (asDirectory) {
+      std::filesystem::create_directories(Database());
+    } else {
+      WriteFile(Database(), std::string(4096, 'x'));
+    }
+    WriteConfig("Save", "0");
+    WriteConfig("Ctgrlist", std::string(48, '1'));
+    WriteConfig("Areasel", "13");
+    auto& w = Open();
+    ASSERT_EQ(prompts->Log().size(), 1u);
+    EXPECT_EQ(prompts->Log()[0].kind, "info");
+    EXPECT_EQ(prompts->Log()[0].title.toStdString(), kDatabaseTitle);
+    EXPECT_FALSE(applicationEnded);
+    EXPECT_TRUE(w.chkCtgr->isChecked());
+    EXPECT_EQ(CheckMarks(w.clstCtgr), std::string(48, '1'));
+    EXPECT_EQ(w.cmbArea->currentIndex(), 13);
+    EXPECT_TRUE(w.btnAction->isEnabled());
+
+    UserChoose(w.cmbArea, 0);  // needs the database again: another message, nothing breaks
+    EXPECT_EQ(prompts->Log().size(), 2u);
+    EXPECT_FALSE(applicationEnded);
+    w.close();
+    EXPECT_EQ(ConfigValue("Areasel"), "0");
+    window.reset();
+  }
+}
+
+TEST_F(WindowTest, SavedGenresCheckTheCheckAllBoxOnlyWhenEveryItemIsOn) {
+  InstallDatabase();
+  struct Case {
+    std::string ctgrlist;
+    bool checkAll;
+    int currentRow;
+    std::string marks;
+  };
+  const Case cases[] = {
+      {std::string(48, '1'), true, 0, std::string(48, '1')},
+      {"0" + std::string(47, '1'), false, 1, "0" + std::string(47, '1')},
+      {"01", false, 1, "01" + std::string(46, '0')},  // short: the rest stays off
+      {std::string(48, '0'), false, 0, std::string(48, '0')},
+      {std::string(60, '1'), true, 0, std::string(48, '1')},  // extra characters ignored
+      {"", false, 0, std::string(48, '0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("Ctgrlist=" + c.ctgrlist);
+    WriteConfig("Ctgrlist", c.ctgrlist);
+    auto& w = Open();
+    EXPECT_EQ(w.chkCtgr->isChecked(), c.checkAll);
+    EXPECT_EQ(w.clstCtgr->currentRow(), c.currentRow);
+    EXPECT_EQ(CheckMarks(w.clstCtgr), c.marks);
+    window.reset();
+  }
+}
+
+TEST_F(WindowTest, SavedCitySelectionAndHistoryFlagAreRestored) {
+  InstallDatabase();
+  const int cities = TokyoCityCount();
+  ASSERT_GT(cities, 3);
+  std::string marks(cities, '0');
+  marks[1] = marks[3] = '1';
+  Store(Database()).InsertShop("shop-1");
+  WriteConfig("Save", "1");
+  WriteConfig("Areasel", "13");
+  WriteConfig("Arealist", marks);
+  auto& w = Open();
+  EXPECT_TRUE(prompts->Log().empty());
+  EXPECT_TRUE(w.chkSave->isChecked());
+  EXPECT_TRUE(Store(Database()).ShopKnown("shop-1"));  // history kept
+  EXPECT_EQ(w.cmbArea->currentIndex(), 13);
+  ASSERT_EQ(w.clstArea->count(), cities);
+  EXPECT_EQ(w.clstArea->item(0)->text().toStdString(),
+            cp932::ToUtf8(Store(Database()).CityList(13).front()));
+  EXPECT_EQ(CheckMarks(w.clstArea), marks);
+  EXPECT_EQ(w.clstArea->currentRow(), 1);
+  EXPECT_FALSE(w.chkArea->isChecked());
+
+  // Every city on: the check-all box follows.
+  window.reset();
+  WriteConfig("Arealist", std::string(cities, '1'));
+  Open();
+  EXPECT_TRUE(window->chkArea->isChecked());
+  EXPECT_EQ(window->clstArea->currentRow(), 0);
+}
+
+TEST_F(WindowTest, OddSettingValuesReadAsTheirDefaults) {
+  InstallDatabase();
+  Store(Database()).InsertShop("shop-1");
+  WriteConfig("Save", "yes");    // not a number: off, so the history is emptied
+  WriteConfig("Areasel", "48");  // past the last item: nothing chosen, prefectures listed
+  WriteConfig("Arealist", "0000000000001");
+  auto& w = Open();
+  EXPECT_FALSE(w.chkSave->isChecked());
+  EXPECT_FALSE(Store(Database()).ShopKnown("shop-1"));
+  EXPECT_EQ(w.cmbArea->currentIndex(), -1);
+  EXPECT_EQ(w.clstArea->count(), 47);
+  EXPECT_EQ(w.clstArea->item(12)->checkState(), Qt::Checked);
+  w.close();
+  EXPECT_EQ(ConfigValue("Areasel"), "-1");
+}
+
+TEST_F(WindowTest, SettingsRoundTripThroughTheFile) {
+  InstallDatabase();
+  WriteNetwork("PortalRoot", "https://127.0.0.1:9");
+  auto& w = Open();
+  UserChoose(w.cmbArea, 13);
+  const int cities = w.clstArea->count();
+  UserToggle(w.clstArea, 0);
+  UserToggle(w.clstArea, 2);
+  UserToggle(w.clstCtgr, 3);
+  UserToggle(w.clstCtgr, 47);
+  UserClick(w.chkSave);
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+
+  std::string areaMarks(cities, '0');
+  areaMarks[0] = areaMarks[2] = '1';
+  std::string genreMarks(48, '0');
+  genreMarks[3] = genreMarks[47] = '1';
+  EXPECT_EQ(ConfigValue("Save"), "1");
+  EXPECT_EQ(ConfigValue("Areasel"), "13");
+  EXPECT_EQ(ConfigValue("Arealist"), areaMarks);
+  EXPECT_EQ(ConfigValue("Ctgrlist"), genreMarks);
+  EXPECT_EQ(ReadIniValue(Settings(), "Network", "PortalRoot").value_or(""), "https://127.0.0.1:9");
+
+  Reopen();
+  EXPECT_TRUE(window->chkSave->isChecked());
+  EXPECT_EQ(window->cmbArea->currentIndex(), 13);
+  EXPECT_EQ(CheckMarks(window->clstArea), areaMarks);
+  EXPECT_EQ(CheckMarks(window->clstCtgr), genreMarks);
+}
+
+TEST_F(WindowTest, ClosingAfterClearWritesOnlyZeros) {
+  InstallDatabase();
+  WriteConfig("Save", "1");
+  WriteConfig("Areasel", "13");
+  WriteConfig("Arealist", "1");
+  WriteConfig("Ctgrlist", std::string(48, '1'));
+  auto& w = Open();
+  prompts->AnswerQuestion(true);
+  w.btnClear->click();
+  w.close();
+  EXPECT_EQ(ConfigValue("Save"), "0");
+  EXPECT_EQ(ConfigValue("Areasel"), "0");
+  EXPECT_EQ(ConfigValue("Arealist"), std::string(47, '0'));
+  EXPECT_EQ(ConfigValue("Ctgrlist"), std::string(48, '0'));
+}
+
+}  // namespace
+}  // namespace zlv::test
