@@ -1,0 +1,45 @@
+// Which requests get a fault, from the --faults SPEC (grammar in README):
+//   SPEC  = RULE *( ";" RULE )
+//   RULE  = "path=" PREFIX ":" KINDS [ "*" COUNT ]      every (or the first COUNT) matching
+//         / "rate=" NUMBER [ ":" KINDS ] [ "@" PREFIX ] each request with that probability
+//   KINDS = KIND *( "|" KIND )
+//   KIND  = "status" 3DIGIT / "empty" / "drop" / "cut" / "slow" / "stall" / "garbage"
+// Rules are tried in order; the first that fires decides.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zlv::sim {
+
+struct Fault {
+  std::string kind;  // empty: no fault
+  int status = 0;    // for "status"
+  std::string Name() const { return kind == "status" ? kind + std::to_string(status) : kind; }
+};
+
+class FaultPlan {
+ public:
+  FaultPlan() = default;
+  // Throws std::invalid_argument naming the bad part.
+  FaultPlan(std::string_view spec, std::uint64_t seed);
+
+  // Not thread-safe: callers serialise.
+  Fault Decide(long seq, std::string_view target);
+
+ private:
+  struct Rule {
+    bool random = false;
+    double rate = 1.0;
+    std::string prefix;
+    std::vector<Fault> kinds;
+    long limit = -1;
+    long used = 0;
+  };
+  std::vector<Rule> rules_;
+  std::uint64_t seed_ = 0;
+};
+
+}  // namespace zlv::sim

@@ -1,0 +1,32 @@
+// The simulator's request handling: fault decision, request log, and the answer of whichever
+// of the three services the path belongs to.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "sim/fault_plan.h"
+#include "sim/http_types.h"
+#include "sim/request_log.h"
+#include "sim/world.h"
+
+namespace zlv::sim {
+
+// The answer to a request without faults.
+HttpResponse Route(const World& world, const HttpRequest& req);
+
+class SimService {
+ public:
+  SimService(const World& world, FaultPlan faults, std::unique_ptr<RequestLog> log);
+  HttpResponse Handle(const HttpRequest& req);
+
+ private:
+  const World& world_;
+  std::mutex faultMutex_;
+  FaultPlan faults_;
+  std::unique_ptr<RequestLog> log_;
+  std::atomic<long> seq_{0};
+};
+
+}  // namespace zlv::sim

@@ -1,0 +1,56 @@
+// A small HTTPS/1.1 server on a loopback port. It reads each request by hand so that the
+// header lines are kept in the order they arrived, answers once per connection, and can
+// deliver an answer faultily (dropped, cut, slow, stalled) on request of the handler.
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "sim/http_types.h"
+
+namespace zlv::sim {
+
+class TlsServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  // Takes ownership of ctx.
+  TlsServer(SSL_CTX* ctx, Handler handler);
+  ~TlsServer();
+  TlsServer(const TlsServer&) = delete;
+  TlsServer& operator=(const TlsServer&) = delete;
+
+  // Binds 127.0.0.1:port (0: any free port) and starts accepting; returns the port.
+  // Throws std::runtime_error.
+  int Start(int port);
+  void Stop();
+
+ private:
+  struct Connection {
+    int fd = -1;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void AcceptLoop();
+  void Serve(Connection& conn);
+  void Deliver(SSL* ssl, int fd, const HttpResponse& response);
+  void WaitForPeerOrStop(int fd);
+
+  SSL_CTX* ctx_;
+  Handler handler_;
+  int listenFd_ = -1;
+  int wakePipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  std::mutex mutex_;
+  std::list<std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace zlv::sim
