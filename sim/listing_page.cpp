@@ -1,17 +1,10 @@
 #include "common/reference_lists.h"
 #include "sim/filler.h"
+#include "sim/number_format.h"
 #include "sim/pages.h"
 
 namespace zlv::sim {
 namespace {
-
-std::string Thousands(int n) {
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
-    digits.insert(static_cast<std::size_t>(i), ",");
-  }
-  return digits;
-}
 
 std::string StatusClass(const std::string& status) {
   if (status == "受付中") return "is-open";

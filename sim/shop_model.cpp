@@ -5,6 +5,7 @@
 #include "common/cp932.h"
 #include "common/reference_lists.h"
 #include "sim/address_rules.h"
+#include "sim/number_format.h"
 #include "sim/rng.h"
 #include "sim/world.h"
 
@@ -71,13 +72,6 @@ constexpr const char* kKanjiDigits[] = {"一", "二", "三", "四", "五", "六"
 constexpr const char* kWideDigits[] = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
 
 std::string Num(int n) { return std::to_string(n); }
-
-std::string Thousands(int n) {
-  std::string digits = Num(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
 
 std::string WideNumber(int n) {
   std::string out;

@@ -1,0 +1,150 @@
+#include "sim_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zlv::test {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+fs::path SimExecutable() { return fs::path(ZLV_BUILD_DIR) / "bin" / "zlv-sim"; }
+fs::path BuiltReferenceDb() { return fs::path(ZLV_BUILD_DIR) / "bin" / "db" / "zlv_data.db"; }
+
+SimProcess::SimProcess(const SimOptions& options) : dir_(options.dir) {
+  fs::create_directories(dir_);
+  std::vector<std::string> args = {SimExecutable().string(),
+                                   "--dir",
+                                   dir_.string(),
+                                   "--port",
+                                   "0",
+                                   "--db",
+                                   (options.db.empty() ? BuiltReferenceDb() : options.db).string()};
+  if (!options.seed.empty()) args.insert(args.end(), {"--seed", options.seed});
+  if (!options.faults.empty()) args.insert(args.end(), {"--faults", options.faults});
+
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  fs::path errFile = dir_ / "sim-stderr.txt";
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  // The first line is the root URL, printed once the server accepts connections. The wait is
+  // a guard against a simulator that hangs, not a timing check.
+  std::string line;
+  char c;
+  pollfd pfd{out[0], POLLIN, 0};
+  while (poll(&pfd, 1, 60000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  if (line.rfind("https://127.0.0.1:", 0) != 0) {
+    Stop();
+    throw std::runtime_error("zlv-sim did not start: " + line + Slurp(errFile));
+  }
+  root_ = line;
+}
+
+SimProcess::~SimProcess() { Stop(); }
+
+int SimProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void PointAtSim(const fs::path& programFolder, const SimProcess& sim, bool postalLookup) {
+  fs::path ini = programFolder / "db" / "zlv.ini";
+  fs::create_directories(ini.parent_path());
+  // Keep every section but [Network], then append ours.
+  std::string kept;
+  {
+    std::istringstream in(Slurp(ini));
+    bool inNetwork = false;
+    for (std::string line; std::getline(in, line);) {
+      std::string bare = line;
+      if (!bare.empty() && bare.back() == '\r') bare.pop_back();
+      if (!bare.empty() && bare.front() == '[') inNetwork = bare == "[Network]";
+      if (!inNetwork) kept += bare + "\r\n";
+    }
+  }
+  std::ofstream out(ini, std::ios::binary | std::ios::trunc);
+  out << kept << "[Network]\r\n"
+      << "PortalRoot=" << sim.root() << "\r\n"
+      << "PostalLookupRoot=" << (postalLookup ? sim.root() : "") << "\r\n"
+      << "PostalSiteRoot=" << sim.root() << "\r\n"
+      << "CaFile=" << sim.caFile().string() << "\r\n"
+      << "PauseScale=0\r\n";
+}
+
+std::vector<LoggedRequest> ReadRequestLog(const fs::path& logFile) {
+  std::string text = Slurp(logFile);
+  std::vector<LoggedRequest> records;
+  std::size_t pos = 0;
+  auto nextLine = [&]() {
+    if (pos >= text.size()) {
+      pos = text.size() + 1;
+      return std::string();
+    }
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    return line;
+  };
+  while (pos < text.size()) {
+    std::string head = nextLine();
+    if (head.rfind("=== REQUEST ", 0) != 0) break;
+    LoggedRequest r;
+    r.seq = std::stol(head.substr(12));
+    std::string requestLine = nextLine();
+    std::size_t s1 = requestLine.find(' '), s2 = requestLine.rfind(' ');
+    r.method = requestLine.substr(0, s1);
+    r.target = requestLine.substr(s1 + 1, s2 - s1 - 1);
+    r.version = requestLine.substr(s2 + 1);
+    std::string line = nextLine();
+    for (; line.rfind("=== FAULT ", 0) != 0; line = nextLine()) {
+      if (pos > text.size()) return records;  // a record still being written
+      r.headerLines.push_back(line);
+    }
+    r.fault = line.substr(10);
+    std::string bodyLine = nextLine();
+    if (bodyLine.rfind("=== BODY ", 0) != 0) return records;
+    std::size_t length = std::stoul(bodyLine.substr(9));
+    if (pos + length > text.size()) return records;
+    r.body = text.substr(pos, length);
+    pos += length + 1;  // the body and its line end
+    if (nextLine() != "=== END") return records;
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+}  // namespace zlv::test

@@ -1,0 +1,64 @@
+// zlv-sim as a child process of a test: started on a free loopback port in a folder of its
+// own, stopped with SIGTERM. Tests that use it must depend on the zlv-sim target (and on
+// zlv_database when they use the built reference database).
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zlv::test {
+
+struct SimOptions {
+  std::filesystem::path dir;  // working folder (ca.pem, requests.log); required
+  std::filesystem::path db;   // empty: the built bin/db/zlv_data.db
+  std::string seed;           // empty: the simulator's default
+  std::string faults;         // --faults SPEC, empty for none
+};
+
+class SimProcess {
+ public:
+  // Starts the simulator and waits for its root URL; throws std::runtime_error when it does
+  // not come up (the message carries what it printed).
+  explicit SimProcess(const SimOptions& options);
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  const std::string& root() const { return root_; }  // https://127.0.0.1:PORT
+  std::filesystem::path caFile() const { return dir_ / "ca.pem"; }
+  std::filesystem::path logFile() const { return dir_ / "requests.log"; }
+  pid_t pid() const { return pid_; }
+
+  // SIGTERM and wait; returns the exit status (or -1 when it did not exit normally).
+  int Stop();
+
+ private:
+  std::filesystem::path dir_;
+  std::string root_;
+  pid_t pid_ = -1;
+};
+
+std::filesystem::path SimExecutable();     // <build>/bin/zlv-sim
+std::filesystem::path BuiltReferenceDb();  // <build>/bin/db/zlv_data.db
+
+// Writes db/zlv.ini [Network] under programFolder so that all three services point at the
+// simulator, trusting its CA, with PauseScale=0. Other sections of an existing file stay.
+void PointAtSim(const std::filesystem::path& programFolder, const SimProcess& sim,
+                bool postalLookup = true);
+
+// One record of the simulator's request log.
+struct LoggedRequest {
+  long seq = 0;
+  std::string method;
+  std::string target;
+  std::string version;
+  std::vector<std::string> headerLines;  // in arrival order
+  std::string fault;                     // "none" or the fault applied
+  std::string body;
+};
+std::vector<LoggedRequest> ReadRequestLog(const std::filesystem::path& logFile);
+
+}  // namespace zlv::test
