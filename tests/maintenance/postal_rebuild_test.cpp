@@ -1,0 +1,172 @@
+#include "maintenance/postal_rebuild.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <tuple>
+
+#include "common/cp932.h"
+#include "common/settings.h"
+#include "sim_process.h"
+#include "temp_dir.h"
+
+namespace zlv {
+namespace {
+
+namespace fs = std::filesystem;
+using PostalRows = std::vector<std::tuple<int, int, std::string>>;  // AreaKey, CityKey, PostNum
+
+void Exec(const fs::path& db, const std::string& sql) {
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error ? error : "";
+  sqlite3_free(error);
+  sqlite3_close(handle);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+PostalRows ReadPostalRows(const fs::path& db) {
+  sqlite3* handle = nullptr;
+  sqlite3_open(db.c_str(), &handle);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(handle, "SELECT AreaKey, CityKey, PostNum FROM T03_POST ORDER BY ID", -1,
+                     &stmt, nullptr);
+  PostalRows rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    rows.emplace_back(sqlite3_column_int(stmt, 0), sqlite3_column_int(stmt, 1),
+                      reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  return rows;
+}
+
+class RecordingHost : public PostalRebuildHost {
+ public:
+  void SetRange(int cityCount) override { range = cityCount; }
+  void Step(const std::string& statusText) override { steps.push_back(statusText); }
+  int range = -1;
+  std::vector<std::string> steps;
+};
+
+// A program folder holding a copy of the built database, with only the cities of two small
+// prefectures (秋田県 5, 鳥取県 31) so that a whole rebuild stays short.
+class PostalRebuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "home" / "db");
+    fs::copy_file(test::BuiltReferenceDb(), db());
+    Exec(db(), "DELETE FROM T02_CITY WHERE AreaKey NOT IN (5, 31)");
+    sim_ = std::make_unique<test::SimProcess>(test::SimOptions{dir_ / "sim", {}, {}, {}});
+    test::PointAtSim(home(), *sim_);
+    net_ = LoadNetworkSettings(home()).settings;
+  }
+
+  fs::path home() const { return dir_ / "home"; }
+  fs::path db() const { return dir_ / "home" / "db" / "zlv_data.db"; }
+
+  // What the full rebuild must produce: the original rows of the sampled cities, city by city.
+  PostalRows SampledOriginalRows() const {
+    PostalRows rows = ReadPostalRows(test::BuiltReferenceDb());
+    std::erase_if(rows, [](const auto& r) { return std::get<0>(r) != 5 && std::get<0>(r) != 31; });
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+      return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    return rows;
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<test::SimProcess> sim_;
+  NetworkSettings net_;
+};
+
+TEST_F(PostalRebuildTest, FullRebuildReproducesThePostalTableOfEveryCity) {
+  Store store(db());
+  RecordingHost host;
+  const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.doneMessage, Sjis("完了"));
+  EXPECT_EQ(ReadPostalRows(db()), SampledOriginalRows());
+  EXPECT_EQ(result.inserted, static_cast<int>(SampledOriginalRows().size()));
+  EXPECT_FALSE(fs::exists(home() / "err.txt"));
+  EXPECT_TRUE(fs::exists(home() / "tmp.dat"));  // keeps the last page read
+  ASSERT_EQ(host.range, result.cities);
+  ASSERT_EQ(static_cast<int>(host.steps.size()), result.cities);
+  const std::string total = std::to_string(result.cities);
+  EXPECT_EQ(host.steps[11], Sjis("12件/" + total + "件 設定中..."));
+}
+
+TEST_F(PostalRebuildTest, CityWithoutASearchResultGoesToTheErrorFile) {
+  Exec(db(), "INSERT INTO T02_CITY (AreaKey, CityKey, CityName) VALUES (31, 99, '幻市')");
+  Store store(db());
+  RecordingHost host;
+  const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.errorCities, 1);
+  EXPECT_EQ(test::ReadFile(home() / "err.txt"), Sjis("31,99,鳥取県幻市\r\n"));
+  EXPECT_EQ(ReadPostalRows(db()), SampledOriginalRows());
+}
+
+TEST_F(PostalRebuildTest, SiteDownLeavesThePostalTableAsItWas) {
+  const PostalRows before = ReadPostalRows(db());
+  sim_->Stop();
+  Store store(db());
+  RecordingHost host;
+  const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("unchanged"), std::string::npos) << result.error;
+  EXPECT_EQ(ReadPostalRows(db()), before);
+  EXPECT_FALSE(fs::exists(home() / "tmp.dat"));
+}
+
+TEST_F(PostalRebuildTest, EmptyCityTableEmptiesThePostalTable) {
+  Exec(db(), "DELETE FROM T02_CITY");
+  Store store(db());
+  RecordingHost host;
+  const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.doneMessage, Sjis("完了"));
+  EXPECT_TRUE(ReadPostalRows(db()).empty());
+  EXPECT_EQ(host.range, -1);  // no progress range without cities
+  EXPECT_FALSE(fs::exists(home() / "err.txt"));
+}
+
+TEST_F(PostalRebuildTest, SupplementAddsTheSixCitiesAndRemovesNothing) {
+  const PostalRows before = ReadPostalRows(db());
+  std::map<std::pair<int, int>, int> perCity;
+  for (const auto& [area, city, code] : before) ++perCity[{area, city}];
+  Store store(db());
+  RecordingHost host;
+  const PostalRebuildResult result = SupplementPostalTable(store, net_, home(), host);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.doneMessage, Sjis("終了"));
+  const int expected = perCity[{5, 1}] + perCity[{7, 8}] + perCity[{15, 25}] + perCity[{28, 30}] +
+                       perCity[{42, 3}] + perCity[{43, 17}];
+  EXPECT_GT(expected, 0);
+  EXPECT_EQ(result.inserted, expected);
+  const PostalRows after = ReadPostalRows(db());
+  ASSERT_EQ(after.size(), before.size() + expected);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  EXPECT_EQ(host.steps.back(), Sjis("6件/6件 設定中..."));
+  EXPECT_EQ(host.range, -1);
+  EXPECT_FALSE(fs::exists(home() / "err.txt"));
+}
+
+TEST(PostalRebuildSettingsTest, RefusesWithoutPostalSiteRoot) {
+  test::TempDir dir;
+  Store store(dir / "db" / "none.db");
+  RecordingHost host;
+  const PostalRebuildResult full = RebuildPostalTable(store, NetworkSettings{}, dir.path(), host);
+  const PostalRebuildResult six = SupplementPostalTable(store, NetworkSettings{}, dir.path(), host);
+  EXPECT_FALSE(full.ok);
+  EXPECT_FALSE(six.ok);
+  EXPECT_NE(full.error.find("PostalSiteRoot"), std::string::npos);
+  EXPECT_NE(six.error.find("PostalSiteRoot"), std::string::npos);
+  EXPECT_TRUE(host.steps.empty());
+}
+
+}  // namespace
+}  // namespace zlv
