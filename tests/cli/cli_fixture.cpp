@@ -1,0 +1,68 @@
+#include "cli_fixture.h"
+
+#include "sim/reference_data.h"
+
+namespace zlv::test {
+namespace fs = std::filesystem;
+
+const sim::World& TruthWorld() {
+  static const sim::ReferenceData data = sim::ReferenceData::Load(BuiltReferenceDb());
+  static const sim::World world(data, std::stoull(kSimSeed));
+  return world;
+}
+
+CliFixture::CliFixture() : home_(dir_ / "home") {
+  fs::create_directories(home_ / "db");
+  fs::copy_file(BuiltReferenceDb(), home_ / "db" / "zlv_data.db");
+}
+
+void CliFixture::StartSim(const std::string& faults, bool postalLookup) {
+  sim_.reset();
+  sim_ = std::make_unique<SimProcess>(SimOptions{dir_ / "sim", {}, kSimSeed, faults});
+  PointAtSim(home_, *sim_, postalLookup);
+}
+
+std::vector<std::string> CliFixture::RunArgs(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {"run", "--home", home_.string(), "--out", OutFile().string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+CliResult CliFixture::Run(const std::vector<std::string>& args) { return RunCli(RunArgs(args)); }
+
+std::vector<sim::ShopRecord> CliFixture::Truth(const sim::Selection& selection,
+                                               const std::set<std::string>& knownShops,
+                                               bool postalLookup) const {
+  sim::TruthOptions options;
+  options.portalRoot = sim_->root();
+  options.postalLookup = postalLookup;
+  options.knownShops = knownShops;
+  return sim::ExpectedRecords(TruthWorld(), selection, options);
+}
+
+std::string CliFixture::TruthCsv(const sim::Selection& selection,
+                                 const std::set<std::string>& knownShops, bool postalLookup) const {
+  return sim::ExpectedCsv(Truth(selection, knownShops, postalLookup));
+}
+
+std::vector<std::string> CliFixture::Records() const {
+  const std::string bytes = ReadFile(OutFile());
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+std::set<std::string> IdsOf(const std::vector<std::string>& records) {
+  std::set<std::string> ids;
+  for (const std::string& r : records) ids.insert(r.substr(1, r.find('"', 1) - 1));
+  return ids;
+}
+
+}  // namespace zlv::test

@@ -1,0 +1,61 @@
+// A program folder with the built reference database, a simulator it points at, and the
+// simulator's ground truth for a selection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "sim/truth.h"
+#include "sim_process.h"
+#include "temp_dir.h"
+
+namespace zlv::test {
+
+inline constexpr const char* kSimSeed = "7";
+
+class CliFixture : public ::testing::Test {
+ protected:
+  CliFixture();
+
+  // Starts the simulator (with the fault plan, if any) and points the settings at it.
+  void StartSim(const std::string& faults = "", bool postalLookup = true);
+
+  const std::filesystem::path& Home() const { return home_; }
+  std::filesystem::path OutFile() const { return dir_ / "out.csv"; }
+  SimProcess& Sim() { return *sim_; }
+
+  // "run --home HOME --out OUT" and the given arguments.
+  CliResult Run(const std::vector<std::string>& args);
+  std::vector<std::string> RunArgs(const std::vector<std::string>& args) const;
+
+  // The records a run of the selection must write.
+  std::vector<sim::ShopRecord> Truth(const sim::Selection& selection,
+                                     const std::set<std::string>& knownShops = {},
+                                     bool postalLookup = true) const;
+  // The whole file a run of the selection must leave.
+  std::string TruthCsv(const sim::Selection& selection,
+                       const std::set<std::string>& knownShops = {},
+                       bool postalLookup = true) const;
+
+  // The records of a written file (CP932 lines without CR LF), header excluded.
+  std::vector<std::string> Records() const;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path home_;
+  std::unique_ptr<SimProcess> sim_;
+};
+
+// The simulator's world for the built database and kSimSeed, loaded once.
+const sim::World& TruthWorld();
+
+// Shop IDs of record lines (the first quoted value).
+std::set<std::string> IdsOf(const std::vector<std::string>& records);
+
+}  // namespace zlv::test

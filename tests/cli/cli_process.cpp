@@ -1,0 +1,72 @@
+#include "cli_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "temp_dir.h"
+
+namespace zlv::test {
+namespace fs = std::filesystem;
+
+fs::path CliExecutable() { return fs::path(ZLV_BUILD_DIR) / "bin" / "zelvino-cli"; }
+
+namespace {
+
+fs::path CaptureFile(const char* what) {
+  static std::atomic<int> counter{0};
+  return fs::temp_directory_path() /
+         ("zlv-cli-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "." + what);
+}
+
+}  // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& args)
+    : outFile_(CaptureFile("out")), errFile_(CaptureFile("err")) {
+  std::vector<std::string> argv = {CliExecutable().string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int out = open(outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+}
+
+CliProcess::~CliProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ec;
+  fs::remove(outFile_, ec);
+  fs::remove(errFile_, ec);
+}
+
+void CliProcess::Signal(int signal) { kill(pid_, signal); }
+
+CliResult CliProcess::Wait() {
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  CliResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(outFile_);
+  result.err = ReadFile(errFile_);
+  return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& args) { return CliProcess(args).Wait(); }
+
+}  // namespace zlv::test

@@ -1,0 +1,97 @@
+// Injected faults cost only the items they hit: a detail page that fails leaves the record
+// with its listing's columns, a postal answer that fails leaves 郵便番号 empty, a failed
+// address answer or listing loses (for now) the shops only it would have shown. Nothing
+// crashes, nothing hangs, nothing wrong is written.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "cli_fixture.h"
+#include "common/cp932.h"
+#include "sim/truth_csv.h"
+
+namespace zlv::test {
+namespace {
+
+std::string Line(const sim::Columns& columns) {
+  const std::string line = sim::CsvRecordLine(columns);
+  return line.substr(0, line.size() - 2);
+}
+
+class CliFaults : public CliFixture {
+ protected:
+  // Checks every written record against the truth, given which requests failed, and returns
+  // how many of the truth's shops were written.
+  std::size_t CheckRecords(const sim::Selection& selection) {
+    std::set<std::string> failedDetail, failedPostal;
+    std::string lastDetail;
+    for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
+      const bool failed = request.fault != "none" && request.fault != "slow";
+      if (request.target.rfind("/shopDetail/", 0) == 0) {
+        lastDetail = request.target.substr(12);
+        if (failed) failedDetail.insert(lastDetail);
+      } else if (request.target.rfind("/PostanWs.aspx", 0) == 0 && failed) {
+        failedPostal.insert(lastDetail);
+      }
+    }
+    std::map<std::string, const sim::ShopRecord*> truth;
+    const std::vector<sim::ShopRecord> records = Truth(selection);
+    for (const sim::ShopRecord& r : records) truth[r.id] = &r;
+
+    std::set<std::string> seen;
+    for (const std::string& written : Records()) {
+      const std::string id = *IdsOf({written}).begin();
+      EXPECT_TRUE(seen.insert(id).second) << "written twice: " << id;
+      const auto it = truth.find(id);
+      if (it == truth.end()) {
+        ADD_FAILURE() << "not in the truth: " << cp932::ToUtf8(written);
+        continue;
+      }
+      sim::Columns expected = it->second->columns;
+      if (failedDetail.count(id)) {
+        expected = it->second->listingOnly;
+      } else if (failedPostal.count(id)) {
+        expected[8].clear();
+      }
+      EXPECT_EQ(cp932::ToUtf8(written), cp932::ToUtf8(Line(expected)));
+    }
+    return seen.size();
+  }
+};
+
+const sim::Selection kWards{{}, 13, {"千代田区", "中央区", "港区"}, {-1}};
+const std::vector<std::string> kWardArgs = {"--pref", "13", "--cities", "千代田区,中央区,港区",
+                                            "--all-genres"};
+
+TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
+  StartSim(
+      "path=/shopDetail/:status500*2;path=/shopDetail/:empty|drop|cut|garbage|slow*5;"
+      "path=/PostanWs.aspx:status404|drop|empty|garbage*4;"
+      "path=/search/delivery/:status503|empty|cut*3;path=/addr/:garbage|drop|status500*3");
+  const CliResult r = Run(kWardArgs);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::size_t written = CheckRecords(kWards);
+  EXPECT_GE(written * 10, Truth(kWards).size() * 8);
+  int faults = 0;
+  for (const LoggedRequest& request : ReadRequestLog(Sim().logFile()))
+    faults += request.fault != "none";
+  EXPECT_EQ(faults, 17);
+}
+
+TEST_F(CliFaults, FaultsAnywhereAtRandomNeverBreakTheRun) {
+  StartSim("rate=0.08:status500|empty|drop|cut|garbage|slow");
+  const CliResult r = Run(kWardArgs);
+  EXPECT_LE(r.exitCode, 1) << r.err;
+  CheckRecords(kWards);
+}
+
+// A server that stops sending costs the transfer's stall limit, then only that item.
+TEST_F(CliFaults, AStalledDetailPageCostsOnlyThatShop) {
+  StartSim("path=/shopDetail/:stall*1");
+  const CliResult r = Run({"--pref", "13", "--cities", "千代田区", "--all-genres"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(CheckRecords({{}, 13, {"千代田区"}, {-1}}), Truth({{}, 13, {"千代田区"}, {-1}}).size());
+}
+
+}  // namespace
+}  // namespace zlv::test
