@@ -80,7 +80,7 @@ void TMyThread::Execute() {
 
 void TMyThread::RunScrape() {
   targetList.clear();
-  requestedListings.clear();
+  requestedListings.Clear();
   rowsWritten = 0;
   if (!outFile.Open(config.outFile))
     throw RunFailure(FileProblem("Could not create the output file", config.outFile, errno));

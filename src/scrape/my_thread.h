@@ -9,14 +9,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "scrape/cancel_flag.h"
 #include "scrape/csv_file.h"
+#include "scrape/requested_listings.h"
 #include "scrape/run_config.h"
 #include "scrape/run_host.h"
 
@@ -86,9 +85,9 @@ class TMyThread {
   std::string syncText;
   std::string statusText;
   CsvFields csvFields;
-  // Listings already requested in this run, by address (ASCII letters folded) and genre
-  // entry: an address is read once per genre, whichever postal code lists it again.
-  std::set<std::pair<std::string, int>> requestedListings;
+  // In place of a single remembered last address: every listing of this run, so that each
+  // genre entry reads each address once.
+  RequestedListings requestedListings;
   int rowsWritten = 0;
 
   std::atomic<bool> running{false};

@@ -8,23 +8,6 @@
 #include "scrape/my_thread.h"
 
 namespace zlv {
-namespace {
-
-// ASCII letters in lower case; trail bytes of double-byte characters stay as they are.
-std::string FoldLetterCase(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if (cp932::IsLeadByte(c)) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 void TMyThread::ResolvePostalCode(const std::string& postalCode, const std::string& areaCityName,
                                   int genre) {
@@ -38,7 +21,7 @@ void TMyThread::ResolvePostalCode(const std::string& postalCode, const std::stri
   // failure at piece i is reached only when no request came in before it.
   for (const DeliveryAddress& address : answer.addresses) {
     if (Terminated()) return;
-    if (!requestedListings.emplace(FoldLetterCase(address.address), genre).second) continue;
+    if (!requestedListings.FirstRequest(address.address, genre)) continue;
     statusText = address.address + kSeparator + GenreLabel(genre);
     const std::string listingPath =
         genre == kAllGenres ? address.areaCode : address.areaCode + "/" + GetGenreCode(genre);
