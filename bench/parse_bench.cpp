@@ -74,6 +74,14 @@ void BM_ListingPageFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingPageFromFile);
 
+// The share of the conversion and the cut into pieces alone.
+void BM_ListingPiecesOnly(benchmark::State& state) {
+  const std::vector<std::string> lines = Lines(Pages().listing);
+  for (auto _ : state) benchmark::DoNotOptimize(PagePieces(lines));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Pages().listing.size()));
+}
+BENCHMARK(BM_ListingPiecesOnly);
+
 void BM_AddressAnswer(benchmark::State& state) {
   const std::string& answer = Pages().answer;
   for (auto _ : state)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/http.h"
+#include "common/settings.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 
@@ -95,6 +97,25 @@ BENCHMARK_CAPTURE(WholeRun, ward_two_genres,
 BENCHMARK_CAPTURE(WholeRun, tokyo_all_genres, {"--prefs", "13", "--all-genres"})
     ->UseManualTime()
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One request on its own, the way the run makes it (fresh handle and TLS session, body to the
+// response file): the floor under the time of every item of a run.
+void SingleRequest(benchmark::State& state, std::string path) {
+  test::TempDir dir;
+  test::SimProcess sim({dir / "sim", {}, "7", {}});
+  NetworkSettings net;
+  net.portalRoot = sim.root();
+  net.caFile = sim.caFile().string();
+  const fs::path file = dir / "tmp.dat";
+  for (auto _ : state) Unicommon::GetHtml(net, sim.root() + path, file);
+  state.counters["body_KB"] = static_cast<double>(fs::file_size(file)) / 1024;
+}
+BENCHMARK_CAPTURE(SingleRequest, detail_page, "/shopDetail/13001009")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SingleRequest, postal_answer,
+    "/PostanWs.aspx?inputWords=%E6%9D%B1%E4%BA%AC%E9%83%BD%E5%8D%83%E4%BB%A3%E7%94%B0%E5%8C%BA")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
