@@ -1,0 +1,253 @@
+// Whole runs through the window against the simulator: the normal end, cancelling, closing
+// during a run, and the second cancel press.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdlib>
+
+#include "scrape/csv_file.h"
+#include "sim_server.h"
+#include "window_fixture.h"
+
+namespace zlv::test {
+namespace {
+
+const QString kStarting = QStringLiteral("ページ情報を取得中です。しばらくお待ちください。");
+const QString kCancelQuestion = QStringLiteral("取得処理を中断します。\nよろしいですか？");
+
+int LineCount(const std::string& bytes) {
+  return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
+class RunTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    InstallDatabase();
+    sim = std::make_unique<SimServer>(home.path() / "sim", Database());
+    ASSERT_FALSE(sim->RootUrl().empty()) << "zlv-sim did not start";
+    for (const char* key : {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot"}) {
+      WriteNetwork(key, sim->RootUrl());
+    }
+    WriteNetwork("CaFile", sim->CaFile().string());
+    WriteNetwork("PauseScale", "0");
+    Open();
+  }
+  void TearDown() override {
+    WindowTest::TearDown();
+    sim.reset();
+  }
+
+  // A few postal codes of one town.
+  void SelectSmallTown() {
+    UserChoose(window->cmbArea, 13);
+    const int town = FindItem(window->clstArea, QStringLiteral("新島村"));
+    ASSERT_GE(town, 0);
+    UserToggle(window->clstArea, town);
+  }
+  // The whole prefecture in every genre: far more work than any test lets finish.
+  void SelectLongRun() {
+    UserToggle(window->clstArea, 12);
+    for (int genre = 0; genre < 48; ++genre) UserToggle(window->clstCtgr, genre);
+  }
+  QString Output(const std::string& name) const {
+    return QString::fromStdString((home.path() / name).string());
+  }
+  void Start(const std::string& name) {
+    prompts->AnswerSave(Output(name));
+    window->btnAction->click();
+  }
+  bool SpinUntilProgress(int steps) {
+    return SpinUntil([&] { return window->prgBar->value() >= steps; });
+  }
+  bool Locked() const {
+    const auto& w = *window;
+    return !w.btnAction->isEnabled() && !w.btnClear->isEnabled() && !w.cmbArea->isEnabled() &&
+           !w.chkArea->isEnabled() && !w.chkCtgr->isEnabled() && !w.chkSave->isEnabled() &&
+           !w.clstArea->isEnabled() && !w.clstCtgr->isEnabled() && w.btnCancel->isEnabled();
+  }
+  void ExpectIdle() const {
+    const auto& w = *window;
+    EXPECT_TRUE(w.btnAction->isEnabled() && w.btnClear->isEnabled() && w.cmbArea->isEnabled() &&
+                w.chkArea->isEnabled() && w.chkCtgr->isEnabled() && w.chkSave->isEnabled() &&
+                w.clstArea->isEnabled() && w.clstCtgr->isEnabled());
+    EXPECT_FALSE(w.btnCancel->isEnabled());
+    EXPECT_EQ(w.prgBar->value(), 0);
+    EXPECT_EQ(w.lblStatus->text(), QString());
+    EXPECT_TRUE(w.Img01HintOn());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+
+  std::unique_ptr<SimServer> sim;
+};
+
+TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
+  SelectSmallTown();
+  UserClick(window->chkCtgr);  // every genre at once
+  bool checkedAtEnd = false;
+  prompts->AnswerQuestion(true, [&] {
+    // The end question comes with the controls still locked and the last status shown.
+    const auto& w = *window;
+    EXPECT_TRUE(Locked());
+    EXPECT_GT(w.prgBar->maximum(), 0);
+    EXPECT_EQ(w.prgBar->value(), w.prgBar->maximum());
+    EXPECT_NE(w.lblStatus->text(), kStarting);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    checkedAtEnd = true;
+  });
+  Start("shops");
+  EXPECT_TRUE(Locked());
+  EXPECT_EQ(window->lblStatus->text(), kStarting);
+  EXPECT_EQ(window->lblStatus->geometry().right() + 1, 412);
+  EXPECT_FALSE(window->Img01HintOn());
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  EXPECT_TRUE(checkedAtEnd);
+  EXPECT_EQ(prompts->Kinds(), "save beep alert question open");
+  const Prompt& question = prompts->Log()[3];
+  EXPECT_EQ(question.title, QStringLiteral("処理終了"));
+  EXPECT_EQ(question.text,
+            QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？"));
+  EXPECT_TRUE(question.noIsDefault);
+  EXPECT_EQ(prompts->Log()[4].text, Output("shops.csv"));
+  const std::string csv = ReadFile(home.path() / "shops.csv");
+  EXPECT_EQ(csv.substr(0, CsvHeaderLine().size()), CsvHeaderLine());
+  EXPECT_GT(LineCount(csv), 1);
+  ExpectIdle();
+
+  // The same run again; the file is gone when the user asks to open it.
+  prompts->ClearLog();
+  prompts->AnswerQuestion(true, [&] { std::filesystem::remove(home.path() / "shops.csv"); });
+  Start("shops");
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  EXPECT_EQ(prompts->Kinds(), "save beep alert question info");
+  EXPECT_EQ(prompts->Messages().back(), "処理終了|該当するファイルが見つかりませんでした。");
+  ExpectIdle();
+}
+
+TEST_F(RunTest, CancelAnsweredNoGoesOnAndYesStopsSilently) {
+  SelectLongRun();
+  Start("long");
+  ASSERT_TRUE(SpinUntilProgress(1));
+  prompts->AnswerQuestion(false);
+  window->btnCancel->click();
+  EXPECT_TRUE(Locked());
+  ASSERT_TRUE(SpinUntilProgress(2));  // the run goes on
+
+  bool lockedAfterYes = false;
+  prompts->AnswerQuestion(true);
+  window->btnCancel->click();
+  lockedAfterYes = Locked();  // the worker has yet to see the request
+  EXPECT_TRUE(lockedAfterYes);
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  EXPECT_EQ(prompts->Kinds(), "save question question");
+  for (const Prompt& prompt : prompts->Log()) {
+    if (prompt.kind == "question") {
+      EXPECT_EQ(prompt.title, QStringLiteral("中断確認"));
+      EXPECT_EQ(prompt.text, kCancelQuestion);
+      EXPECT_FALSE(prompt.noIsDefault);
+    }
+  }
+  ExpectIdle();
+  const std::string csv = ReadFile(home.path() / "long.csv");
+  EXPECT_EQ(csv.substr(0, CsvHeaderLine().size()), CsvHeaderLine());
+  EXPECT_EQ(csv.back(), '\n');  // closed after whole records only
+}
+
+TEST_F(RunTest, ClosingDuringARunStopsTheWorkerThenSavesAndEnds) {
+  SelectLongRun();
+  Start("long");
+  ASSERT_TRUE(SpinUntilProgress(1));
+  prompts->AnswerQuestion(false);
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(Locked());
+  EXPECT_EQ(ConfigValue("Ctgrlist"), "<missing>");  // nothing saved yet
+
+  prompts->AnswerQuestion(true);
+  window->close();
+  EXPECT_TRUE(window->isVisible());  // closes only once the worker has stopped
+  ASSERT_TRUE(SpinUntil([&] { return applicationEnded; }));
+  EXPECT_FALSE(window->WorkerAlive());
+  EXPECT_EQ(prompts->Kinds(), "save question question");
+  EXPECT_EQ(prompts->Log()[1].title, QStringLiteral("終了確認"));
+  EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("取得処理の実行中ですが終了しますか？"));
+  EXPECT_EQ(ConfigValue("Save"), "0");
+  EXPECT_EQ(ConfigValue("Areasel"), "0");
+  EXPECT_EQ(ConfigValue("Arealist"), std::string(12, '0') + "1" + std::string(34, '0'));
+  EXPECT_EQ(ConfigValue("Ctgrlist"), std::string(48, '1'));
+  EXPECT_FALSE(window->btnCancel->isEnabled());
+}
+
+// The second press returns the window to idle at once; the cancelled worker finishes alone,
+// and no run starts until it has.
+TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
+  SelectLongRun();
+  Start("long");
+  ASSERT_TRUE(SpinUntilProgress(1));
+  prompts->AnswerQuestion(true);
+  window->btnCancel->click();
+  window->btnCancel->click();  // no question this time
+  EXPECT_EQ(prompts->Kinds(), "save question");
+  ExpectIdle();
+  ASSERT_TRUE(window->WorkerAlive());
+
+  window->btnAction->click();  // too early: the old worker has not ended yet
+  EXPECT_EQ(prompts->Kinds(), "save question info");
+  EXPECT_EQ(prompts->Messages().back(), "Error|前回の取得処理が終了するまでお待ちください。");
+
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  EXPECT_EQ(prompts->Kinds(), "save question info");  // its end showed nothing
+  ExpectIdle();
+
+  prompts->ClearLog();
+  SelectSmallTown();  // genres stay as they were: all 48 ticked
+  prompts->AnswerQuestion(false);
+  Start("again");
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  EXPECT_EQ(prompts->Kinds(), "save beep alert question");
+  EXPECT_GT(LineCount(ReadFile(home.path() / "again.csv")), 1);
+  ExpectIdle();
+}
+
+// Not a check: with ZLV_SCREENSHOT=<png> under an X server (xvfb-run, QT_QPA_PLATFORM=xcb) it
+// photographs the window in the middle of a run, for the documentation.
+TEST_F(RunTest, ScreenshotMidRun) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  if (!target || QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    GTEST_SKIP() << "set ZLV_SCREENSHOT and run under X";
+  }
+  UserChoose(window->cmbArea, 13);
+  UserToggle(window->clstArea, FindItem(window->clstArea, QStringLiteral("武蔵野市")));
+  UserClick(window->chkCtgr);
+  Start("screenshot");
+  ASSERT_TRUE(SpinUntil([&] {
+    static const QRegularExpression shopCounts(QStringLiteral("取得中 \\([1-9][0-9]*/[0-9]+\\)$"));
+    return !window->WorkerAlive() || (window->prgBar->value() * 5 >= window->prgBar->maximum() &&
+                                      shopCounts.match(window->lblStatus->text()).hasMatch());
+  }));
+  ASSERT_TRUE(window->WorkerAlive()) << "the run ended before the picture";
+  const QRect frame = window->frameGeometry();
+  QProcess grab;
+  grab.start(QStringLiteral("import"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+              QStringLiteral("%1x%2+%3+%4")
+                  .arg(frame.width())
+                  .arg(frame.height())
+                  .arg(frame.x())
+                  .arg(frame.y()),
+              QStringLiteral("+repage"), QString::fromLocal8Bit(target)});
+  ASSERT_TRUE(grab.waitForFinished(-1));
+  EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+}
+
+}  // namespace
+}  // namespace zlv::test
