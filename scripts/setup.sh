@@ -9,7 +9,7 @@ build=${ZLV_BUILD:-$root/build}
 pkgs=(cmake g++ make pkg-config git ca-certificates
   libcurl4-openssl-dev libsqlite3-dev libssl-dev libcpp-httplib-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-ipafont-gothic xvfb xauth xdg-utils x11-utils
-  libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3)
+  libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3 dbus-daemon)
 command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 missing=()
 for p in "${pkgs[@]}"; do
