@@ -63,6 +63,9 @@ TEST_F(SimTruth, RecordsAreWholeAndEachShopComesOnce) {
   }
   EXPECT_GT(withPostal * 2, static_cast<int>(records.size()));
   EXPECT_EQ(sim::ExpectedCsv(records), sim::ExpectedCsv(Records({{1, 5, 13, 34}, 0, {}, {-1}})));
+  sim::World reseeded(*data_, 2);
+  EXPECT_NE(sim::ExpectedCsv(records),
+            sim::ExpectedCsv(ExpectedRecords(reseeded, {{1, 5, 13, 34}, 0, {}, {-1}}, options_)));
 }
 
 TEST_F(SimTruth, SelectionShapesTheTargetsAndTheGenres) {
