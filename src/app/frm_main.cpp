@@ -166,8 +166,10 @@ void TFrmMain::CreateControls() {
                       btnAction, btnClear, btnCancel, prgBar,  btnUpdateArea, btnUpdateArea2};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-  chkAreaHook_ = connect(chkArea, &QCheckBox::toggled, this, &TFrmMain::chkAreaClick);
-  chkCtgrHook_ = connect(chkCtgr, &QCheckBox::toggled, this, &TFrmMain::chkCtgrClick);
+  // The check-all handlers follow every change of their box's state (SetCheckAllDetached
+  // excepted); cmbAreaClick and the list handlers only the user's own choices and toggles.
+  connect(chkArea, &QCheckBox::toggled, this, &TFrmMain::chkAreaClick);
+  connect(chkCtgr, &QCheckBox::toggled, this, &TFrmMain::chkCtgrClick);
   connect(cmbArea, &QComboBox::activated, this, &TFrmMain::cmbAreaClick);
   connect(clstArea, &QListWidget::itemChanged, this, [this] {
     if (programChecking_ == 0) clstAreaClickCheck();

@@ -42,7 +42,7 @@ class TFrmMain : public QWidget {
            QWidget* parent = nullptr);
   ~TFrmMain() override;
 
-  // Controls, in tab order.
+  // Controls: the tab stops in tab order, then the picture and the status label.
   QCheckBox* chkArea = nullptr;
   QComboBox* cmbArea = nullptr;
   QListWidget* clstArea = nullptr;
@@ -137,8 +137,6 @@ class TFrmMain : public QWidget {
   std::unique_ptr<UserPrompts> prompts_;
   std::unique_ptr<zlv::Store> Adocn;  // opens with the first statement
   Vistaaltfixunit::TVistaAltFix* vistaAltFix_ = nullptr;
-  QMetaObject::Connection chkAreaHook_;
-  QMetaObject::Connection chkCtgrHook_;
   int programChecking_ = 0;
   bool img01HintOn_ = false;
   bool afterShowPosted_ = false;

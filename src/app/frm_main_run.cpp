@@ -6,19 +6,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <system_error>
 
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "app/output_file_name.h"
 #include "app/run_in_flight.h"
-#include "common/cp932.h"
 #include "common/settings.h"
 #include "desktop/w7taskbar.h"
 #include "store/store.h"
@@ -33,10 +30,6 @@ bool AnyChecked(const QListWidget* list) {
     if (list->item(i)->checkState() == Qt::Checked) return true;
   }
   return false;
-}
-
-std::filesystem::path LocalPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 // Deletes an existing output file; false when something of that name stays in the way.
@@ -59,6 +52,7 @@ void TFrmMain::SetSelectionEnabled(bool enabled) {
 
 void TFrmMain::btnActionClick() {
   Guarded([this] {
+    if (!dbReady || !Adocn) return;  // the program is ending after its start-up message
     if (WorkerAlive()) {
       // A cancelled worker left behind by the second cancel press is still finishing.
       prompts_->Information(this, kErrorTitle,
@@ -116,18 +110,6 @@ void TFrmMain::btnActionClick() {
   });
 }
 
-void TFrmMain::StartWorker(const zlv::RunSelection& selection,
-                           const zlv::NetworkSettings& network) {
-  zlv::RunConfig config{programFolder_, LocalPath(outFileName), network, selection};
-  auto run = std::make_unique<RunInFlight>(*this, *Adocn, std::move(config));
-  currentRun_ = run.get();
-  workerThread = &run->worker;
-  running = true;
-  shopsWritten = 0;
-  runs_.push_back(std::move(run));
-  currentRun_->worker.Start();
-}
-
 void TFrmMain::btnCancelClick() {
   Guarded([this] {
     if (endCode == 0 && running) {
@@ -159,15 +141,6 @@ void TFrmMain::btnCancelClick() {
     workerThread = nullptr;
     FinishRun(endCode);
   });
-}
-
-void TFrmMain::DetachCurrentRun() {
-  if (currentRun_) {
-    currentRun_->detached = true;
-    currentRun_->worker.Terminate();
-    currentRun_ = nullptr;
-  }
-  running = false;
 }
 
 void TFrmMain::FinishRun(int code) {
@@ -214,66 +187,6 @@ void TFrmMain::FinishRun(int code) {
   SetSelectionEnabled(true);
   btnCancel->setEnabled(false);
   SetImg01Hint(true);
-}
-
-void TFrmMain::InitProgress(int unitTotal) {
-  prgBar->setRange(0, unitTotal);
-  prgBar->setValue(0);
-}
-
-void TFrmMain::StepProgress() {
-  if (prgBar->value() < prgBar->maximum()) prgBar->setValue(prgBar->value() + 1);
-  if (taskbarReady) {
-    W7taskbar::SetTaskbarProgressValue(static_cast<std::uint64_t>(prgBar->value()),
-                                       static_cast<std::uint64_t>(prgBar->maximum()));
-  }
-}
-
-void TFrmMain::ShowShopProgress(const std::string& statusLine) {
-  SetStatus(QString::fromStdString(zlv::cp932::ToUtf8(statusLine)));
-}
-
-void TFrmMain::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) {
-  if (run == currentRun_ && !run->detached) {
-    running = false;
-    shopsWritten = outcome.shopsWritten ? 1 : 0;
-    if (!outcome.error.empty() && (endCode == 0 || endCode == 2)) {
-      runError_ = outcome.error;
-      endCode = 3;
-    }
-    btnCancelClick();
-  }
-  // Joined only once this call has returned and the worker is no longer waiting on it.
-  run->ended = true;
-  QMetaObject::invokeMethod(this, &TFrmMain::ReapEndedRuns, Qt::QueuedConnection);
-}
-
-void TFrmMain::ReapEndedRuns() {
-  std::erase_if(runs_, [](const std::unique_ptr<RunInFlight>& run) { return run->ended; });
-}
-
-bool TFrmMain::WorkerAlive() const {
-  for (const auto& run : runs_) {
-    if (!run->ended) return true;
-  }
-  return false;
-}
-
-// Window closing or going away: every worker is told to stop, and the window keeps serving
-// their calls until each has ended (a bare join here would deadlock with a worker waiting on
-// the window's thread).
-void TFrmMain::StopAndWaitForWorkers() {
-  DetachCurrentRun();
-  workerThread = nullptr;
-  for (const auto& run : runs_) {
-    run->detached = true;
-    run->worker.Terminate();
-  }
-  while (WorkerAlive()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QThread::msleep(5);
-  }
-  runs_.clear();
 }
 
 }  // namespace Unizelvino

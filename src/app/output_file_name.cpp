@@ -1,5 +1,7 @@
 #include "app/output_file_name.h"
 
+#include <QFile>
+
 namespace Unizelvino {
 
 QString ProposedFileName(int areaIndex, const QString& areaText) {
@@ -16,6 +18,10 @@ QString WithCsvExtension(const QString& chosenPath) {
     return chosenPath;
   }
   return chosenPath + ".csv";
+}
+
+std::filesystem::path LocalPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace Unizelvino

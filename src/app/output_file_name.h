@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 
 namespace Unizelvino {
 
@@ -10,5 +11,8 @@ QString ProposedFileName(int areaIndex, const QString& areaText);
 // The chosen path with ".csv" appended unless its extension (from the last dot of the file
 // name, dot included) is ".csv" in any letter case.
 QString WithCsvExtension(const QString& chosenPath);
+
+// The path in the file system's own encoding.
+std::filesystem::path LocalPath(const QString& path);
 
 }  // namespace Unizelvino

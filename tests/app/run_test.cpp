@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "scrape/csv_file.h"
-#include "sim_server.h"
+#include "sim_process.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -30,13 +30,11 @@ class RunTest : public WindowTest {
  protected:
   void SetUp() override {
     InstallDatabase();
-    sim = std::make_unique<SimServer>(home.path() / "sim", Database());
-    ASSERT_FALSE(sim->RootUrl().empty()) << "zlv-sim did not start";
-    for (const char* key : {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot"}) {
-      WriteNetwork(key, sim->RootUrl());
-    }
-    WriteNetwork("CaFile", sim->CaFile().string());
-    WriteNetwork("PauseScale", "0");
+    SimOptions options;
+    options.dir = home.path() / "sim";
+    options.db = Database();
+    sim = std::make_unique<SimProcess>(options);
+    PointAtSim(home.path(), *sim);
     Open();
   }
   void TearDown() override {
@@ -84,7 +82,7 @@ class RunTest : public WindowTest {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 
-  std::unique_ptr<SimServer> sim;
+  std::unique_ptr<SimProcess> sim;
 };
 
 TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
