@@ -71,7 +71,9 @@ std::string RemoveOldOutput(const fs::path& file) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(file, ec);
   if (!fs::exists(status)) return {};
-  if (fs::is_directory(status)) return "the output file is a folder: " + file.string();
+  // Only a file is replaced: a device or a pipe of that name is never removed.
+  if (!fs::is_regular_file(status) && !fs::is_symlink(status))
+    return "the output file is not a regular file: " + file.string();
   if (!fs::remove(file, ec))
     return "the existing output file cannot be replaced: " + file.string() + ": " + ec.message();
   return {};

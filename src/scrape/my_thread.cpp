@@ -128,10 +128,14 @@ void TMyThread::InitProgress() { host.InitProgress(unitTotal); }
 
 void TMyThread::StepProgress() { host.StepProgress(); }
 
+// The last call of the thread body: nothing may escape it, and there is no one left to tell.
 void TMyThread::NotifyEnd(const RunOutcome& outcome) {
   RunOutcome withRows = outcome;
   withRows.rowsWritten = rowsWritten;
-  host.NotifyEnd(withRows);
+  try {
+    host.NotifyEnd(withRows);
+  } catch (...) {
+  }
 }
 
 void TMyThread::WriteRecord() {

@@ -68,6 +68,16 @@ TEST_F(CliUsage, AnOutputFileThatCannotBeCreatedStopsBeforeAnyRequest) {
   EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
 }
 
+TEST_F(CliUsage, AnOutputNameThatIsNotAFileIsNeverRemoved) {
+  StartSim();
+  const CliResult r = RunCli(
+      {"run", "--home", Home().string(), "--prefs", "13", "--all-genres", "--out", "/dev/null"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("/dev/null"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists("/dev/null"));
+  EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
+}
+
 TEST_F(CliUsage, AMissingDatabaseIsAFailureToStart) {
   const TempDir empty;
   const CliResult r = RunCli({"run", "--home", empty.path().string(), "--prefs", "13",

@@ -127,6 +127,15 @@ TEST_F(MyThreadTest, AnOutputFileThatCannotBeCreatedStopsBeforeTheFirstRequest) 
   EXPECT_EQ(host_.steps, 0);
 }
 
+TEST_F(MyThreadTest, AFileThatCannotBeWrittenEndsTheRunWithAnError) {
+  RunConfig config = Config();
+  config.outFile = "/dev/full";
+  Run(config);
+  EXPECT_NE(host_.end.error.find("Could not write"), std::string::npos) << host_.end.error;
+  EXPECT_FALSE(host_.end.shopsWritten);
+  EXPECT_EQ(host_.selectCalls, 0);
+}
+
 TEST_F(MyThreadTest, ADatabaseErrorEndsTheRunLikeANormalEnd) {
   Exec("DROP TABLE T03_POST;");
   test::WriteFile(ScratchFile(ProgramFolder()), "x");
