@@ -217,7 +217,12 @@ void TlsServer::Serve(Connection& conn) {
         response.status = errorStatus;
         response.body = "<html><body><h1>" + Reason(errorStatus) + "</h1></body></html>\n";
       } else {
-        response = handler_(*req);
+        try {
+          response = handler_(*req);
+        } catch (const std::exception&) {
+          response.status = 500;
+          response.body = "<html><body><h1>Internal Server Error</h1></body></html>\n";
+        }
       }
       Deliver(ssl, fd, response);
       polite = response.delivery == Delivery::kNormal || response.delivery == Delivery::kSlow;

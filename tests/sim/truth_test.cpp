@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <set>
 
 #include "common/cp932.h"
@@ -46,7 +45,14 @@ TEST_F(SimTruth, RecordsAreWholeAndEachShopComesOnce) {
   std::vector<ShopRecord> records = Records({{1, 5, 13, 34}, 0, {}, {-1}});
   ASSERT_GT(records.size(), 20u);
   std::set<std::string> ids;
-  const std::regex postal(Sjis("〒[0-9]{3}-[0-9]{4}"));
+  // 〒NNN-NNNN
+  auto isPostal = [](const std::string& v) {
+    const std::string mark = Sjis("〒");
+    if (v.size() != mark.size() + 8 || !v.starts_with(mark) || v[mark.size() + 3] != '-')
+      return false;
+    std::string digits = v.substr(mark.size(), 3) + v.substr(mark.size() + 4);
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+  };
   int withPostal = 0;
   for (const ShopRecord& r : records) {
     EXPECT_TRUE(ids.insert(r.id).second) << r.id;
@@ -58,7 +64,7 @@ TEST_F(SimTruth, RecordsAreWholeAndEachShopComesOnce) {
     EXPECT_FALSE(r.columns[9].empty());
     if (!r.columns[8].empty()) {
       ++withPostal;
-      EXPECT_TRUE(std::regex_match(r.columns[8], postal)) << cp932::ToUtf8(r.columns[8]);
+      EXPECT_TRUE(isPostal(r.columns[8])) << cp932::ToUtf8(r.columns[8]);
     }
   }
   EXPECT_GT(withPostal * 2, static_cast<int>(records.size()));
