@@ -95,9 +95,9 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);
   setAutoFillBackground(true);
+  vistaAltFix_ = new Vistaaltfixunit::TVistaAltFix(this);
   CreateControls();
 
-  vistaAltFix_ = new Vistaaltfixunit::TVistaAltFix(this);
   taskbarReady = false;
   dbReady = false;
   const std::filesystem::path database = zlv::Store::DatabasePath(programFolder_);
