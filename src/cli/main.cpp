@@ -35,6 +35,12 @@ int main(int argc, char** argv) {
     return kExitRows;
   }
   const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(UsageText(), stdout);
+      return kExitRows;
+    }
+  }
   for (const Command& command : kCommands) {
     if (name != command.name) continue;
     try {
