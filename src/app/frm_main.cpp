@@ -234,10 +234,4 @@ void TFrmMain::FormCloseQuery(QCloseEvent* event) {
   }
 }
 
-// The postal table maintenance is reached only from these hidden buttons; it has no user
-// path, so the handlers are left empty for now.
-void TFrmMain::btnUpdateAreaClick() {}
-
-void TFrmMain::btnUpdateArea2Click() {}
-
 }  // namespace Unizelvino

@@ -120,6 +120,8 @@ class TFrmMain : public QWidget {
   // Leaves the current run to end on its own: its later calls no longer reach the window.
   void DetachCurrentRun();
   void StopAndWaitForWorkers();
+  // The hidden maintenance buttons' work: the full postal rebuild or the six-city supplement.
+  void RunPostalMaintenance(bool fullRebuild);
 
   // Program changes of check marks, which the list handlers must not see.
   void SetItemChecked(QListWidget* list, int row, bool checked);

@@ -24,6 +24,13 @@ void QtPrompts::Information(QWidget* parent, const QString& title, const QString
   box.exec();
 }
 
+void QtPrompts::Plain(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+                  QMessageBox::NoButton, parent);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.exec();
+}
+
 bool QtPrompts::Question(QWidget* parent, const QString& title, const QString& text,
                          bool noIsDefault) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);

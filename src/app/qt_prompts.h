@@ -9,6 +9,7 @@ namespace Unizelvino {
 class QtPrompts : public UserPrompts {
  public:
   void Information(QWidget* parent, const QString& title, const QString& text) override;
+  void Plain(QWidget* parent, const QString& text) override;
   bool Question(QWidget* parent, const QString& title, const QString& text,
                 bool noIsDefault) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,

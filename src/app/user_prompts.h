@@ -13,6 +13,9 @@ class UserPrompts {
   virtual ~UserPrompts() = default;
   // A notice: information icon, OK button, topmost.
   virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A plain message: no icon, OK button, the application's title. Used by the maintenance
+  // buttons; by default shown as a notice.
+  virtual void Plain(QWidget* parent, const QString& text) { Information(parent, QString(), text); }
   // A question: question icon, Yes and No, topmost. True only for Yes.
   virtual bool Question(QWidget* parent, const QString& title, const QString& text,
                         bool noIsDefault) = 0;
