@@ -119,10 +119,19 @@ AreasOptions ParseAreasOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args) {
+  const OptionReader reader(args, {"--home"}, {"--supplement"});
+  RebuildOptions options;
+  options.home = reader.Get("--home");
+  options.supplement = reader.Has("--supplement");
+  return options;
+}
+
 const char* UsageText() {
   return "usage:\n"
          "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
          "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
+         "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
          "\n"
          "  --home DIR       program folder holding db/ (default: the executable's folder)\n"
@@ -133,6 +142,8 @@ const char* UsageText() {
          "  --genres I,...   genre indexes 0-47\n"
          "  --keep-history   skip shops written by earlier runs\n"
          "  --out FILE       the CSV file to write (replaced if it exists)\n"
+         "  --supplement     rebuild-postal: add the six fixed cities instead of refilling\n"
+         "                   the whole postal table\n"
          "\n"
          "exit codes: 0 rows written, 1 nothing found, 2 bad usage or selection,\n"
          "            3 could not start or failed, 130 cancelled (Ctrl-C)\n";

@@ -31,8 +31,14 @@ struct AreasOptions {
   int prefecture = 0;  // 0: list the prefectures
 };
 
+struct RebuildOptions {
+  std::optional<std::string> home;
+  bool supplement = false;  // the six-city supplement instead of the full rebuild
+};
+
 RunOptions ParseRunOptions(const std::vector<std::string>& args);
 AreasOptions ParseAreasOptions(const std::vector<std::string>& args);
+RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args);
 
 const char* UsageText();
 

@@ -15,9 +15,9 @@ struct Command {
   int (*run)(const std::vector<std::string>& args);
 };
 
-// rebuild-postal joins this table when the postal table rebuild gets its command.
 constexpr Command kCommands[] = {
     {"run", zlv::cli::RunCommand},
+    {"rebuild-postal", zlv::cli::RebuildPostalCommand},
     {"areas", zlv::cli::AreasCommand},
 };
 

@@ -1,0 +1,69 @@
+// zelvino-cli rebuild-postal: the postal table rebuild (or the six-city supplement) with
+// progress on stderr and a summary line at the end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/cli_options.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/program_folder.h"
+#include "cli/progress_display.h"
+#include "common/cp932.h"
+#include "common/settings.h"
+#include "maintenance/postal_rebuild.h"
+#include "store/store.h"
+
+namespace zlv::cli {
+namespace {
+
+class CliRebuildHost : public PostalRebuildHost {
+ public:
+  explicit CliRebuildHost(ProgressDisplay& display) : display_(display) {}
+  void SetRange(int cityCount) override { display_.SetTotal(cityCount); }
+  void Step(const std::string& statusText) override {
+    display_.Step();
+    display_.Status(cp932::ToUtf8(statusText));
+  }
+
+ private:
+  ProgressDisplay& display_;
+};
+
+}  // namespace
+
+int RebuildPostalCommand(const std::vector<std::string>& args) {
+  const RebuildOptions options = ParseRebuildOptions(args);
+  const std::filesystem::path folder = ProgramFolder(options.home);
+  const std::filesystem::path databaseFile = Store::DatabasePath(folder);
+  if (!std::filesystem::exists(databaseFile)) {
+    std::fprintf(stderr, "zelvino-cli rebuild-postal: database not found: %s\n",
+                 databaseFile.c_str());
+    return kExitFailed;
+  }
+  const NetworkSettingsResult net = LoadNetworkSettings(folder);
+  if (!net.error.empty()) {
+    std::fprintf(stderr, "zelvino-cli rebuild-postal: %s\n", net.error.c_str());
+    return kExitFailed;
+  }
+  Store store(databaseFile);
+  ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, 0);
+  // The supplement walks six fixed entries; the full rebuild sets its own range.
+  if (options.supplement) display.SetTotal(6);
+  CliRebuildHost host(display);
+  const PostalRebuildResult result = options.supplement
+                                         ? SupplementPostalTable(store, net.settings, folder, host)
+                                         : RebuildPostalTable(store, net.settings, folder, host);
+  display.Finish();
+  if (!result.error.empty())
+    std::fprintf(stderr, "zelvino-cli rebuild-postal: %s\n", result.error.c_str());
+  if (result.doneMessage.empty()) return kExitFailed;
+  std::fprintf(stderr, "%s: %d %s done, %d postal codes inserted, %d %s listed in err.txt\n",
+               cp932::ToUtf8(result.doneMessage).c_str(), result.cities,
+               options.supplement ? "entries" : "cities", result.inserted, result.errorCities,
+               result.errorCities == 1 ? "city" : "cities");
+  return result.ok ? kExitRows : kExitFailed;
+}
+
+}  // namespace zlv::cli
