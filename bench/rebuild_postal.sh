@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Whole-country postal table rebuild against the simulator: time, and a row-for-row check
+# against the table the set-up built from the reference data.
+# Usage: bench/rebuild_postal.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+bin="$build/bin"
+work=$(mktemp -d)
+trap 'kill "$simpid" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/home/db" "$work/sim"
+cp "$bin/db/zlv_data.db" "$work/home/db/zlv_data.db"
+"$bin/zlv-sim" --dir "$work/sim" --db "$bin/db/zlv_data.db" > "$work/sim/stdout" &
+simpid=$!
+for _ in $(seq 300); do url=$(head -n 1 "$work/sim/stdout"); [ -n "$url" ] && break; sleep 0.1; done
+"$root/scripts/point-at-sim.sh" "$work/home" "$url" "$work/sim/ca.pem" 0
+start=$(date +%s.%N)
+"$bin/zelvino-cli" rebuild-postal --home "$work/home" 2> "$work/err.log" || { cat "$work/err.log"; exit 1; }
+end=$(date +%s.%N)
+tail -n 1 "$work/err.log"
+query='SELECT AreaKey, CityKey, PostNum FROM T03_POST ORDER BY AreaKey, CityKey, ID'
+if cmp -s <(sqlite3 "$bin/db/zlv_data.db" "$query") <(sqlite3 "$work/home/db/zlv_data.db" "$query"); then
+  echo "rows: identical to the reference table ($(sqlite3 "$work/home/db/zlv_data.db" 'SELECT COUNT(*) FROM T03_POST') rows)"
+else
+  echo "rows: DIFFERENT from the reference table" >&2
+  exit 1
+fi
+awk -v s="$start" -v e="$end" 'BEGIN { printf "time: %.1f s\n", e - s }'
