@@ -7,9 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_BUILD:-$root/build}
 
 pkgs=(cmake g++ make pkg-config git ca-certificates
-  libcurl4-openssl-dev libsqlite3-dev libssl-dev libcpp-httplib-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libsqlite3-dev libssl-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-ipafont-gothic xvfb xauth xdg-utils x11-utils
-  libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3 dbus-daemon)
+  libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3 dbus-daemon
+  time clang libclang-rt-14-dev)
 command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 missing=()
 for p in "${pkgs[@]}"; do
@@ -25,6 +26,7 @@ fi
 
 "$root/data/fetch-refdata.sh" "$build/refdata"
 
+# ZLV_WERROR is passed only when set, so that the demo reuses a tree the tests built.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZLV_WERROR="${ZLV_WERROR:-OFF}" -DZLV_REFDATA_DIR="$build/refdata" >/dev/null
+  ${ZLV_WERROR:+-DZLV_WERROR="$ZLV_WERROR"} -DZLV_REFDATA_DIR="$build/refdata" >/dev/null
 cmake --build "$build" -j"$(nproc)"
