@@ -10,11 +10,13 @@ shift || true
 CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_BUILD_FUZZ=ON \
   -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
   -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  for f in "$build"/bin/fuzz_*; do targets+=("$(basename "$f")"); done
+  for f in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
+# Only the fuzzers (and the libraries they link); the build waits for any other build first.
+flock "${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}" cmake --build "$build" -j"$(nproc)" \
+  --target "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
   corpus="$root/fuzz/corpus/${t#fuzz_}"

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Sanitizer gates, each in a build tree of its own:
+#   asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
+#   tsan  the threaded tests under ThreadSanitizer (build-tsan): the worker, zelvino-cli's
+#         worker and main thread with cancel by Ctrl-C, the HTTP client against a threaded
+#         TLS server, the simulator's connection threads. The window's tests are not among
+#         them: Debian's Qt is not built with ThreadSanitizer, and its blocking queued calls
+#         hand over through futexes ThreadSanitizer cannot see (docs/quality.md).
+# Any sanitizer report fails the gate (every sanitizer halts on its first report).
+# Usage: scripts/sanitize.sh [asan|tsan|all]        (default: all)
+# Environment: ZLV_REFDATA_DIR (default build/refdata, fetched if missing), ZLV_BUILD_LOCK
+# (builds and test runs hold this lock, so they never overlap another build on the machine).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+mode=${1:-all}
+refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
+lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
+jobs=${ZLV_JOBS:-$(nproc)}
+
+case "$mode" in asan | tsan | all) ;; *)
+  echo "usage: scripts/sanitize.sh [asan|tsan|all]" >&2
+  exit 2
+  ;;
+esac
+
+"$root/data/fetch-refdata.sh" "$refdata"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+export QT_QPA_PLATFORM=offscreen
+# Every sanitizer report of every process, the test's children included (zlv-sim's stderr
+# goes to a file of a temporary folder), lands here; the gate fails on any file.
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+
+check_reports() { # GATE
+  local file found=0
+  for file in "$reports"/*; do
+    [ -e "$file" ] || continue
+    found=1
+    echo "sanitize: $1: report in $(basename "$file"):" >&2
+    head -n 60 "$file" >&2
+  done
+  rm -f "$reports"/*
+  return "$found"
+}
+
+# Runs a command under the lock and reports its own time (waiting for the lock excluded).
+locked() { # LABEL COMMAND...
+  local label=$1
+  shift
+  flock "$lock" bash -c 'label=$1; shift; s=$SECONDS; "$@"; rc=$?
+    echo "sanitize: $label: $((SECONDS - s)) s" >&2; exit $rc' _ "$label" "$@"
+}
+
+configure_and_build() { # DIR SANITIZERS [CMAKE OPTION...]
+  cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_SANITIZE="$2" \
+    -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:3}" >/dev/null
+  locked "build $(basename "$1")" cmake --build "$1" -j"$jobs"
+}
+
+run_asan() {
+  local build=${ZLV_ASAN_BUILD:-$root/build-asan}
+  configure_and_build "$build" address,undefined
+  # Children (zelvino-cli, zlv-sim, zelvino) inherit these and fail their test on a report.
+  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:log_path=$reports/asan
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
+  local status=0
+  (cd "$build" && locked "asan suite" ctest --output-on-failure -j"$jobs") || status=$?
+  check_reports asan && [ "$status" -eq 0 ]
+}
+
+# Executable and GoogleTest filter of each threaded test group.
+tsan_groups=(
+  "scrape_tests MyThreadTest.*"
+  "cli_tests *"
+  "common_tests HttpTest.*"
+  "sim_tests SimEndpoints.*:SimFaults.*:SimLifecycle.*"
+)
+
+run_tsan() {
+  local build=${ZLV_TSAN_BUILD:-$root/build-tsan}
+  configure_and_build "$build" thread -DZLV_BUILD_GUI=OFF
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
+  local group exe filter status=0
+  for group in "${tsan_groups[@]}"; do
+    read -r exe filter <<<"$group"
+    (cd "$build" && locked "tsan $exe" "bin/$exe" --gtest_filter="$filter" --gtest_brief=1) ||
+      status=1
+  done
+  check_reports tsan && [ "$status" -eq 0 ]
+}
+
+start=$SECONDS
+if [ "$mode" = asan ] || [ "$mode" = all ]; then
+  run_asan
+  echo "sanitize: asan suite clean ($((SECONDS - start)) s)" >&2
+fi
+if [ "$mode" = tsan ] || [ "$mode" = all ]; then
+  t=$SECONDS
+  run_tsan
+  echo "sanitize: tsan threaded tests clean ($((SECONDS - t)) s)" >&2
+fi
