@@ -1,0 +1,88 @@
+#include "faulted_walk.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "sim/pages.h"
+#include "sim/reference_reader.h"
+
+namespace zlv::soak {
+namespace {
+
+std::string Between(const std::string& text, const std::string& prefix, const std::string& end) {
+  const std::string rest = text.substr(prefix.size());
+  return rest.substr(0, rest.find(end));
+}
+
+// The outcomes of one kind of request, consumed in order.
+class Outcomes {
+ public:
+  Outcomes(const std::vector<test::LoggedRequest>& log, const std::string& kind) {
+    for (const test::LoggedRequest& r : log) {
+      if (Classify(r).kind == kind) failed_.push_back(Failed(r));
+    }
+  }
+  bool NextFailed() { return next_ < failed_.size() ? failed_[next_++] : true; }
+
+ private:
+  std::vector<bool> failed_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+bool Failed(const test::LoggedRequest& request) {
+  return request.fault != "none" && request.fault != "slow";
+}
+
+WalkedRequest Classify(const test::LoggedRequest& r) {
+  if (r.method == "POST") return {"address", Between(r.body, "&zip=", "&")};
+  if (r.target.rfind("/search/delivery/", 0) == 0)
+    return {"listing", Between(r.target, "/search/delivery/", "/?")};
+  if (r.target.rfind("/shopDetail/", 0) == 0) return {"detail", r.target.substr(12)};
+  if (r.target.rfind("/PostanWs.aspx", 0) == 0) return {"postal", ""};
+  return {"other", r.target};
+}
+
+FaultedWalk ReplayWalk(const sim::World& world, const sim::Selection& selection,
+                       const std::vector<test::LoggedRequest>& log) {
+  FaultedWalk walk;
+  Outcomes answers(log, "address"), listings(log, "listing"), details(log, "detail");
+  std::set<std::string> requested;  // whole-genre run: one listing per address
+  std::set<std::string> seen;
+  for (std::size_t row : sim::TargetRows(world.data(), selection)) {
+    const std::string& postNum = world.data().posts()[row].postNum;
+    walk.requests.push_back({"address", postNum});
+    if (answers.NextFailed()) continue;
+    const std::optional<sim::AddressAnswer> answer = world.Answer(postNum);
+    if (!answer || answer->failure) continue;
+    for (const sim::DeliveryArea& area : answer->areas) {
+      const std::string sub = area.subArea == "丁目無し" ? "" : area.subArea;
+      if (!requested.insert(answer->region + sub).second) continue;
+      walk.requests.push_back({"listing", area.areaCode});
+      if (listings.NextFailed()) continue;
+      const std::optional<std::string> page = sim::ListingPage(world, area.areaCode);
+      if (!page) continue;
+      const sim::ListingRead listing = sim::ReadListingPage(*page);
+      const std::size_t take = std::min<std::size_t>(
+          static_cast<std::size_t>(std::max(listing.count, 0)), listing.shops.size());
+      for (std::size_t i = 0; i < take; ++i) {
+        const std::string& id = listing.shops[i].id;
+        if (!seen.insert(id).second) continue;
+        walk.requests.push_back({"detail", id});
+        walk.shops.push_back(id);
+        if (details.NextFailed()) walk.failedDetail.insert(id);
+      }
+    }
+  }
+  // A postal-code request follows the detail page of the shop it is for.
+  std::string lastDetail;
+  for (const test::LoggedRequest& r : log) {
+    const WalkedRequest request = Classify(r);
+    if (request.kind == "detail") lastDetail = request.key;
+    if (request.kind == "postal" && Failed(r)) walk.failedPostal.insert(lastDetail);
+  }
+  return walk;
+}
+
+}  // namespace zlv::soak

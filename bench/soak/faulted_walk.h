@@ -1,0 +1,39 @@
+// The requests a whole-genre run must make when some of the simulator's answers fail, and the
+// shops it can reach through the answers that did not: the run's walk (targets → address
+// answer → each new address's listing → each new shop's detail page), replayed against the
+// simulator's world with the failed requests taken from its request log.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/truth.h"
+#include "sim_process.h"
+
+namespace zlv::soak {
+
+struct WalkedRequest {
+  std::string kind;  // "address", "listing" or "detail"
+  std::string key;   // postal code, listing path or shop ID
+};
+
+struct FaultedWalk {
+  std::vector<WalkedRequest> requests;  // in the order the run must send them
+  std::vector<std::string> shops;       // shops reached, in writing order
+  std::set<std::string> failedDetail;   // reached shops whose detail page failed
+  std::set<std::string> failedPostal;   // shops whose postal-code answer failed
+};
+
+// A logged request failed when the simulator applied any fault but "slow".
+bool Failed(const test::LoggedRequest& request);
+
+// Replays the walk; the i-th request of a kind takes its outcome from the i-th logged request
+// of that kind (a log with fewer requests than the walk needs counts the rest as failed).
+FaultedWalk ReplayWalk(const sim::World& world, const sim::Selection& selection,
+                       const std::vector<test::LoggedRequest>& log);
+
+// The kind and key of a logged request ("postal" for the postal-code service).
+WalkedRequest Classify(const test::LoggedRequest& request);
+
+}  // namespace zlv::soak

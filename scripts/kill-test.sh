@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Kill test: zelvino-cli killed with SIGKILL at random moments of a run against zlv-sim
+# (PauseScale=0, no faults), ROUNDS times (default 10). After every kill:
+#   - the killed run's CSV parses as whole records: every line ends CR LF and is 20 quoted
+#     values (an empty or missing file counts as whole: the kill came before the header);
+#   - a rerun with --keep-history finishes, and its file is whole too;
+#   - no shop is written twice, within either file or across both, and every record is the
+#     ground truth's record for its shop;
+#   - together the two files hold every shop of the truth but at most one: the shop the run
+#     had in hand when it was killed is already in the history (it goes there when first
+#     seen, before its detail page) and so is skipped by the rerun.
+# A first, uninterrupted run must equal the truth byte for byte; its time bounds the kills.
+# Usage: scripts/kill-test.sh [ROUNDS]
+# Environment: ZLV_QUALITY_BUILD (default build-quality), ZLV_REFDATA_DIR, ZLV_KILL_SEED
+# (seed of the kill moments, default: the clock), ZLV_BUILD_LOCK.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+rounds=${1:-10}
+build=${ZLV_QUALITY_BUILD:-$root/build-quality}
+refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
+lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
+seed=${ZLV_KILL_SEED:-$(date +%s)}
+selection=(--pref 13 --cities 千代田区,中央区,港区,新宿区,文京区,台東区 --all-genres)
+export LC_ALL=C
+
+"$root/data/fetch-refdata.sh" "$refdata"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZLV_REFDATA_DIR="$refdata" >/dev/null
+flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database
+bin=$build/bin
+
+work=$(mktemp -d)
+[ -z "${ZLV_KEEP_WORK:-}" ] || echo "kill-test: work folder $work" >&2
+simpid=""
+cleanup() {
+  if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null || true; wait "$simpid" 2>/dev/null || true; fi
+  [ -n "${ZLV_KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home/db" "$work/sim"
+cp "$bin/db/zlv_data.db" "$work/home/db/"
+"$bin/zlv-sim" --dir "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 >"$work/sim/stdout" &
+simpid=$!
+url=""
+for _ in $(seq 300); do
+  url=$(head -n 1 "$work/sim/stdout")
+  [ -n "$url" ] && break
+  sleep 0.1
+done
+[ -n "$url" ] || { echo "kill-test: zlv-sim did not start" >&2; exit 1; }
+"$root/scripts/point-at-sim.sh" "$work/home" "$url" "$work/sim/ca.pem" 0
+"$bin/zlv-sim" --truth --root "$url" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
+  >"$work/truth.csv"
+shops=$(($(wc -l <"$work/truth.csv") - 1))
+
+fail() {
+  echo "kill-test: round $1: $2" >&2
+  exit 1
+}
+
+run() { # OUT [--keep-history]
+  "$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --out "$@" 2>/dev/null
+}
+
+# Every line CR LF ended and 20 quoted values (inner quotes doubled); prints the bad lines.
+broken_lines() {
+  [ -s "$1" ] || return 0
+  [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || echo "unended last line"
+  grep -Evn '^"([^"]|"")*"(,"([^"]|"")*"){19}'$'\r''$' "$1" | head -n 3 || true
+}
+
+start=$(date +%s%N)
+run "$work/full.csv" || fail 0 "uninterrupted run failed"
+full_ms=$((($(date +%s%N) - start) / 1000000))
+cmp -s "$work/full.csv" "$work/truth.csv" || fail 0 "uninterrupted run differs from the truth"
+echo "kill-test: $shops shops, uninterrupted run ${full_ms} ms, kill seed $seed" >&2
+
+RANDOM=$seed
+for round in $(seq "$rounds"); do
+  rm -f "$work/killed.csv" "$work/rerun.csv"
+  moment=$(((RANDOM * 32768 + RANDOM) % full_ms + 1))
+  # zelvino-cli itself in the background (not a subshell around it), so the kill reaches it.
+  "$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --out "$work/killed.csv" 2>/dev/null &
+  pid=$!
+  sleep "$(printf '%d.%03d' $((moment / 1000)) $((moment % 1000)))"
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  bad=$(broken_lines "$work/killed.csv")
+  [ -z "$bad" ] || fail "$round" "killed file has broken lines: $bad"
+  if [ -s "$work/killed.csv" ] && [ "$(head -n 1 "$work/killed.csv")" != "$(head -n 1 "$work/truth.csv")" ]; then
+    fail "$round" "killed file does not start with the header"
+  fi
+  status=0
+  run "$work/rerun.csv" --keep-history || status=$?
+  [ "$status" -le 1 ] || fail "$round" "rerun exited $status"
+  bad=$(broken_lines "$work/rerun.csv")
+  [ -z "$bad" ] || fail "$round" "rerun file has broken lines: $bad"
+
+  touch "$work/killed.csv"
+  tail -n +2 "$work/killed.csv" >"$work/records"
+  tail -n +2 "$work/rerun.csv" >>"$work/records"
+  twice=$(cut -d'"' -f2 "$work/records" | sort | uniq -d | head -n 3)
+  [ -z "$twice" ] || fail "$round" "written twice: $twice"
+  foreign=$(grep -Fxvc -f "$work/truth.csv" "$work/records" || true)
+  [ "$foreign" -eq 0 ] || fail "$round" "$foreign records differ from the truth"
+  killed_rows=$(($(wc -l <"$work/killed.csv") > 0 ? $(wc -l <"$work/killed.csv") - 1 : 0))
+  total=$(wc -l <"$work/records")
+  [ "$total" -ge $((shops - 1)) ] || fail "$round" "only $total of $shops shops written"
+  echo "kill-test: round $round: killed at ${moment} ms with $killed_rows records;" \
+    "rerun added $((total - killed_rows)); $((shops - total)) lost" >&2
+done
+echo "kill-test: $rounds rounds clean" >&2
