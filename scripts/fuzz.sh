@@ -26,7 +26,7 @@ for t in "${targets[@]}"; do
   echo "fuzz: $t for ${seconds}s" >&2
   "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 "$work" \
     >"$work.log" 2>&1 || { tail -n 60 "$work.log" >&2; echo "fuzz: $t FAILED" >&2; exit 1; }
-  grep -E '^Done [0-9]+ runs' "$work.log" | sed "s/^/fuzz: $t: /" >&2 || true
+  grep -E '^(Done [0-9]+ runs|#[0-9]+[[:space:]]+DONE)' "$work.log" | sed "s/^/fuzz: $t: /" >&2 || true
   rm -rf "$work" "$work.log"
 done
 echo "fuzz: all targets clean" >&2
