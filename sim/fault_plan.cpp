@@ -41,8 +41,8 @@ std::vector<Fault> ParseKinds(std::string_view text) {
 
 }  // namespace
 
-FaultPlan::FaultPlan(std::string_view spec, std::uint64_t seed) : seed_(seed) {
-  for (std::string_view text : Split(spec, ';')) {
+FaultPlan::FaultPlan(std::string_view rules, std::uint64_t seed) : seed_(seed) {
+  for (std::string_view text : Split(rules, ';')) {
     if (text.empty()) continue;
     Rule rule;
     if (text.substr(0, 5) == "path=") {

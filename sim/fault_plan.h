@@ -1,5 +1,5 @@
-// Which requests get a fault, from the --faults SPEC (grammar in README):
-//   SPEC  = RULE *( ";" RULE )
+// Which requests get a fault, from the --faults RULES (grammar in README):
+//   RULES = RULE *( ";" RULE )
 //   RULE  = "path=" PREFIX ":" KINDS [ "*" COUNT ]      every (or the first COUNT) matching
 //         / "rate=" NUMBER [ ":" KINDS ] [ "@" PREFIX ] each request with that probability
 //   KINDS = KIND *( "|" KIND )
@@ -24,7 +24,7 @@ class FaultPlan {
  public:
   FaultPlan() = default;
   // Throws std::invalid_argument naming the bad part.
-  FaultPlan(std::string_view spec, std::uint64_t seed);
+  FaultPlan(std::string_view rules, std::uint64_t seed);
 
   // Not thread-safe: callers serialise.
   Fault Decide(long seq, std::string_view target);

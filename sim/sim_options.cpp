@@ -35,7 +35,7 @@ int ToInt(const std::string& option, const std::string& text, int lo, int hi) {
 }  // namespace
 
 const char* const kUsage =
-    "usage: zlv-sim --dir DIR [--port N] [--db FILE] [--seed S] [--faults SPEC]\n"
+    "usage: zlv-sim --dir DIR [--port N] [--db FILE] [--seed S] [--faults RULES]\n"
     "       zlv-sim --truth --root URL [--db FILE] [--seed S]\n"
     "               (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
     "               (--all-genres | --genres I[,I...]) [--known FILE] [--no-postal-lookup]\n"

@@ -1,4 +1,4 @@
-// Fault switches: the SPEC grammar, and each fault as a client meets it over TLS.
+// Fault switches: the rule grammar, and each fault as a client meets it over TLS.
 #include <gtest/gtest.h>
 
 #include "fixture_db.h"
@@ -12,10 +12,10 @@ namespace {
 
 using sim::FaultPlan;
 
-TEST(FaultPlan, RejectsMalformedSpecs) {
-  for (const char* spec : {"path=/a", "path=/a:melt", "rate=2", "rate=x:drop", "odd=1",
-                           "path=/a:status5", "path=/a:drop*x"}) {
-    EXPECT_THROW(FaultPlan(spec, 1), std::invalid_argument) << spec;
+TEST(FaultPlan, RejectsMalformedRules) {
+  for (const char* rules : {"path=/a", "path=/a:melt", "rate=2", "rate=x:drop", "odd=1",
+                            "path=/a:status5", "path=/a:drop*x"}) {
+    EXPECT_THROW(FaultPlan(rules, 1), std::invalid_argument) << rules;
   }
   EXPECT_NO_THROW(
       FaultPlan("path=/shopDetail/:status500;rate=0.05;rate=0.1:stall|slow@/search/", 1));
