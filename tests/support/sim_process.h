@@ -15,7 +15,7 @@ struct SimOptions {
   std::filesystem::path dir;  // working folder (ca.pem, requests.log); required
   std::filesystem::path db;   // empty: the built bin/db/zlv_data.db
   std::string seed;           // empty: the simulator's default
-  std::string faults;         // --faults SPEC, empty for none
+  std::string faults;         // --faults RULES, empty for none
 };
 
 class SimProcess {
