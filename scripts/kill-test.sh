@@ -12,7 +12,8 @@
 # A first, uninterrupted run must equal the truth byte for byte; its time bounds the kills.
 # Usage: scripts/kill-test.sh [ROUNDS]
 # Environment: ZLV_QUALITY_BUILD (default build-quality), ZLV_REFDATA_DIR, ZLV_KILL_SEED
-# (seed of the kill moments, default: the clock), ZLV_BUILD_LOCK.
+# (seed of the kill moments, default: the clock), ZLV_KEEP_WORK (keep the work folder),
+# ZLV_BUILD_LOCK.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-10}

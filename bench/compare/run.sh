@@ -28,5 +28,5 @@ for kind in listing detail; do
   ours=$(awk -F'\t' -v k="$kind" '$1 == "ours" && $2 == k { print $5 + 0 }' "$work/ours.txt")
   bs4=$(awk -F'\t' -v k="$kind" '$1 == "bs4" && $2 == k { print $5 + 0 }' "$work/bs4.txt")
   awk -v k="$kind" -v o="$ours" -v b="$bs4" \
-    'BEGIN { printf "ratio\t%s\tours %.1f MB/s, bs4+lxml %.1f MB/s: %.0fx\n", k, o, b, o / b }'
+    'BEGIN { printf "ratio\t%s\tours %.1f MB/s, bs4+lxml %.1f MB/s: %.1fx\n", k, o, b, o / b }'
 done
