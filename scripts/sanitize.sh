@@ -3,9 +3,10 @@
 #   asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
 #   tsan  the threaded tests under ThreadSanitizer (build-tsan): the worker, zelvino-cli's
 #         worker and main thread with cancel by Ctrl-C, the HTTP client against a threaded
-#         TLS server, the simulator's connection threads. The window's tests are not among
-#         them: Debian's Qt is not built with ThreadSanitizer, and its blocking queued calls
-#         hand over through futexes ThreadSanitizer cannot see (docs/quality.md).
+#         TLS server, the simulator's connection threads, and the window's tests (the
+#         worker's calls on the window's thread; cancel and close during a run). Debian's Qt
+#         is not built with ThreadSanitizer: what its libraries call themselves is ignored
+#         (scripts/tsan-uninstrumented.supp, docs/quality.md).
 # Any sanitizer report fails the gate (every sanitizer halts on its first report).
 # Usage: scripts/sanitize.sh [asan|tsan|all]        (default: all)
 # Environment: ZLV_REFDATA_DIR (default build/refdata, fetched if missing), ZLV_BUILD_LOCK
@@ -74,12 +75,16 @@ tsan_groups=(
   "cli_tests *"
   "common_tests HttpTest.*"
   "sim_tests SimEndpoints.*:SimFaults.*:SimLifecycle.*"
+  # Not SingleInstance (one thread, no worker): once Qt's QProcess has started a child,
+  # ThreadSanitizer takes the test process for a forked child and stops it at its next thread.
+  "app_tests -SingleInstance.*"
 )
 
 run_tsan() {
   local build=${ZLV_TSAN_BUILD:-$root/build-tsan}
-  configure_and_build "$build" thread -DZLV_BUILD_GUI=OFF
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
+  configure_and_build "$build" thread -DZLV_BUILD_GUI=ON
+  local suppressions="$root/scripts/tsan-uninstrumented.supp"
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions:log_path=$reports/tsan"
   local group exe filter status=0
   for group in "${tsan_groups[@]}"; do
     read -r exe filter <<<"$group"

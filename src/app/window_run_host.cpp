@@ -1,7 +1,7 @@
 #include "app/window_run_host.h"
 
-#include <QMetaObject>
-#include <exception>
+#include <functional>
+#include <utility>
 
 #include "app/frm_main.h"
 #include "app/run_in_flight.h"
@@ -10,18 +10,7 @@ namespace Unizelvino {
 
 template <class Body>
 void WindowRunHost::OnWindowThread(Body&& body) {
-  std::exception_ptr failure;
-  QMetaObject::invokeMethod(
-      &window_,
-      [&] {
-        try {
-          body();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  if (failure) std::rethrow_exception(failure);
+  call_.Run(std::function<void()>(std::forward<Body>(body)));
 }
 
 bool WindowRunHost::ReachesWindow() const { return !run_.detached; }

@@ -1,8 +1,9 @@
 // The window's side of the worker's calls. Every call runs on the window's thread while the
-// worker waits (a blocking queued call); it must never be made from the window's thread
-// itself. Database failures travel back to the worker as the StoreError they were.
+// worker waits (WindowCall); it must never be made from the window's thread itself. Database
+// failures travel back to the worker as the StoreError they were.
 #pragma once
 
+#include "app/window_call.h"
 #include "scrape/store_run_host.h"
 
 namespace Unizelvino {
@@ -32,6 +33,7 @@ class WindowRunHost : public zlv::StoreRunHost {
 
   TFrmMain& window_;
   RunInFlight& run_;
+  WindowCall call_;
 };
 
 }  // namespace Unizelvino
