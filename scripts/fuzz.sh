@@ -22,11 +22,16 @@ for t in "${targets[@]}"; do
   corpus="$root/fuzz/corpus/${t#fuzz_}"
   [ -d "$corpus" ] || corpus="$root/fuzz/corpus/${t#fuzz_scrape_}"
   work=$(mktemp -d)
+  scratch=$(mktemp -d) # the targets' own scratch files (TMPDIR), removed with the run
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "fuzz: $t for ${seconds}s" >&2
-  "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 -print_final_stats=0 "$work" \
-    >"$work.log" 2>&1 || { tail -n 60 "$work.log" >&2; echo "fuzz: $t FAILED" >&2; exit 1; }
+  TMPDIR=$scratch "$build/bin/$t" -max_total_time="$seconds" -max_len=65536 \
+    -print_final_stats=0 "$work" >"$work.log" 2>&1 || {
+    tail -n 60 "$work.log" >&2
+    echo "fuzz: $t FAILED" >&2
+    exit 1
+  }
   grep -E '^(Done [0-9]+ runs|#[0-9]+[[:space:]]+DONE)' "$work.log" | sed "s/^/fuzz: $t: /" >&2 || true
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$scratch"
 done
 echo "fuzz: all targets clean" >&2
