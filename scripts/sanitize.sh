@@ -83,8 +83,8 @@ tsan_groups=(
 run_tsan() {
   local build=${ZLV_TSAN_BUILD:-$root/build-tsan}
   configure_and_build "$build" thread -DZLV_BUILD_GUI=ON
-  local suppressions="$root/scripts/tsan-uninstrumented.supp"
-  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions:log_path=$reports/tsan"
+  local options="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
+  export TSAN_OPTIONS="$options:suppressions=$root/scripts/tsan-uninstrumented.supp"
   local group exe filter status=0
   for group in "${tsan_groups[@]}"; do
     read -r exe filter <<<"$group"
