@@ -4,7 +4,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "sim_process.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -22,23 +21,7 @@ int PostalRowCount(const std::filesystem::path& db, const char* where = "1") {
   return count;
 }
 
-class MaintenanceTest : public WindowTest {
- protected:
-  void SetUp() override {
-    InstallDatabase();
-    SimOptions options;
-    options.dir = home.path() / "sim";
-    options.db = Database();
-    sim = std::make_unique<SimProcess>(options);
-    PointAtSim(home.path(), *sim);
-    Open();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    sim.reset();
-  }
-  std::unique_ptr<SimProcess> sim;
-};
+class MaintenanceTest : public SimWindowTest {};
 
 TEST_F(MaintenanceTest, ButtonsStayHiddenAndDisabled) {
   for (const QPushButton* button : {window->btnUpdateArea, window->btnUpdateArea2}) {

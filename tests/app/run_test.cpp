@@ -13,7 +13,6 @@
 #include <cstdlib>
 
 #include "scrape/csv_file.h"
-#include "sim_process.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -26,22 +25,8 @@ int LineCount(const std::string& bytes) {
   return static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
 }
 
-class RunTest : public WindowTest {
+class RunTest : public SimWindowTest {
  protected:
-  void SetUp() override {
-    InstallDatabase();
-    SimOptions options;
-    options.dir = home.path() / "sim";
-    options.db = Database();
-    sim = std::make_unique<SimProcess>(options);
-    PointAtSim(home.path(), *sim);
-    Open();
-  }
-  void TearDown() override {
-    WindowTest::TearDown();
-    sim.reset();
-  }
-
   // A few postal codes of one town.
   void SelectSmallTown() {
     UserChoose(window->cmbArea, 13);
@@ -81,8 +66,6 @@ class RunTest : public WindowTest {
     EXPECT_TRUE(w.Img01HintOn());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
-
-  std::unique_ptr<SimProcess> sim;
 };
 
 TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {

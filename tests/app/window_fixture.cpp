@@ -54,6 +54,21 @@ void WindowTest::Reopen() {
   Open();
 }
 
+void SimWindowTest::SetUp() {
+  InstallDatabase();
+  SimOptions options;
+  options.dir = home.path() / "sim";
+  options.db = Database();
+  sim = std::make_unique<SimProcess>(options);
+  PointAtSim(home.path(), *sim);
+  Open();
+}
+
+void SimWindowTest::TearDown() {
+  WindowTest::TearDown();
+  sim.reset();
+}
+
 void WindowTest::UserToggle(QListWidget* list, int row) {
   list->setCurrentRow(row);
   QTest::keyClick(list, Qt::Key_Space);

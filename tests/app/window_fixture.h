@@ -11,6 +11,7 @@
 
 #include "app/frm_main.h"
 #include "scripted_prompts.h"
+#include "sim_process.h"
 #include "temp_dir.h"
 
 class QCheckBox;
@@ -49,6 +50,16 @@ class WindowTest : public ::testing::Test {
   ScriptedPrompts* prompts = nullptr;  // owned by the window
   std::unique_ptr<Unizelvino::TFrmMain> window;
   bool applicationEnded = false;
+};
+
+// The same with the reference database installed and the settings pointing at a simulator of
+// the test's own, the window open.
+class SimWindowTest : public WindowTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<SimProcess> sim;
 };
 
 // "1"/"0" per item, as the settings file stores a list.
