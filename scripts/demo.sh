@@ -8,19 +8,11 @@ export ZLV_BUILD=${ZLV_BUILD:-$root/build}
 "$root/scripts/setup.sh"
 bin="$ZLV_BUILD/bin"
 simdir="$ZLV_BUILD/sim-demo"
-mkdir -p "$simdir"
-: > "$simdir/stdout"
-"$bin/zlv-sim" --dir "$simdir" --db "$bin/db/zlv_data.db" > "$simdir/stdout" &
-simpid=$!
+source "$root/scripts/sim.sh"
+simpid=""
 trap 'kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null || true' EXIT
-url=""
-for _ in $(seq 300); do
-  url=$(head -n 1 "$simdir/stdout")
-  [ -n "$url" ] && break
-  kill -0 "$simpid" 2>/dev/null || { echo "demo: zlv-sim did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "demo: zlv-sim printed no root URL" >&2; exit 1; }
+start_sim "$bin/zlv-sim" "$simdir" --db "$bin/db/zlv_data.db" || exit 1
+url=$simurl
 # The real pauses (800/800/1000/300 ms) make a whole prefecture take hours; a demo runs at 5 %.
 "$root/scripts/point-at-sim.sh" "$bin" "$url" "$simdir/ca.pem" "${ZLV_PAUSE_SCALE:-5}"
 echo "demo: simulator at $url (log: $simdir/requests.log)" >&2

@@ -38,17 +38,11 @@ cleanup() {
   [ -n "${ZLV_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/home/db" "$work/sim"
+mkdir -p "$work/home/db"
 cp "$bin/db/zlv_data.db" "$work/home/db/"
-"$bin/zlv-sim" --dir "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 >"$work/sim/stdout" &
-simpid=$!
-url=""
-for _ in $(seq 300); do
-  url=$(head -n 1 "$work/sim/stdout")
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "kill-test: zlv-sim did not start" >&2; exit 1; }
+source "$root/scripts/sim.sh"
+start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 || exit 1
+url=$simurl
 "$root/scripts/point-at-sim.sh" "$work/home" "$url" "$work/sim/ca.pem" 0
 "$bin/zlv-sim" --truth --root "$url" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
   >"$work/truth.csv"

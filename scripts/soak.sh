@@ -28,6 +28,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database soak_check
 bin=$build/bin
 
+source "$root/scripts/sim.sh"
 work=$(mktemp -d)
 simpid=""
 stop_sim() {
@@ -42,17 +43,11 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 # Runs one selection in a fresh program folder; leaves the peak RSS in KB in $work/NAME.rss.
 soak() { # NAME PREFS
   local dir=$work/$1 url="" status=0
-  mkdir -p "$dir/home/db" "$dir/sim"
+  mkdir -p "$dir/home/db"
   cp "$bin/db/zlv_data.db" "$dir/home/db/"
-  "$bin/zlv-sim" --dir "$dir/sim" --db "$bin/db/zlv_data.db" --seed "$seed" --faults "$faults" \
-    >"$dir/sim/stdout" &
-  simpid=$!
-  for _ in $(seq 300); do
-    url=$(head -n 1 "$dir/sim/stdout")
-    [ -n "$url" ] && break
-    sleep 0.1
-  done
-  [ -n "$url" ] || { echo "soak: zlv-sim did not start" >&2; return 1; }
+  start_sim "$bin/zlv-sim" "$dir/sim" --db "$bin/db/zlv_data.db" --seed "$seed" \
+    --faults "$faults" || return 1
+  url=$simurl
   "$root/scripts/point-at-sim.sh" "$dir/home" "$url" "$dir/sim/ca.pem" 0
   local start=$SECONDS
   /usr/bin/time -v -o "$dir/time" timeout -s KILL "$limit" "$bin/zelvino-cli" run \

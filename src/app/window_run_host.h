@@ -25,15 +25,12 @@ class WindowRunHost : public zlv::StoreRunHost {
   void NotifyEnd(const zlv::RunOutcome& outcome) override;
 
  private:
-  // Runs body on the window's thread and waits; rethrows what it threw on the worker's thread.
-  template <class Body>
-  void OnWindowThread(Body&& body);
   // The window's controls are touched only while this run is still the window's run.
   bool ReachesWindow() const;
 
   TFrmMain& window_;
   RunInFlight& run_;
-  WindowCall call_;
+  WindowCall call_;  // every call of the worker runs through it
 };
 
 }  // namespace Unizelvino
