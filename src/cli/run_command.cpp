@@ -94,9 +94,15 @@ int Execute(const RunConfig& config, Store& store) {
   TMyThread worker(config, host);
   worker.Start();
   bool interrupted = false;
-  while (!host.Ended()) {
+  // The worker's end is taken only with its wake-up signal: a wake-up left pending would end
+  // the process when the mask is restored below.
+  for (;;) {
     int signal = 0;
-    if (sigwait(&signals, &signal) != 0 || signal == SIGUSR1) continue;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (signal == SIGUSR1) {
+      if (host.Ended()) break;
+      continue;
+    }
     if (interrupted) {
       RemoveResponseFile(ScratchFile(config.programFolder));
       display.Message(

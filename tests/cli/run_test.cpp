@@ -5,6 +5,7 @@
 
 #include "cli_fixture.h"
 #include "common/cp932.h"
+#include "common/settings.h"
 #include "sim/truth_csv.h"
 
 namespace zlv::test {
@@ -117,8 +118,10 @@ TEST_F(CliRun, KeepHistorySkipsEarlierShopsAndItsAbsenceWritesThemAgain) {
 
 TEST_F(CliRun, CtrlCLeavesTheRowsWrittenSoFarAsWholeRecords) {
   StartSim();
-  const sim::Selection tokyo{{13}, 0, {}, {-1}};
-  CliProcess cli(RunArgs({"--prefs", "13", "--all-genres"}));
+  // Short pauses keep the run going for seconds, so the signal comes mid-run.
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "5"));
+  const sim::Selection wards{{}, 13, {"千代田区", "中央区", "港区"}, {-1}};
+  CliProcess cli(RunArgs({"--pref", "13", "--cities", "千代田区,中央区,港区", "--all-genres"}));
   // Waits for a few records; the guard only stops a run that never writes.
   for (int i = 0; i < 3000 && Records().size() < 3; ++i) usleep(20000);
   cli.Signal(SIGINT);
@@ -128,7 +131,7 @@ TEST_F(CliRun, CtrlCLeavesTheRowsWrittenSoFarAsWholeRecords) {
   ASSERT_GE(file.size(), 2u);
   EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
   const std::vector<std::string> records = Records();
-  const std::vector<sim::ShopRecord> truth = Truth(tokyo);
+  const std::vector<sim::ShopRecord> truth = Truth(wards);
   ASSERT_GE(records.size(), 3u);
   ASSERT_LT(records.size(), truth.size());
   const auto line = [](const sim::Columns& columns) {
