@@ -1,18 +1,22 @@
-# zlv_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2])
-# One executable per module, registered with CTest; tests find their fixtures via ZLV_TEST_DATA.
+# zlv_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 LABEL unit|e2e|gui [TIMEOUT s])
+# One executable per module; CTest sees each of its tests on its own (so that -j spreads them)
+# with the module's label: unit (in-process, no other program), e2e (real processes on
+# loopback: the simulator, zelvino-cli) or gui (the window on Qt's offscreen platform).
 find_package(GTest REQUIRED)
+include(GoogleTest)
 function(zlv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL MATCHES "^(unit|e2e|gui)$")
+    message(FATAL_ERROR "zlv_add_test(${name}): LABEL must be unit, e2e or gui")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE zlv_options GTest::gtest GTest::gtest_main ${T_LIBS})
-  target_compile_definitions(${name} PRIVATE
-    ZLV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    ZLV_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    TIMEOUT 600)
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  # Listing the tests runs the executable: at test time, so that a sanitizer tree that builds
+  # only some executables, or a machine without a display, never fails the build.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
 endfunction()

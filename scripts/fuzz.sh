@@ -7,7 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${1:-20}
 shift || true
-CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_BUILD_FUZZ=ON \
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_BUILD_FUZZ=ON \
   -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
   -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON >/dev/null
 targets=("$@")

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_BUILD:-$root/build}
 
-pkgs=(cmake g++ make pkg-config git ca-certificates
+pkgs=(cmake g++ make ninja-build ccache pkg-config git ca-certificates
   libcurl4-openssl-dev libsqlite3-dev libssl-dev nlohmann-json3-dev
   qt6-base-dev libgl-dev fonts-ipafont-gothic xvfb xauth xdg-utils x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3 dbus-daemon
@@ -26,7 +26,13 @@ fi
 
 "$root/data/fetch-refdata.sh" "$build/refdata"
 
+# A tree configured by an older set-up with Make is configured again for Ninja (the reference
+# data beside it stays).
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 # ZLV_WERROR is passed only when set, so that the demo reuses a tree the tests built.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
   ${ZLV_WERROR:+-DZLV_WERROR="$ZLV_WERROR"} -DZLV_REFDATA_DIR="$build/refdata" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -15,9 +15,9 @@ namespace {
 
 using http_internal::ResponseFile;
 
-// A silent server must not hold a run that cannot be cancelled mid-request for ever.
+// A silent server must not hold a run that cannot be cancelled mid-request for ever; a
+// server that stops sending is bounded by [Network] StallSeconds.
 constexpr long kConnectTimeoutSeconds = 60;
-constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 10;
 
 struct EasyDeleter {
@@ -73,7 +73,7 @@ void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net, ResponseFile& fi
   if (!net.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, net.caFile.c_str());
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(net.stallSeconds));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
 }

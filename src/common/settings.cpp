@@ -193,6 +193,19 @@ std::string ReadRoot(const std::string& bytes, const std::string& key, std::stri
   return {};
 }
 
+// A [Network] number of at least minimum; a missing or empty key keeps the default.
+int ReadWholeNumber(const std::string& bytes, const std::string& key, int minimum, int fallback,
+                    std::string& errors) {
+  std::optional<std::string> text = FindValue(bytes, "Network", key);
+  if (!text || text->empty()) return fallback;
+  int number = -1;
+  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), number);
+  if (ec == std::errc() && end == text->data() + text->size() && number >= minimum) return number;
+  AddError(errors, "db/zlv.ini [Network] " + key + " must be a whole number of " +
+                       std::to_string(minimum) + " or more: " + *text);
+  return fallback;
+}
+
 }  // namespace
 
 std::filesystem::path SettingsPath(const std::filesystem::path& programFolder) {
@@ -242,17 +255,8 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   net.postalLookupRoot = ReadRoot(bytes, "PostalLookupRoot", result.error);
   net.postalSiteRoot = ReadRoot(bytes, "PostalSiteRoot", result.error);
   net.caFile = FindValue(bytes, "Network", "CaFile").value_or("");
-  std::optional<std::string> scale = FindValue(bytes, "Network", "PauseScale");
-  if (scale && !scale->empty()) {
-    int number = -1;
-    auto [end, ec] = std::from_chars(scale->data(), scale->data() + scale->size(), number);
-    if (ec == std::errc() && end == scale->data() + scale->size() && number >= 0) {
-      net.pauseScale = number;
-    } else {
-      AddError(result.error,
-               "db/zlv.ini [Network] PauseScale must be a whole number of 0 or more: " + *scale);
-    }
-  }
+  net.pauseScale = ReadWholeNumber(bytes, "PauseScale", 0, net.pauseScale, result.error);
+  net.stallSeconds = ReadWholeNumber(bytes, "StallSeconds", 1, net.stallSeconds, result.error);
   return result;
 }
 

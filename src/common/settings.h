@@ -18,6 +18,7 @@ struct NetworkSettings {
   std::string postalSiteRoot;    // https root of the national postal-code search site
   std::string caFile;            // extra trusted CA file (PEM); empty: the system store only
   int pauseScale = 100;          // percent of the fixed pauses
+  int stallSeconds = 60;         // a request with no byte for this long fails
 };
 
 struct NetworkSettingsResult {

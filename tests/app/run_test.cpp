@@ -5,10 +5,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
 
@@ -197,37 +195,6 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
   EXPECT_EQ(prompts->Kinds(), "save beep alert question");
   EXPECT_GT(LineCount(ReadFile(home.path() / "again.csv")), 1);
   ExpectIdle();
-}
-
-// Not a check: with ZLV_SCREENSHOT=<png> under an X server (xvfb-run, QT_QPA_PLATFORM=xcb) it
-// photographs the window in the middle of a run, for the documentation.
-TEST_F(RunTest, ScreenshotMidRun) {
-  const char* target = std::getenv("ZLV_SCREENSHOT");
-  if (!target || QGuiApplication::platformName() != QStringLiteral("xcb")) {
-    GTEST_SKIP() << "set ZLV_SCREENSHOT and run under X";
-  }
-  UserChoose(window->cmbArea, 13);
-  UserToggle(window->clstArea, FindItem(window->clstArea, QStringLiteral("武蔵野市")));
-  UserClick(window->chkCtgr);
-  Start("screenshot");
-  ASSERT_TRUE(SpinUntil([&] {
-    static const QRegularExpression shopCounts(QStringLiteral("取得中 \\([1-9][0-9]*/[0-9]+\\)$"));
-    return !window->WorkerAlive() || (window->prgBar->value() * 5 >= window->prgBar->maximum() &&
-                                      shopCounts.match(window->lblStatus->text()).hasMatch());
-  }));
-  ASSERT_TRUE(window->WorkerAlive()) << "the run ended before the picture";
-  const QRect frame = window->frameGeometry();
-  QProcess grab;
-  grab.start(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-              QStringLiteral("%1x%2+%3+%4")
-                  .arg(frame.width())
-                  .arg(frame.height())
-                  .arg(frame.x())
-                  .arg(frame.y()),
-              QStringLiteral("+repage"), QString::fromLocal8Bit(target)});
-  ASSERT_TRUE(grab.waitForFinished(-1));
-  EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
 }
 
 }  // namespace

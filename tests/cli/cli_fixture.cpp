@@ -16,9 +16,18 @@ CliFixture::CliFixture() : home_(dir_ / "home") {
   fs::copy_file(BuiltReferenceDb(), home_ / "db" / "zlv_data.db");
 }
 
+void CliFixture::UseDatabase(const fs::path& db) {
+  fs::copy_file(db, home_ / "db" / "zlv_data.db", fs::copy_options::overwrite_existing);
+  db_ = db;
+  ownData_ = std::make_unique<sim::ReferenceData>(sim::ReferenceData::Load(db));
+  ownWorld_ = std::make_unique<sim::World>(*ownData_, std::stoull(kSimSeed));
+}
+
+const sim::World& CliFixture::World() const { return ownWorld_ ? *ownWorld_ : TruthWorld(); }
+
 void CliFixture::StartSim(const std::string& faults, bool postalLookup) {
   sim_.reset();
-  sim_ = std::make_unique<SimProcess>(SimOptions{dir_ / "sim", {}, kSimSeed, faults});
+  sim_ = std::make_unique<SimProcess>(SimOptions{dir_ / "sim", db_, kSimSeed, faults});
   PointAtSim(home_, *sim_, postalLookup);
 }
 
@@ -37,7 +46,7 @@ std::vector<sim::ShopRecord> CliFixture::Truth(const sim::Selection& selection,
   options.portalRoot = sim_->root();
   options.postalLookup = postalLookup;
   options.knownShops = knownShops;
-  return sim::ExpectedRecords(TruthWorld(), selection, options);
+  return sim::ExpectedRecords(World(), selection, options);
 }
 
 std::string CliFixture::TruthCsv(const sim::Selection& selection,

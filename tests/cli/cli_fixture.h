@@ -23,6 +23,9 @@ class CliFixture : public ::testing::Test {
  protected:
   CliFixture();
 
+  // Gives the program folder, the simulator and the truth this reference database instead of
+  // the built one; before StartSim.
+  void UseDatabase(const std::filesystem::path& db);
   // Starts the simulator (with the fault plan, if any) and points the settings at it.
   void StartSim(const std::string& faults = "", bool postalLookup = true);
 
@@ -47,9 +50,14 @@ class CliFixture : public ::testing::Test {
   std::vector<std::string> Records() const;
 
  private:
+  const sim::World& World() const;
+
   TempDir dir_;
   std::filesystem::path home_;
   std::unique_ptr<SimProcess> sim_;
+  std::filesystem::path db_;  // empty: the built reference database
+  std::unique_ptr<sim::ReferenceData> ownData_;
+  std::unique_ptr<sim::World> ownWorld_;
 };
 
 // The simulator's world for the built database and kSimSeed, loaded once.

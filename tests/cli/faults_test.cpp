@@ -4,10 +4,12 @@
 // crashes, nothing hangs, nothing wrong is written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "cli_fixture.h"
 #include "common/cp932.h"
+#include "common/settings.h"
 #include "sim/truth_csv.h"
 
 namespace zlv::test {
@@ -85,10 +87,14 @@ TEST_F(CliFaults, FaultsAnywhereAtRandomNeverBreakTheRun) {
   CheckRecords(kWards);
 }
 
-// A server that stops sending costs the transfer's stall limit, then only that item.
+// A server that stops sending costs the stall limit of the settings, then only that item.
 TEST_F(CliFaults, AStalledDetailPageCostsOnlyThatShop) {
   StartSim("path=/shopDetail/:stall*1");
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "StallSeconds", "2"));
+  const auto start = std::chrono::steady_clock::now();
   const CliResult r = Run({"--pref", "13", "--cities", "千代田区", "--all-genres"});
+  // Far below the 60-second default: the setting, not the default, ended the stall.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(CheckRecords({{}, 13, {"千代田区"}, {-1}}), Truth({{}, 13, {"千代田区"}, {-1}}).size());
 }

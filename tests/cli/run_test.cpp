@@ -6,6 +6,7 @@
 #include "cli_fixture.h"
 #include "common/cp932.h"
 #include "common/settings.h"
+#include "fixture_db.h"
 #include "sim/truth_csv.h"
 
 namespace zlv::test {
@@ -77,11 +78,17 @@ TEST_F(CliRun, EachGenreGetsItsOwnListings) {
   EXPECT_EQ(genreCodes, (std::set<std::string>{"02", "05", "61"}));
 }
 
+// Small prefectures of a fixture database: the order is the prefectures' own, whatever the
+// order given, and a city name two prefectures share stays in each.
 TEST_F(CliRun, PrefectureRunFollowsThePrefectureOrder) {
+  WriteFixtureDb(Home() / "fixture.db");
+  UseDatabase(Home() / "fixture.db");
   StartSim();
-  const CliResult r = Run({"--prefs", "37,36", "--genres", "20"});
+  const CliResult r = Run({"--prefs", "34,5,1", "--all-genres"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  ExpectFileIsTruth(ReadFile(OutFile()), TruthCsv({{36, 37}, 0, {}, {20}}));
+  const std::vector<sim::ShopRecord> truth = Truth({{1, 5, 34}, 0, {}, {-1}});
+  ASSERT_GT(truth.size(), 10u);
+  ExpectFileIsTruth(ReadFile(OutFile()), sim::ExpectedCsv(truth));
 }
 
 TEST_F(CliRun, WithoutThePostalServiceNoCodeIsAskedFor) {

@@ -22,8 +22,8 @@ struct LoadRow {
 };
 
 zlv::NetworkSettings Net(std::string portal, std::string lookup = "", std::string site = "",
-                         std::string ca = "", int scale = 100) {
-  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca), scale};
+                         std::string ca = "", int scale = 100, int stall = 60) {
+  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca), scale, stall};
 }
 
 TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
@@ -32,9 +32,9 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
       {"every key, CR LF, trailing slashes",
        "; local services\r\n[Network]\r\nPortalRoot=https://127.0.0.1:8443/\r\n"
        "PostalLookupRoot = https://lookup.example \r\nPostalSiteRoot=https://zip.example/base/\r\n"
-       "CaFile=/home/u/ca.pem\r\nPauseScale=0\r\n",
+       "CaFile=/home/u/ca.pem\r\nPauseScale=0\r\nStallSeconds=2\r\n",
        Net("https://127.0.0.1:8443", "https://lookup.example", "https://zip.example/base",
-           "/home/u/ca.pem", 0),
+           "/home/u/ca.pem", 0, 2),
        {}},
       {"names in any case, other sections ignored, LF",
        "[Config]\nPortalRoot=https://config.example\n[network]\nportalroot=https://right.example\n"
@@ -61,6 +61,11 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
        Net(""),
        {"[Network] PauseScale", "fast"}},
       {"pause scale negative", "[Network]\nPauseScale=-5\n", Net(""), {"PauseScale", "-5"}},
+      {"stall limit of zero refused, default kept",
+       "[Network]\nStallSeconds=0\n",
+       Net(""),
+       {"db/zlv.ini [Network] StallSeconds must be a whole number of 1 or more: 0"}},
+      {"stall limit not a number", "[Network]\nStallSeconds=1.5\n", Net(""), {"StallSeconds"}},
   };
   for (const LoadRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -72,6 +77,7 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
     EXPECT_EQ(row.expected.postalSiteRoot, got.settings.postalSiteRoot);
     EXPECT_EQ(row.expected.caFile, got.settings.caFile);
     EXPECT_EQ(row.expected.pauseScale, got.settings.pauseScale);
+    EXPECT_EQ(row.expected.stallSeconds, got.settings.stallSeconds);
     if (row.errorParts.empty()) {
       EXPECT_EQ("", got.error);
     }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Sanitizer gates, each in a build tree of its own:
+# The quality gates, each in a build tree of its own that builds only what it runs:
 #   asan  the whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
-#   tsan  the threaded tests under ThreadSanitizer (build-tsan): the worker, zelvino-cli's
-#         worker and main thread with cancel by Ctrl-C, the HTTP client against a threaded
-#         TLS server, the simulator's connection threads, and the window's tests (the
-#         worker's calls on the window's thread; cancel and close during a run). Debian's Qt
-#         is not built with ThreadSanitizer: what its libraries call themselves is ignored
-#         (scripts/tsan-uninstrumented.supp, docs/quality.md).
+#   tsan  every thread hand-off under ThreadSanitizer, each on the smallest run that shows it
+#         (build-tsan): the worker and its cancel, zelvino-cli's worker and main thread with
+#         Ctrl-C, the HTTP client against a threaded TLS server, the simulator's connection
+#         threads, and the window's runs (the worker's calls on the window's thread; cancel
+#         and close during a run). Debian's Qt is not built with ThreadSanitizer: what its
+#         libraries call themselves is ignored (scripts/tsan-uninstrumented.supp).
+#   fuzz  every fuzzer for ZLV_FUZZ_SECONDS (default 20) on its seed corpus (scripts/fuzz.sh)
 # Any sanitizer report fails the gate (every sanitizer halts on its first report).
-# Usage: scripts/sanitize.sh [asan|tsan|all]        (default: all)
+# Usage: scripts/gates.sh [asan|tsan|fuzz|all]        (default: all)
 # Environment: ZLV_REFDATA_DIR (default build/refdata, fetched if missing), ZLV_BUILD_LOCK
 # (builds and test runs hold this lock, so they never overlap another build on the machine).
 set -euo pipefail
@@ -18,8 +19,8 @@ refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
 lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
 jobs=${ZLV_JOBS:-$(nproc)}
 
-case "$mode" in asan | tsan | all) ;; *)
-  echo "usage: scripts/sanitize.sh [asan|tsan|all]" >&2
+case "$mode" in asan | tsan | fuzz | all) ;; *)
+  echo "usage: scripts/gates.sh [asan|tsan|fuzz|all]" >&2
   exit 2
   ;;
 esac
@@ -52,15 +53,21 @@ locked() { # LABEL COMMAND...
     echo "sanitize: $label: $((SECONDS - s)) s" >&2; exit $rc' _ "$label" "$@"
 }
 
-configure_and_build() { # DIR SANITIZERS [CMAKE OPTION...]
-  cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_SANITIZE="$2" \
-    -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:3}" >/dev/null
-  locked "build $(basename "$1")" cmake --build "$1" -j"$jobs"
+configure_and_build() { # DIR SANITIZERS TARGETS [CMAKE OPTION...]  (TARGETS: "" for all)
+  local targets=()
+  [ -n "$3" ] && read -ra targets <<<"--target $3"
+  if [ -f "$1/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$1/CMakeCache.txt"; then
+    rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+  fi
+  cmake -S "$root" -B "$1" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_SANITIZE="$2" \
+    -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:4}" >/dev/null
+  locked "build $(basename "$1")" cmake --build "$1" -j"$jobs" "${targets[@]}"
 }
 
 run_asan() {
   local build=${ZLV_ASAN_BUILD:-$root/build-asan}
-  configure_and_build "$build" address,undefined
+  configure_and_build "$build" address,undefined ""
   # Children (zelvino-cli, zlv-sim, zelvino) inherit these and fail their test on a report.
   export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:log_path=$reports/asan
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
@@ -69,23 +76,28 @@ run_asan() {
   check_reports asan && [ "$status" -eq 0 ]
 }
 
-# Executable and GoogleTest filter of each threaded test group.
+# Executable and GoogleTest filter of each threaded test group: the smallest tests that make
+# each hand-off happen.
 tsan_groups=(
   "scrape_tests MyThreadTest.*"
-  "cli_tests *"
+  # A whole run (worker, HTTP, progress, end), Ctrl-C mid-run, and a stalled request.
+  "cli_tests CliRun.WithoutThePostalServiceNoCodeIsAskedFor:CliRun.CtrlC*:CliFaults.AStalled*"
   "common_tests HttpTest.*"
   "sim_tests SimEndpoints.*:SimFaults.*:SimLifecycle.*"
-  # Not SingleInstance (one thread, no worker): once Qt's QProcess has started a child,
+  # The window's runs and maintenance jobs: the worker's calls, cancel and close. Not
+  # SingleInstance (one thread, no worker): once Qt's QProcess has started a child,
   # ThreadSanitizer takes the test process for a forked child and stops it at its next thread.
-  "app_tests -SingleInstance.*"
+  "app_tests RunTest.*:MaintenanceTest.*"
 )
 
 run_tsan() {
   local build=${ZLV_TSAN_BUILD:-$root/build-tsan}
-  configure_and_build "$build" thread -DZLV_BUILD_GUI=ON
+  local group exe filter targets=""
+  for group in "${tsan_groups[@]}"; do targets+=" ${group%% *}"; done
+  configure_and_build "$build" thread "${targets# }" -DZLV_BUILD_GUI=ON
   local options="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
   export TSAN_OPTIONS="$options:suppressions=$root/scripts/tsan-uninstrumented.supp"
-  local group exe filter status=0
+  local status=0
   for group in "${tsan_groups[@]}"; do
     read -r exe filter <<<"$group"
     (cd "$build" && locked "tsan $exe" "bin/$exe" --gtest_filter="$filter" --gtest_brief=1) ||
@@ -104,3 +116,9 @@ if [ "$mode" = tsan ] || [ "$mode" = all ]; then
   run_tsan
   echo "sanitize: tsan threaded tests clean ($((SECONDS - t)) s)" >&2
 fi
+if [ "$mode" = fuzz ] || [ "$mode" = all ]; then
+  t=$SECONDS
+  "$root/scripts/fuzz.sh" "${ZLV_FUZZ_SECONDS:-20}"
+  echo "gates: fuzz smoke $((SECONDS - t)) s" >&2
+fi
+echo "gates: all clean ($((SECONDS - start)) s)" >&2
