@@ -30,8 +30,7 @@ void ReadListing(const std::vector<std::string>& lines) {
   int shopIndex = 0;
   WalkListingShops(pieces, shopCount, shopIndex, nullptr,
                    [&](const std::string& shopId, std::size_t k) {
-                     CsvFields fields;
-                     ReadShopBlock(pieces, k, fields);
+                     CsvFields fields = ReadShopBlock(pieces, k);
                      benchmark::DoNotOptimize(fields);
                      benchmark::DoNotOptimize(shopId);
                    });
@@ -40,7 +39,7 @@ void ReadListing(const std::vector<std::string>& lines) {
 void ReadDetail(const std::vector<std::string>& lines) {
   CsvFields fields;
   ParseDetailPage(PagePieces(lines), fields, [](const std::string&) { return std::string(); });
-  AppendGenreLabel(fields[4], Sjis("丸の内1丁目 - 洋食"));
+  AppendGenreLabel(fields[zlv::CsvColumn::kGenre], Sjis("丸の内1丁目 - 洋食"));
   benchmark::DoNotOptimize(fields);
 }
 

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zlv::ParseDetailPage(pieces, fields, [](const std::string& address) {
     return zlv::CityPartOf(address).empty() ? std::string() : kPrefecture;
   });
-  if (const auto query = zlv::PostalQueryText(fields[9])) {
+  if (const auto query = zlv::PostalQueryText(fields[zlv::CsvColumn::kAddress])) {
     zlv::endpoints::PostalLookupUrl("https://127.0.0.1:1",
                                     Unicommon::UrlEncode(zlv::cp932::ToUtf8(*query)));
   }
-  zlv::AppendGenreLabel(fields[4], kStatus);
+  zlv::AppendGenreLabel(fields[zlv::CsvColumn::kGenre], kStatus);
   zlv::fuzz::CheckRecord(fields);
   return 0;
 }

@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         [&](const std::string& shopId, std::size_t k) {
                           if (shopId.empty() || !zlv::IsArticleStart(pieces.Trimmed(k)))
                             __builtin_trap();
-                          zlv::CsvFields fields;
-                          zlv::ReadShopBlock(pieces, k, fields);
-                          fields[0] = shopId;
+                          zlv::CsvFields fields = zlv::ReadShopBlock(pieces, k);
+                          fields[zlv::CsvColumn::kShopId] = shopId;
                           zlv::fuzz::CheckRecord(fields);
                         });
   if (shopIndex > shopCount) __builtin_trap();

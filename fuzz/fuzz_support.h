@@ -34,7 +34,7 @@ inline std::vector<std::string> ResponseLines(const std::uint8_t* data, std::siz
 // line break: what a spreadsheet program reads back as one record.
 inline bool IsWholeRecord(std::string_view line) {
   std::size_t i = 0;
-  int values = 0;
+  std::size_t values = 0;
   while (true) {
     if (i >= line.size() || line[i] != '"') return false;
     for (++i;; ++i) {

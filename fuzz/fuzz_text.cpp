@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zlv::cp932::ReplaceAllNoCase(bytes, bytes.substr(0, cut), "x");
   zlv::DecodeEntities(bytes);
   zlv::CsvFields fields;
-  fields[0] = bytes;
+  fields[zlv::CsvColumn::kShopId] = bytes;
   zlv::CsvRecordLine(fields);
   return 0;
 }

@@ -38,8 +38,7 @@ Extracted Read(const fs::path& file, bool listing) {
   int shopIndex = 0;
   if (out.count < 1) return out;
   WalkListingShops(pieces, out.count, shopIndex, nullptr, [&](const std::string& id, size_t k) {
-    CsvFields fields;
-    ReadShopBlock(pieces, k, fields);
+    CsvFields fields = ReadShopBlock(pieces, k);
     out.shops.emplace_back(id, std::move(fields));
   });
   return out;
@@ -50,8 +49,8 @@ void WriteResults(std::ofstream& out, const std::string& name, const Extracted& 
   if (listing) {
     out << "listing\t" << name << "\tcount\t" << e.count << "\n";
     for (const auto& [id, f] : e.shops) {
-      out << "listing\t" << name << "\tshop\t" << id << "\t" << utf8(f[1]) << "\t" << utf8(f[2])
-          << "\t" << utf8(f[7]) << "\t" << utf8(f[17]) << "\t" << utf8(f[18]) << "\n";
+      out << "listing\t" << name << "\tshop\t" << id << "\t" << utf8(f[zlv::CsvColumn::kShopName]) << "\t" << utf8(f[zlv::CsvColumn::kStatus])
+          << "\t" << utf8(f[zlv::CsvColumn::kMinimumOrder]) << "\t" << utf8(f[zlv::CsvColumn::kRating]) << "\t" << utf8(f[zlv::CsvColumn::kRemarks]) << "\n";
     }
     return;
   }

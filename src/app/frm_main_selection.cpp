@@ -125,15 +125,22 @@ void TFrmMain::btnClearClick() {
 
 zlv::RunSelection TFrmMain::TakeSelection() const {
   zlv::RunSelection selection;
-  selection.areaMode = cmbArea->currentIndex();
+  // Combo index 0 (or none) lists the prefectures; index k the cities of prefecture k.
+  const int areaIndex = cmbArea->currentIndex();
+  zlv::PrefectureSelection prefectures;
+  zlv::CitySelection cities{areaIndex, {}};
   for (int i = 0; i < clstArea->count(); ++i) {
     if (clstArea->item(i)->checkState() != Qt::Checked) continue;
-    if (selection.areaMode <= 0) {
-      selection.prefectureKeys.push_back(i + 1);
+    if (areaIndex <= 0) {
+      prefectures.keys.push_back(i + 1);
     } else {
-      selection.cityNames.push_back(
-          zlv::cp932::Trim(zlv::Sjis(clstArea->item(i)->text().toStdString())));
+      cities.names.push_back(zlv::cp932::Trim(zlv::Sjis(clstArea->item(i)->text().toStdString())));
     }
+  }
+  if (areaIndex <= 0) {
+    selection.areas = std::move(prefectures);
+  } else {
+    selection.areas = std::move(cities);
   }
   selection.allGenres = chkCtgr->isChecked();
   for (int i = 0; i < clstCtgr->count(); ++i) {

@@ -7,10 +7,10 @@ namespace Unizelvino {
 
 bool WindowRunHost::ReachesWindow() const { return !run_.detached; }
 
-std::vector<std::string> WindowRunHost::SelectTargets(const zlv::RunSelection& selection) {
-  std::vector<std::string> lines;
-  call_.Run([&] { lines = StoreRunHost::SelectTargets(selection); });
-  return lines;
+std::vector<zlv::TargetRow> WindowRunHost::SelectTargets(const zlv::RunSelection& selection) {
+  std::vector<zlv::TargetRow> targets;
+  call_.Run([&] { targets = StoreRunHost::SelectTargets(selection); });
+  return targets;
 }
 
 void WindowRunHost::InitProgress(int unitTotal) {

@@ -16,7 +16,7 @@ class WindowRunHost : public zlv::StoreRunHost {
   WindowRunHost(TFrmMain& window, zlv::Store& store, RunInFlight& run)
       : zlv::StoreRunHost(store), window_(window), run_(run) {}
 
-  std::vector<std::string> SelectTargets(const zlv::RunSelection& selection) override;
+  std::vector<zlv::TargetRow> SelectTargets(const zlv::RunSelection& selection) override;
   void InitProgress(int unitTotal) override;
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;

@@ -32,10 +32,9 @@ int Fail(const std::string& message) {
 RunSelection BuildSelection(const RunOptions& options, Store& store) {
   RunSelection selection;
   if (options.cityPrefecture == 0) {
-    selection.areaMode = 0;
-    selection.prefectureKeys = options.prefectureKeys;
+    selection.areas = PrefectureSelection{options.prefectureKeys};
   } else {
-    selection.areaMode = options.cityPrefecture;
+    CitySelection cities{options.cityPrefecture, {}};
     std::vector<std::string> wanted;
     for (const std::string& name : options.cityNames)
       wanted.push_back(cp932::Trim(cp932::FromUtf8(name)));
@@ -46,7 +45,7 @@ RunSelection BuildSelection(const RunOptions& options, Store& store) {
       for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i] == city) found[i] = ticked = true;
       }
-      if (ticked) selection.cityNames.push_back(city);
+      if (ticked) cities.names.push_back(city);
     }
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       if (!found[i]) {
@@ -56,6 +55,7 @@ RunSelection BuildSelection(const RunOptions& options, Store& store) {
                          " lists them)");
       }
     }
+    selection.areas = std::move(cities);
   }
   selection.allGenres = options.allGenres;
   if (options.allGenres) {

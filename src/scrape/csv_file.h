@@ -3,16 +3,14 @@
 // program killed mid-run leaves only whole lines; a failed write is reported to the caller.
 #pragma once
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-namespace zlv {
+#include "scrape/csv_fields.h"
 
-inline constexpr int kCsvColumnCount = 20;
-using CsvFields = std::array<std::string, kCsvColumnCount>;  // CP932 values, column order
+namespace zlv {
 
 // The fixed entity and ideographic-space replacements applied to every value.
 std::string DecodeEntities(std::string_view text);

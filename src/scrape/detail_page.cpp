@@ -1,6 +1,7 @@
 #include "scrape/detail_page.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "common/cp932.h"
@@ -9,12 +10,10 @@
 namespace zlv {
 namespace {
 
-constexpr int kAddressColumn = 9;
-
-std::string ItemSeparator(int column) {
+std::string ItemSeparator(CsvColumn column) {
   static const std::string kHoursSeparator = Sjis("、");
-  if (column == 5) return kHoursSeparator;
-  if (column == 13) return " / ";
+  if (column == CsvColumn::kOrderHours) return kHoursSeparator;
+  if (column == CsvColumn::kPaymentMethods) return " / ";
   return " ";
 }
 
@@ -38,7 +37,7 @@ std::string Introduction(std::string_view text) {
 }
 
 // The texts of the item whose heading opens at piece i, up to the end of its section.
-std::string ItemValue(const PagePieces& pieces, std::size_t i, int column,
+std::string ItemValue(const PagePieces& pieces, std::size_t i, CsvColumn column,
                       const CancelFlag* cancel) {
   std::string value;
   for (std::size_t j = 2; j < 200 && !IsCancelled(cancel) && i + j + 1 < pieces.size(); ++j) {
@@ -57,38 +56,38 @@ void ReadItem(const PagePieces& pieces, std::size_t i, CsvFields& fields,
               const AreaNameLookup& lookup, const CancelFlag* cancel) {
   std::string_view heading;
   if (!NextText(pieces, i, "</h2", heading)) return;
-  const int column = ItemColumn(heading);
-  if (column == -1) return;
-  std::string value = ItemValue(pieces, i, column, cancel);
-  if (column == kAddressColumn) {
+  const std::optional<CsvColumn> column = ItemColumn(heading);
+  if (!column) return;
+  std::string value = ItemValue(pieces, i, *column, cancel);
+  if (*column == CsvColumn::kAddress) {
     const std::string address = cp932::Trim(value);
     const std::string prefecture = lookup ? lookup(address) : std::string();
     if (!prefecture.empty()) value = prefecture + address;
   }
   std::string trimmed = cp932::Trim(value);
-  if (!trimmed.empty()) fields[column] = std::move(trimmed);
+  if (!trimmed.empty()) fields[*column] = std::move(trimmed);
 }
 
 }  // namespace
 
-int ItemColumn(std::string_view heading) {
-  static const std::array<std::pair<std::string, int>, 11> kHeadings = {{
-      {Sjis("受付時間"), 5},
-      {Sjis("定休日"), 6},
-      {Sjis("最低注文条件"), 7},
-      {Sjis("住所"), 9},
-      {Sjis("送料"), 10},
-      {Sjis("ポイント"), 11},
-      {Sjis("Zelvino特典"), 12},
-      {Sjis("ご利用できるお支払い方法"), 13},
-      {Sjis("配達員"), 14},
-      {Sjis("店舗からのコメント"), 15},
-      {"Information", 16},
+std::optional<CsvColumn> ItemColumn(std::string_view heading) {
+  static const std::array<std::pair<std::string, CsvColumn>, 11> kHeadings = {{
+      {Sjis("受付時間"), CsvColumn::kOrderHours},
+      {Sjis("定休日"), CsvColumn::kHolidays},
+      {Sjis("最低注文条件"), CsvColumn::kMinimumOrder},
+      {Sjis("住所"), CsvColumn::kAddress},
+      {Sjis("送料"), CsvColumn::kDeliveryFee},
+      {Sjis("ポイント"), CsvColumn::kPoints},
+      {Sjis("Zelvino特典"), CsvColumn::kPerks},
+      {Sjis("ご利用できるお支払い方法"), CsvColumn::kPaymentMethods},
+      {Sjis("配達員"), CsvColumn::kCourier},
+      {Sjis("店舗からのコメント"), CsvColumn::kShopComment},
+      {"Information", CsvColumn::kInformation},
   }};
   for (const auto& [text, column] : kHeadings) {
     if (cp932::EqualsNoCase(heading, text)) return column;
   }
-  return -1;
+  return std::nullopt;
 }
 
 void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
@@ -99,14 +98,14 @@ void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaName
     const std::string_view p = pieces.Trimmed(i);
     if (p.substr(0, 3) == "<a ") {
       if (cp932::Contains(pieces[i], "href=\"/shop/menu/") && i + 1 < pieces.size()) {
-        if (NextText(pieces, i, "</a", text)) fields[1] = cp932::Trim(text);
+        if (NextText(pieces, i, "</a", text)) fields[CsvColumn::kShopName] = cp932::Trim(text);
       } else if (cp932::Contains(pieces[i], "aria-current=\"page\"") && i + 1 < pieces.size()) {
         if (!cp932::Contains(pieces.Trimmed(i + 1), kDetailsTab) && NextText(pieces, i, "</", text))
-          fields[4] = std::string(text);
+          fields[CsvColumn::kGenre] = std::string(text);
       }
     } else if (p.substr(0, 3) == "<p ") {
       if (cp932::Contains(pieces[i], "text-secondary") && NextText(pieces, i, "</", text))
-        fields[3] = Introduction(text);
+        fields[CsvColumn::kIntroduction] = Introduction(text);
     } else if (p.substr(0, 3) == "<h2" && i + 1 < pieces.size()) {
       ReadItem(pieces, i, fields, lookup, cancel);
     }

@@ -3,23 +3,25 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "scrape/cancel_flag.h"
-#include "scrape/csv_file.h"
+#include "scrape/csv_fields.h"
 #include "scrape/page_pieces.h"
 
 namespace zlv {
 
-// Column of a detail item heading (whole heading, letter case ignored); -1 for none.
-int ItemColumn(std::string_view heading);
+// Column of a detail item heading (whole heading, letter case ignored); none for a heading
+// the record does not keep.
+std::optional<CsvColumn> ItemColumn(std::string_view heading);
 
 // Given the trimmed 住所 value, returns the prefecture name to put in front of it, or empty.
 using AreaNameLookup = std::function<std::string(const std::string& address)>;
 
-// Fills columns 1, 3, 4, 5, 6, 7, 9 to 16 from the page; a column the page does not give is
-// left as it was.
+// Fills 店舗名, 店舗紹介文, ジャンル, 住所 and the other item columns (受付時間 to
+// Information) from the page; a column the page does not give is left as it was.
 void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
                      const CancelFlag* cancel = nullptr);
 

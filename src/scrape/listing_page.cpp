@@ -73,21 +73,21 @@ std::string ShopIdOf(std::string_view articlePiece) {
   return cp932::Trim(Before(value, dash));
 }
 
-void ReadShopBlock(const PagePieces& pieces, std::size_t k, CsvFields& fields,
-                   const CancelFlag* cancel) {
+CsvFields ReadShopBlock(const PagePieces& pieces, std::size_t k, const CancelFlag* cancel) {
   static const std::string kStar = Sjis("★");
   static const std::string kDeliveryFrom = Sjis("からお届け");
+  CsvFields fields;
   std::string remarks;
   for (std::size_t j = 1; j < 50 && !IsCancelled(cancel) && k + j + 1 < pieces.size(); ++j) {
     const std::string_view q = pieces.Trimmed(k + j);
     if (IsArticleStart(q) || Slice(q, 1, 3) == "/ar") break;
     if (const std::string* word = StatusWord(q)) {
-      fields[2] = *word;
+      fields[CsvColumn::kStatus] = *word;
     } else if (q.substr(0, 3) == "<p ") {
       if (cp932::Contains(q, "_shopname_")) {
         const std::string_view next = pieces.Trimmed(k + j + 1);
         const std::size_t end = cp932::Find(next, "</");
-        if (end != cp932::npos) fields[1] = cp932::Trim(Before(next, end));
+        if (end != cp932::npos) fields[CsvColumn::kShopName] = cp932::Trim(Before(next, end));
       }
     } else if (cp932::Contains(q, "/icon-")) {
       const std::string alt = IconAlt(q);
@@ -96,14 +96,15 @@ void ReadShopBlock(const PagePieces& pieces, std::size_t k, CsvFields& fields,
       const std::string text = cp932::Trim(Before(q, cp932::Find(q, "<")));
       if (text.empty()) continue;
       if (cp932::Contains(text, kStar)) {
-        fields[17] = text;
+        fields[CsvColumn::kRating] = text;
       } else {
-        if (cp932::Contains(text, kDeliveryFrom)) fields[7] = text;
+        if (cp932::Contains(text, kDeliveryFrom)) fields[CsvColumn::kMinimumOrder] = text;
         AppendRemark(remarks, text);
       }
     }
   }
-  fields[18] = cp932::Trim(remarks);
+  fields[CsvColumn::kRemarks] = cp932::Trim(remarks);
+  return fields;
 }
 
 }  // namespace zlv

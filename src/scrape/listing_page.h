@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "scrape/cancel_flag.h"
-#include "scrape/csv_file.h"
+#include "scrape/csv_fields.h"
 #include "scrape/page_pieces.h"
 
 namespace zlv {
@@ -24,10 +24,9 @@ inline bool IsArticleStart(std::string_view trimmedPiece) {
   return trimmedPiece.substr(0, 3) == "<ar";
 }
 
-// Reads the block of the shop whose article starts at piece k into the columns the listing
-// gives: 1 店舗名, 2 店舗状況, 7 最低注文条件, 17 店舗評価, 18 備考.
-void ReadShopBlock(const PagePieces& pieces, std::size_t k, CsvFields& fields,
-                   const CancelFlag* cancel = nullptr);
+// The record of the shop whose article starts at piece k, with the columns its block gives:
+// 店舗名, 店舗状況, 最低注文条件, 店舗評価 and 備考; the others empty.
+CsvFields ReadShopBlock(const PagePieces& pieces, std::size_t k, const CancelFlag* cancel = nullptr);
 
 // Walks the articles in page order: for each one with a shop ID, counts it in shopIndex and
 // calls onShop(shopId, pieceIndex). Ends once shopIndex reaches shopCount, or when cancelled.

@@ -2,34 +2,27 @@
 #include "scrape/my_thread.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <stdexcept>
 
-#include "common/endpoints.h"
-#include "common/http.h"
 #include "common/reference_lists.h"
 #include "common/response_file.h"
 #include "scrape/genre_codes.h"
+#include "scrape/run_failure.h"
 #include "store/store.h"
 
 namespace zlv {
-namespace {
-
-// A failure that ends the run (output file); reported to the front end as the run's error.
-class RunFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-std::string FileProblem(const char* what, const std::filesystem::path& file, int error) {
-  return std::string(what) + " " + file.string() + ": " + std::strerror(error);
-}
-
-}  // namespace
 
 TMyThread::TMyThread(RunConfig runConfig, RunHost& runHost)
-    : config(std::move(runConfig)), host(runHost), tmpFileName(ScratchFile(config.programFolder)) {}
+    : config(std::move(runConfig)),
+      host(runHost),
+      ownFetcher(std::make_unique<HttpFetcher>(config.network)),
+      fetcher(*ownFetcher),
+      tmpFileName(ScratchFile(config.programFolder)) {}
+
+TMyThread::TMyThread(RunConfig runConfig, RunHost& runHost, Fetcher& runFetcher)
+    : config(std::move(runConfig)),
+      host(runHost),
+      fetcher(runFetcher),
+      tmpFileName(ScratchFile(config.programFolder)) {}
 
 TMyThread::~TMyThread() {
   if (thread.joinable()) {
@@ -57,7 +50,6 @@ void TMyThread::WaitFor() {
 
 void TMyThread::Execute() {
   running = true;
-  shopsWritten = false;
   RunOutcome outcome;
   try {
     const std::string problem = CheckRunConfig(config);
@@ -71,7 +63,6 @@ void TMyThread::Execute() {
   if (outFile.IsOpen() && !outFile.Close() && outcome.error.empty())
     outcome.error = FileProblem("Could not finish writing", config.outFile, errno);
   RemoveResponseFile(tmpFileName);
-  outcome.shopsWritten = shopsWritten;
   outcome.cancelled = cancelRequested;
   running = false;
   terminated = true;
@@ -79,14 +70,13 @@ void TMyThread::Execute() {
 }
 
 void TMyThread::RunScrape() {
-  targetList.clear();
   requestedListings.Clear();
   rowsWritten = 0;
   if (!outFile.Open(config.outFile))
     throw RunFailure(FileProblem("Could not create the output file", config.outFile, errno));
   if (!outFile.WriteCsvHeader())
     throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno));
-  SelectTargets();
+  const std::vector<TargetRow> targets = SelectTargets();
 
   std::vector<int> genreEntries;
   if (config.selection.allGenres) {
@@ -97,34 +87,30 @@ void TMyThread::RunScrape() {
     }
   }
 
-  if (!targetList.empty() && !genreEntries.empty()) {
-    unitTotal = static_cast<int>(targetList.size() * genreEntries.size());
-    InitProgress();
-    WalkTargets(genreEntries);
+  if (!targets.empty() && !genreEntries.empty()) {
+    InitProgress(static_cast<int>(targets.size() * genreEntries.size()));
+    WalkTargets(targets, genreEntries);
   }
   if (!outFile.Close())
     throw RunFailure(FileProblem("Could not finish writing", config.outFile, errno));
-  targetList.clear();
 }
 
 // The postal code loop is the outer one: every genre entry of a postal code comes before the
 // next postal code.
-void TMyThread::WalkTargets(const std::vector<int>& genreEntries) {
-  for (const std::string& line : targetList) {
-    const std::size_t comma = line.find(',');
-    const std::string postalCode = comma == std::string::npos ? "" : line.substr(0, comma);
-    const std::string areaCityName = comma == std::string::npos ? "" : line.substr(comma + 1);
+void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
+                            const std::vector<int>& genreEntries) {
+  for (const TargetRow& target : targets) {
     for (int genre : genreEntries) {
       StepProgress();
-      ResolvePostalCode(postalCode, areaCityName, genre);
+      ResolvePostalCode(target, genre);
       if (Terminated()) return;
     }
   }
 }
 
-void TMyThread::SelectTargets() { targetList = host.SelectTargets(config.selection); }
+std::vector<TargetRow> TMyThread::SelectTargets() { return host.SelectTargets(config.selection); }
 
-void TMyThread::InitProgress() { host.InitProgress(unitTotal); }
+void TMyThread::InitProgress(int unitTotal) { host.InitProgress(unitTotal); }
 
 void TMyThread::StepProgress() { host.StepProgress(); }
 
@@ -132,49 +118,11 @@ void TMyThread::StepProgress() { host.StepProgress(); }
 void TMyThread::NotifyEnd(const RunOutcome& outcome) {
   RunOutcome withRows = outcome;
   withRows.rowsWritten = rowsWritten;
+  withRows.shopsWritten = rowsWritten > 0;
   try {
     host.NotifyEnd(withRows);
   } catch (...) {
   }
-}
-
-void TMyThread::WriteRecord() {
-  if (!outFile.WriteCsvRecord(csvFields)) {
-    throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno) +
-                     " (the run stopped; " + std::to_string(rowsWritten) +
-                     " records were written before)");
-  }
-  ++rowsWritten;
-  shopsWritten = true;
-}
-
-std::vector<std::string> TMyThread::GetAndRead(const std::string& url, int pauseMs) {
-  RemoveResponseFile(tmpFileName);
-  Unicommon::GetHtml(config.network, url, tmpFileName);
-  Pause(pauseMs);
-  std::vector<std::string> lines;
-  LoadLines(tmpFileName, lines);
-  return lines;
-}
-
-std::vector<std::string> TMyThread::PostAndRead(const std::string& body, int pauseMs) {
-  RemoveResponseFile(tmpFileName);
-  Unicommon::PostForm(config.network, body, tmpFileName, std::string(endpoints::kAddressApiPath),
-                      endpoints::AddressApiReferer(config.network.portalRoot));
-  Pause(pauseMs);
-  std::vector<std::string> lines;
-  LoadLines(tmpFileName, lines);
-  return lines;
-}
-
-// A termination request ends the pause early: the request has finished by then, and with the
-// flag set every parser stops at its first piece, so which requests are made and what is
-// written stay the same as after the full pause.
-void TMyThread::Pause(int baseMs) {
-  const long long ms = ScaledPauseMs(baseMs, config.network.pauseScale);
-  if (ms <= 0) return;
-  std::unique_lock<std::mutex> lock(pauseMutex);
-  pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
 }
 
 }  // namespace zlv

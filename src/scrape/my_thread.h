@@ -1,18 +1,29 @@
 // The worker of one run: walks the target postal codes and genre entries, resolves delivery
 // addresses, reads listing and detail pages, completes addresses and postal codes, and writes
-// one CSV record per new shop. It reaches its front end only through RunHost, and only from
-// its own thread. Cancelling is cooperative: Terminate() is honoured between requests and
-// pieces of a page, never in the middle of a request.
+// one CSV record per new shop. It reaches its front end only through RunHost and the web only
+// through a Fetcher, both from its own thread. Cancelling is cooperative: Terminate() is
+// honoured between requests and pieces of a page, never in the middle of a request.
+//
+// A shop travels as arguments: its ID from the listing (ScrapeShopList) to the history check
+// (CheckShopKnown) and the detail page (ScrapeShopDetail), its record from the listing block
+// through the detail page to WriteRecord. Members hold only what the whole run shares.
+//
+// Sources, one concern each: my_thread.cpp (thread life, the walk, the end),
+// my_thread_address.cpp (postal code to delivery addresses), my_thread_listing.cpp (listing
+// and de-duplication), my_thread_detail.cpp (detail page, postal code, record),
+// my_thread_requests.cpp (requests and pauses).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/fetch.h"
 #include "scrape/cancel_flag.h"
 #include "scrape/csv_file.h"
 #include "scrape/requested_listings.h"
@@ -23,7 +34,10 @@ namespace zlv {
 
 class TMyThread {
  public:
+  // Requests go to the web through config.network.
   TMyThread(RunConfig config, RunHost& host);
+  // Requests go to fetcher, which must outlive the worker.
+  TMyThread(RunConfig config, RunHost& host, Fetcher& fetcher);
   // Asks a running worker to stop and waits for it.
   ~TMyThread();
   TMyThread(const TMyThread&) = delete;
@@ -39,7 +53,6 @@ class TMyThread {
 
   // True from the start of Execute until just before NotifyEnd.
   bool Running() const { return running.load(); }
-  bool ShopsWritten() const { return shopsWritten.load(); }
 
   // The thread body; Start runs it, a front end may also call it on a thread of its own.
   void Execute();
@@ -47,21 +60,23 @@ class TMyThread {
  private:
   // Run driver
   void RunScrape();
-  void WalkTargets(const std::vector<int>& genreEntries);
-  void SelectTargets();
-  void InitProgress();
+  void WalkTargets(const std::vector<TargetRow>& targets, const std::vector<int>& genreEntries);
+  std::vector<TargetRow> SelectTargets();
+  void InitProgress(int unitTotal);
   void StepProgress();
   void NotifyEnd(const RunOutcome& outcome);
   // Postal code to delivery addresses
-  void ResolvePostalCode(const std::string& postalCode, const std::string& areaCityName, int genre);
+  void ResolvePostalCode(const TargetRow& target, int genre);
   // Listing and de-duplication
-  void ScrapeShopList(const std::string& listingPath);
-  void ShowShopProgress();
-  void CheckShopKnown();
-  // Detail page, address completion and postal code
-  void ScrapeShopDetail(const std::string& shopId);
-  void LookupAreaName();
+  void ScrapeShopList(const std::string& listingPath, const std::string& statusText);
+  void ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount);
+  bool CheckShopKnown(const std::string& shopId);
+  // Detail page, address completion, postal code and the record
+  void ScrapeShopDetail(const std::string& shopId, const std::string& statusText,
+                        CsvFields fields);
+  std::string LookupAreaName(const std::string& address);
   std::string FindShopPostalCode(const std::string& address);
+  void WriteRecord(const CsvFields& fields);
 
   // Requests: each removes the scratch file first, so a failed request is never answered by
   // an earlier response; then the caller's fixed pause, then the lines read back (empty when
@@ -69,29 +84,21 @@ class TMyThread {
   std::vector<std::string> GetAndRead(const std::string& url, int pauseMs);
   std::vector<std::string> PostAndRead(const std::string& body, int pauseMs);
   void Pause(int baseMs);
-  void WriteRecord();
 
   RunConfig config;
   RunHost& host;
+  std::unique_ptr<Fetcher> ownFetcher;  // when the worker makes its own
+  Fetcher& fetcher;
 
   // Run state
   std::filesystem::path tmpFileName;  // db/tmp.dat under the program folder
   CsvFile outFile;
-  std::vector<std::string> targetList;  // "PostNum,AreaNameCityName", query order
-  int unitTotal = 0;
-  int shopCount = 0;
-  int shopIndex = 0;
-  bool shopKnown = false;
-  std::string syncText;
-  std::string statusText;
-  CsvFields csvFields;
   // In place of a single remembered last address: every listing of this run, so that each
   // genre entry reads each address once.
   RequestedListings requestedListings;
   int rowsWritten = 0;
 
   std::atomic<bool> running{false};
-  std::atomic<bool> shopsWritten{false};
   CancelFlag terminated{false};
   std::atomic<bool> cancelRequested{false};  // Terminate() from outside, not the own one at the end
   std::mutex pauseMutex;

@@ -4,17 +4,29 @@
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "store/rows.h"
 
 namespace zlv {
 
+// Whole prefectures: the ticked keys, in list order.
+struct PrefectureSelection {
+  std::vector<int> keys;
+};
+
+// Cities of one prefecture: the ticked city names (trimmed), in list order.
+struct CitySelection {
+  int prefectureKey = 0;
+  std::vector<std::string> names;
+};
+
 // The selection, taken as a snapshot when the run starts.
 struct RunSelection {
-  int areaMode = 0;  // chosen index of the area combo: 0 or -1 prefectures, k cities of k
-  std::vector<int> prefectureKeys;     // ticked prefectures (areaMode 0 / -1), list order
-  std::vector<std::string> cityNames;  // ticked city names (areaMode k), trimmed, list order
-  bool allGenres = false;              // the all-genres box
-  std::vector<int> genres;             // ticked genre indexes, list order
+  std::variant<PrefectureSelection, CitySelection> areas;
+  bool allGenres = false;  // the all-genres box
+  std::vector<int> genres;  // ticked genre indexes, list order
 };
 
 // How a run ended, handed to the front end with the end notification.
@@ -28,8 +40,8 @@ struct RunOutcome {
 class RunHost {
  public:
   virtual ~RunHost() = default;
-  // Target lines "PostNum,AreaNameCityName" for the selection, in query order.
-  virtual std::vector<std::string> SelectTargets(const RunSelection& selection) = 0;
+  // The postal codes to walk for the selection, in query order.
+  virtual std::vector<TargetRow> SelectTargets(const RunSelection& selection) = 0;
   virtual void InitProgress(int unitTotal) = 0;
   virtual void StepProgress() = 0;
   // The finished status line (text, counts) for the status label.

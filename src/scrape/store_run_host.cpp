@@ -4,19 +4,14 @@
 
 namespace zlv {
 
-std::vector<std::string> StoreRunHost::SelectTargets(const RunSelection& selection) {
-  std::vector<TargetRow> rows;
-  if (selection.areaMode <= 0) {
-    if (!selection.prefectureKeys.empty())
-      rows = store_.TargetsByPrefecture(selection.prefectureKeys);
-  } else if (!selection.cityNames.empty()) {
-    rows = store_.TargetsByCity(selection.areaMode, selection.cityNames);
+std::vector<TargetRow> StoreRunHost::SelectTargets(const RunSelection& selection) {
+  if (const auto* prefectures = std::get_if<PrefectureSelection>(&selection.areas)) {
+    if (prefectures->keys.empty()) return {};
+    return store_.TargetsByPrefecture(prefectures->keys);
   }
-  std::vector<std::string> lines;
-  lines.reserve(rows.size());
-  for (const TargetRow& row : rows)
-    lines.push_back(row.postNum + "," + row.areaName + row.cityName);
-  return lines;
+  const auto& cities = std::get<CitySelection>(selection.areas);
+  if (cities.names.empty()) return {};
+  return store_.TargetsByCity(cities.prefectureKey, cities.names);
 }
 
 bool StoreRunHost::CheckShopKnown(const std::string& shopId) {

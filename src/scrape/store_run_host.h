@@ -16,8 +16,7 @@ class StoreRunHost : public RunHost {
  public:
   explicit StoreRunHost(Store& store) : store_(store) {}
 
-  // Prefecture form for area mode 0 or -1, city form for area mode k.
-  std::vector<std::string> SelectTargets(const RunSelection& selection) override;
+  std::vector<TargetRow> SelectTargets(const RunSelection& selection) override;
   bool CheckShopKnown(const std::string& shopId) override;
   std::string LookupAreaName(const std::string& address) override;
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/rows.h"
+
 struct sqlite3;
 
 namespace zlv {
@@ -18,19 +20,6 @@ namespace zlv {
 class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-struct TargetRow {
-  std::string areaName;  // CP932
-  std::string cityName;  // CP932
-  std::string postNum;
-};
-
-struct CityRow {
-  int areaKey = 0;
-  int cityKey = 0;
-  std::string areaName;  // CP932
-  std::string cityName;  // CP932
 };
 
 class Store {

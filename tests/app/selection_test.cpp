@@ -127,8 +127,8 @@ TEST_F(SelectionTest, RunSelectionIsTakenFromTheControls) {
   UserToggle(w.clstCtgr, 20);
   UserToggle(w.clstCtgr, 3);
   RunSelection prefectures = w.TakeSelection();
-  EXPECT_EQ(prefectures.areaMode, 0);
-  EXPECT_EQ(prefectures.prefectureKeys, (std::vector<int>{1, 13}));
+  ASSERT_TRUE(std::holds_alternative<PrefectureSelection>(prefectures.areas));
+  EXPECT_EQ(std::get<PrefectureSelection>(prefectures.areas).keys, (std::vector<int>{1, 13}));
   EXPECT_FALSE(prefectures.allGenres);
   EXPECT_EQ(prefectures.genres, (std::vector<int>{3, 20}));
 
@@ -137,9 +137,10 @@ TEST_F(SelectionTest, RunSelectionIsTakenFromTheControls) {
   UserToggle(w.clstArea, 0);
   UserClick(w.chkCtgr);
   RunSelection cities = w.TakeSelection();
-  EXPECT_EQ(cities.areaMode, 13);
+  ASSERT_TRUE(std::holds_alternative<CitySelection>(cities.areas));
+  EXPECT_EQ(std::get<CitySelection>(cities.areas).prefectureKey, 13);
   const std::vector<std::string> names = Store(Database()).CityList(13);
-  EXPECT_EQ(cities.cityNames,
+  EXPECT_EQ(std::get<CitySelection>(cities.areas).names,
             (std::vector<std::string>{cp932::Trim(names[0]), cp932::Trim(names[2])}));
   EXPECT_TRUE(cities.allGenres);
 }

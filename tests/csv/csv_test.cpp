@@ -42,9 +42,9 @@ TEST(CsvTest, RecordQuotesEveryValueAndDoublesInnerQuotes) {
   EXPECT_EQ(CsvRecordLine(fields),
             "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
             "\"\",\"\",\"\"");
-  fields[0] = "123";
-  fields[1] = Sjis("店 \"A\", B&amp;C");
-  fields[19] = "https://x/shopDetail/123";
+  fields[CsvColumn::kShopId] = "123";
+  fields[CsvColumn::kShopName] = Sjis("店 \"A\", B&amp;C");
+  fields[CsvColumn::kDetailUrl] = "https://x/shopDetail/123";
   std::string expected = "\"123\",\"店 \"\"A\"\", B&C\"";
   for (int i = 2; i < 19; ++i) expected += ",\"\"";
   expected += ",\"https://x/shopDetail/123\"";
@@ -57,7 +57,7 @@ TEST(CsvTest, FileHasCrLfLinesAndNoBom) {
   ASSERT_TRUE(file.Open(dir / "out.csv"));
   ASSERT_TRUE(file.WriteCsvHeader());
   CsvFields fields;
-  fields[2] = Sjis("受付中");
+  fields[CsvColumn::kStatus] = Sjis("受付中");
   ASSERT_TRUE(file.WriteCsvRecord(fields));
   ASSERT_TRUE(file.Close());
   const std::string bytes = test::ReadFile(dir / "out.csv");

@@ -93,9 +93,8 @@ struct BlockResult {
 BlockResult Block(const std::string& body) {
   const PagePieces page =
       PageOf(Article("1", body) + Article("2", "<p class=\"_shopname_\">Z</p>"));
-  CsvFields fields;
-  ReadShopBlock(page, 0, fields);
-  return {Utf8(fields[1]), Utf8(fields[2]), Utf8(fields[7]), Utf8(fields[17]), Utf8(fields[18])};
+  CsvFields fields = ReadShopBlock(page, 0);
+  return {Utf8(fields[CsvColumn::kShopName]), Utf8(fields[CsvColumn::kStatus]), Utf8(fields[CsvColumn::kMinimumOrder]), Utf8(fields[CsvColumn::kRating]), Utf8(fields[CsvColumn::kRemarks])};
 }
 
 TEST(ListingPageTest, ShopBlockGivesNameStatusOrderRatingAndRemarks) {
@@ -146,17 +145,15 @@ TEST(ListingPageTest, ShopBlockIsCutAtTheFortyNinthPiece) {
   const PagePieces pieces = PageOf(page);
   ASSERT_EQ(Utf8(pieces.Trimmed(49)), "受付中</b");
   ASSERT_EQ(Utf8(pieces.Trimmed(50)), "遅</span");
-  CsvFields fields;
-  ReadShopBlock(pieces, 0, fields);
-  EXPECT_EQ(Utf8(fields[2]), "受付中");
-  EXPECT_EQ(fields[18], "");
+  CsvFields fields = ReadShopBlock(pieces, 0);
+  EXPECT_EQ(Utf8(fields[CsvColumn::kStatus]), "受付中");
+  EXPECT_EQ(fields[CsvColumn::kRemarks], "");
 }
 
 TEST(ListingPageTest, TheLastPieceOfThePageIsNeverPartOfABlock) {
   const PagePieces pieces = PageOf("<article id=\"shoplist-1-1\"><i><span>末</span");
-  CsvFields fields;
-  ReadShopBlock(pieces, 0, fields);
-  EXPECT_EQ(fields[18], "");
+  CsvFields fields = ReadShopBlock(pieces, 0);
+  EXPECT_EQ(fields[CsvColumn::kRemarks], "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 class RecordingHost : public StoreRunHost {
  public:
   using StoreRunHost::StoreRunHost;
-  std::vector<std::string> SelectTargets(const RunSelection& selection) override {
+  std::vector<TargetRow> SelectTargets(const RunSelection& selection) override {
     ++selectCalls;
     return StoreRunHost::SelectTargets(selection);
   }
@@ -49,7 +49,7 @@ class MyThreadTest : public test::ScrapeDbFixture {
     config.network.portalRoot = "https://127.0.0.1:1";
     config.network.postalLookupRoot = "https://127.0.0.1:1";
     config.network.pauseScale = 0;
-    config.selection.prefectureKeys = {13};
+    config.selection.areas = PrefectureSelection{{13}};
     config.selection.genres = {3, 13};
     return config;
   }
@@ -91,7 +91,7 @@ TEST_F(MyThreadTest, AllGenresIsOneEntryPerPostalCode) {
 
 TEST_F(MyThreadTest, NoTargetsLeaveTheHeaderAndNoProgressRange) {
   RunConfig config = Config();
-  config.selection.prefectureKeys = {1};
+  config.selection.areas = PrefectureSelection{{1}};
   Run(config);
   EXPECT_EQ(host_.unitTotal, -1);
   EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");

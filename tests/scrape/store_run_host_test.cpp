@@ -24,7 +24,8 @@ class StoreRunHostTest : public test::ScrapeDbFixture {
  protected:
   std::vector<std::string> Targets(const RunSelection& selection) {
     std::vector<std::string> lines;
-    for (const std::string& line : host_.SelectTargets(selection)) lines.push_back(Utf8(line));
+    for (const TargetRow& row : host_.SelectTargets(selection))
+      lines.push_back(row.postNum + "," + Utf8(row.areaName) + "|" + Utf8(row.cityName));
     return lines;
   }
   Store store_{DatabaseFile()};
@@ -33,22 +34,22 @@ class StoreRunHostTest : public test::ScrapeDbFixture {
 
 TEST_F(StoreRunHostTest, PrefectureTargetsComeInPrefectureThenRowOrder) {
   RunSelection selection;
-  selection.prefectureKeys = {14, 13};
+  selection.areas = PrefectureSelection{{14, 13}};
   EXPECT_EQ(Targets(selection),
-            (std::vector<std::string>{"1000001,東京都千代田区", "1830001,東京都府中市",
-                                      "1000003,東京都千代田区", "2310001,神奈川県横浜市中区"}));
-  selection.areaMode = -1;
-  selection.prefectureKeys = {27};
-  EXPECT_EQ(Targets(selection), std::vector<std::string>{"5300001,大阪府大阪市北区"});
+            (std::vector<std::string>{"1000001,東京都|千代田区", "1830001,東京都|府中市",
+                                      "1000003,東京都|千代田区", "2310001,神奈川県|横浜市中区"}));
+  selection.areas = PrefectureSelection{{27}};
+  EXPECT_EQ(Targets(selection), std::vector<std::string>{"5300001,大阪府|大阪市北区"});
+  selection.areas = PrefectureSelection{};
+  EXPECT_TRUE(Targets(selection).empty());
 }
 
 TEST_F(StoreRunHostTest, CityTargetsStayInsideTheChosenPrefecture) {
   RunSelection selection;
-  selection.areaMode = 13;
-  selection.cityNames = {Sjis("千代田区"), Sjis("大阪市北区")};
+  selection.areas = CitySelection{13, {Sjis("千代田区"), Sjis("大阪市北区")}};
   EXPECT_EQ(Targets(selection),
-            (std::vector<std::string>{"1000001,東京都千代田区", "1000003,東京都千代田区"}));
-  selection.cityNames = {};
+            (std::vector<std::string>{"1000001,東京都|千代田区", "1000003,東京都|千代田区"}));
+  selection.areas = CitySelection{13, {}};
   EXPECT_TRUE(Targets(selection).empty());
 }
 

@@ -1,34 +1,36 @@
 // The detail page of one new shop, its postal code, and its record.
+#include <cerrno>
+
 #include "common/cp932.h"
 #include "common/endpoints.h"
 #include "common/text_utils.h"
 #include "scrape/detail_page.h"
 #include "scrape/my_thread.h"
 #include "scrape/postal_lookup.h"
+#include "scrape/run_failure.h"
 
 namespace zlv {
 
-void TMyThread::ScrapeShopDetail(const std::string& shopId) {
+void TMyThread::ScrapeShopDetail(const std::string& shopId, const std::string& statusText,
+                                 CsvFields fields) {
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
   const std::vector<std::string> lines = GetAndRead(url, kDetailPauseMs);
   if (!lines.empty()) {
     ParseDetailPage(
-        PagePieces(lines), csvFields,
-        [this](const std::string& address) {
-          syncText = address;
-          LookupAreaName();
-          return syncText;
-        },
-        &terminated);
+        PagePieces(lines), fields,
+        [this](const std::string& address) { return LookupAreaName(address); }, &terminated);
   }
-  if (!csvFields[9].empty() && !Terminated()) csvFields[8] = FindShopPostalCode(csvFields[9]);
-  csvFields[0] = shopId;
-  csvFields[19] = url;
-  AppendGenreLabel(csvFields[4], statusText);
-  WriteRecord();
+  const std::string& address = fields[CsvColumn::kAddress];
+  if (!address.empty() && !Terminated()) fields[CsvColumn::kPostalCode] = FindShopPostalCode(address);
+  fields[CsvColumn::kShopId] = shopId;
+  fields[CsvColumn::kDetailUrl] = url;
+  AppendGenreLabel(fields[CsvColumn::kGenre], statusText);
+  WriteRecord(fields);
 }
 
-void TMyThread::LookupAreaName() { syncText = host.LookupAreaName(syncText); }
+std::string TMyThread::LookupAreaName(const std::string& address) {
+  return host.LookupAreaName(address);
+}
 
 std::string TMyThread::FindShopPostalCode(const std::string& address) {
   // Without the service configured the column stays empty and nothing is sent.
@@ -40,6 +42,15 @@ std::string TMyThread::FindShopPostalCode(const std::string& address) {
   const std::vector<std::string> lines = GetAndRead(url, kPostalPauseMs);
   if (lines.empty()) return {};
   return PostalCodeFromAnswer(lines.front());
+}
+
+void TMyThread::WriteRecord(const CsvFields& fields) {
+  if (!outFile.WriteCsvRecord(fields)) {
+    throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno) +
+                     " (the run stopped; " + std::to_string(rowsWritten) +
+                     " records were written before)");
+  }
+  ++rowsWritten;
 }
 
 }  // namespace zlv

@@ -8,12 +8,19 @@
 #include "scrape/my_thread.h"
 
 namespace zlv {
+namespace {
 
-void TMyThread::ResolvePostalCode(const std::string& postalCode, const std::string& areaCityName,
-                                  int genre) {
-  static const std::string kSeparator = " - ";
+const std::string kSeparator = " - ";
+
+std::string ListingPath(const std::string& areaCode, int genre) {
+  return genre == kAllGenres ? areaCode : areaCode + "/" + GetGenreCode(genre);
+}
+
+}  // namespace
+
+void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
   const std::vector<std::string> lines =
-      PostAndRead(endpoints::AddressApiBody(postalCode), kAddressPauseMs);
+      PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs);
   if (lines.empty()) return;
   const AddressAnswer answer = ParseAddressAnswer(cp932::FromUtf8(cp932::Trim(lines.front())));
 
@@ -22,16 +29,11 @@ void TMyThread::ResolvePostalCode(const std::string& postalCode, const std::stri
   for (const DeliveryAddress& address : answer.addresses) {
     if (Terminated()) return;
     if (!requestedListings.FirstRequest(address.address, genre)) continue;
-    statusText = address.address + kSeparator + GenreLabel(genre);
-    const std::string listingPath =
-        genre == kAllGenres ? address.areaCode : address.areaCode + "/" + GetGenreCode(genre);
-    ScrapeShopList(listingPath);
+    ScrapeShopList(ListingPath(address.areaCode, genre),
+                   address.address + kSeparator + GenreLabel(genre));
   }
   if (!answer.failed || (answer.failedItem > 0 && Terminated())) return;
-  shopCount = 0;
-  shopIndex = 0;
-  statusText = areaCityName + kSeparator + GenreLabel(genre);
-  ShowShopProgress();
+  ShowShopProgress(target.areaName + target.cityName + kSeparator + GenreLabel(genre), 0, 0);
 }
 
 }  // namespace zlv

@@ -1,0 +1,35 @@
+// How the run and the postal rebuild reach the web: the two kinds of request, behind an
+// interface, so that a whole run can also be driven by canned answers. A request writes the
+// response body to the given file, or leaves no file when it failed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "common/settings.h"
+
+namespace zlv {
+
+class Fetcher {
+ public:
+  virtual ~Fetcher() = default;
+  // GET of a full https URL.
+  virtual void GetHtml(const std::string& url, const std::filesystem::path& file) = 0;
+  // Form POST of body to path on the portal, with the given referer.
+  virtual void PostForm(const std::string& body, const std::filesystem::path& file,
+                        const std::string& path, const std::string& referer) = 0;
+};
+
+// The web itself, through the HTTP client and the [Network] settings.
+class HttpFetcher final : public Fetcher {
+ public:
+  explicit HttpFetcher(NetworkSettings net) : net_(std::move(net)) {}
+  void GetHtml(const std::string& url, const std::filesystem::path& file) override;
+  void PostForm(const std::string& body, const std::filesystem::path& file,
+                const std::string& path, const std::string& referer) override;
+
+ private:
+  NetworkSettings net_;
+};
+
+}  // namespace zlv
