@@ -2,45 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "page_fixture.h"
 
 namespace zlv {
 namespace {
 
+using test::Esc;
+using test::Place;
+using test::Region;
 using test::Utf8;
-
-// The text as JSON \u escapes, the way the portal sends Japanese names.
-std::string Esc(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    std::size_t len;
-    if (c < 0x80)
-      cp = c, len = 1;
-    else if (c < 0xE0)
-      cp = c & 0x1F, len = 2;
-    else
-      cp = c & 0x0F, len = 3;
-    for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-    out += buf;
-    i += len;
-  }
-  return out;
-}
-
-std::string Region(std::string_view name) {
-  return "\"address\":{\"regionName\":\"" + Esc(name) + "\"";
-}
-
-std::string Place(std::string_view code, std::string_view name) {
-  return "{\"areaCode\":\"" + std::string(code) + "\",\"pos\":1,\"name\":\"" + Esc(name) +
-         "\",\"kind\":0}";
-}
 
 struct Found {
   std::string areaCode;

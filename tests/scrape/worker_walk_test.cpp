@@ -1,0 +1,198 @@
+// Whole walks of the worker on canned answers: which requests it makes and in what order, what
+// it writes, what each failing request costs, and where a cancel stops it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "common/endpoints.h"
+#include "common/fetch.h"
+#include "page_fixture.h"
+#include "scrape/my_thread.h"
+#include "scrape/store_run_host.h"
+#include "scrape_db_fixture.h"
+#include "temp_dir.h"
+
+namespace zlv {
+namespace {
+
+using test::Place;
+using test::Region;
+using test::Utf8;
+
+constexpr const char* kRoot = "https://portal.test";
+
+// Answers each request through a function of its text ("POST <body>" or the URL); no answer
+// means the request failed. Every request is recorded.
+class CannedFetcher : public Fetcher {
+ public:
+  std::function<std::optional<std::string>(const std::string&)> respond;
+  std::vector<std::string> requests;
+
+  void GetHtml(const std::string& url, const std::filesystem::path& file) override {
+    Answer(url, file);
+  }
+  void PostForm(const std::string& body, const std::filesystem::path& file, const std::string&,
+                const std::string&) override {
+    Answer("POST " + body, file);
+  }
+
+ private:
+  void Answer(const std::string& request, const std::filesystem::path& file) {
+    requests.push_back(request);
+    if (const std::optional<std::string> body = respond(request)) test::WriteFile(file, *body);
+  }
+};
+
+class QuietHost : public StoreRunHost {
+ public:
+  using StoreRunHost::StoreRunHost;
+  void InitProgress(int) override {}
+  void StepProgress() override {}
+  void ShowShopProgress(const std::string& line) override { statusLines.push_back(Utf8(line)); }
+  void NotifyEnd(const RunOutcome& outcome) override { end = outcome; }
+  std::vector<std::string> statusLines;
+  RunOutcome end;
+};
+
+std::string Listing(const std::vector<std::pair<std::string, std::string>>& shops) {
+  std::string page = "<html>\n<p class=\"flex justify-end\">" + std::to_string(shops.size()) +
+                     "<span>件</span></p>\n";
+  for (const auto& [id, name] : shops) {
+    page += "<article class=\"c-shoplist shoplist-" + id + "-1\">\n<p class=\"c-shoplist_shopname_\">" +
+            name + "</p>\n<span>受付中</span>\n</article>\n";
+  }
+  return page + "</html>\n";
+}
+
+std::string Detail(const std::string& id, const std::string& address) {
+  return "<html>\n<a href=\"/shop/menu/" + id + "\">詳細の店名" + id +
+         "</a>\n<section>\n<h2>住所</h2>\n<div>\n<p>" + address +
+         "</p>\n</div>\n</section>\n<footer>end</footer>\n</html>\n";
+}
+
+std::string ListingUrl(const std::string& area) { return endpoints::ListingUrl(kRoot, area); }
+std::string DetailUrl(const std::string& id) { return endpoints::DetailUrl(kRoot, id); }
+
+// The shop ID, name, genre, postal code and address of each record written.
+std::vector<std::string> Written(const std::filesystem::path& file) {
+  std::vector<std::string> lines = test::LinesOf(Utf8(test::ReadFile(file)));
+  std::vector<std::string> records;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    std::vector<std::string> values;
+    std::size_t at = 1;
+    while (at < lines[i].size()) {
+      const std::size_t end = lines[i].find('"', at);
+      values.push_back(lines[i].substr(at, end - at));
+      at = end + 3;
+    }
+    records.push_back(values[0] + "|" + values[1] + "|" + values[4] + "|" + values[8] + "|" +
+                      values[9]);
+  }
+  return records;
+}
+
+class WorkerWalkTest : public test::ScrapeDbFixture {
+ protected:
+  WorkerWalkTest() {
+    config_.programFolder = ProgramFolder();
+    config_.outFile = ProgramFolder() / "out.csv";
+    config_.network.portalRoot = kRoot;
+    config_.network.postalLookupRoot = "https://lookup.test";
+    config_.network.pauseScale = 0;
+    config_.selection.areas = CitySelection{13, {Sjis("千代田区")}};  // 1000001, 1000003
+    config_.selection.allGenres = true;
+  }
+
+  void Run() {
+    TMyThread worker(config_, host_, fetcher_);
+    onWorker_ = &worker;
+    worker.Start();
+    worker.WaitFor();
+    onWorker_ = nullptr;
+  }
+
+  // Two postal codes; the second repeats an address of the first and adds one whose listing
+  // fails. The listings share shop 12; shop 14 is in the history from an earlier run.
+  std::optional<std::string> Portal(const std::string& request) {
+    if (request == "POST &zip=1000001") {
+      return "{\"status\":1," + Region("東京都千代田区丸の内") + ",\"list\":[" +
+             Place("A1", "一丁目") + "," + Place("A2", "２丁目") + "]}}\n";
+    }
+    if (request == "POST &zip=1000003") {
+      return "{\"status\":1," + Region("東京都千代田区丸の内") + ",\"list\":[" +
+             Place("A1", "一丁目") + "," + Place("A3", "三丁目") + "]}}\n";
+    }
+    if (request == ListingUrl("A1")) return Listing({{"11", "一覧11"}, {"12", "一覧12"}});
+    if (request == ListingUrl("A2")) return Listing({{"12", "一覧12"}, {"14", "一覧14"}, {"13", "一覧13"}});
+    if (request == DetailUrl("11")) return Detail("11", "東京都千代田区丸の内1-1");
+    if (request == DetailUrl("13")) return Detail("13", "千代田区大手町2-2");
+    if (request.rfind("https://lookup.test/", 0) == 0 && ++lookups_ == 1)
+      return "<ZipCode>100-0005</ZipCode>\n";
+    return std::nullopt;  // detail 12, listing A3 and the second postal look-up fail
+  }
+
+  RunConfig config_;
+  Store store_{DatabaseFile()};
+  QuietHost host_{store_};
+  CannedFetcher fetcher_;
+  TMyThread* onWorker_ = nullptr;
+  int lookups_ = 0;
+};
+
+TEST_F(WorkerWalkTest, EachListingIsReadOnceAndEachShopWrittenOnceWhateverFails) {
+  store_.InsertShop("14");
+  fetcher_.respond = [&](const std::string& r) { return Portal(r); };
+  Run();
+  const std::string lookup = "https://lookup.test/";
+  std::vector<std::string> requests;
+  for (const std::string& r : fetcher_.requests)
+    requests.push_back(r.rfind(lookup, 0) == 0 ? lookup : r);
+  EXPECT_EQ(requests, (std::vector<std::string>{
+                          "POST &zip=1000001", ListingUrl("A1"), DetailUrl("11"), lookup,
+                          DetailUrl("12"), ListingUrl("A2"), DetailUrl("13"), lookup,
+                          "POST &zip=1000003", ListingUrl("A3")}));
+  // A failed detail page leaves the listing's columns; a failed look-up an empty postal code.
+  // The prefecture comes in front of an address that starts with a city.
+  EXPECT_EQ(Written(config_.outFile),
+            (std::vector<std::string>{
+                "11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
+                "12|一覧12|全ジャンル||",
+                "13|詳細の店名13|全ジャンル||東京都千代田区大手町2-2"}));
+  EXPECT_EQ(host_.end.rowsWritten, 3);
+  EXPECT_EQ(host_.end.error, "");
+  EXPECT_FALSE(host_.end.cancelled);
+  EXPECT_EQ(host_.statusLines.back(), "東京都千代田区丸の内三丁目 - 全ジャンル 取得中 (0/0)");
+}
+
+TEST_F(WorkerWalkTest, AFailedAddressAnswerCostsOnlyItsPostalCode) {
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=1000001") return std::nullopt;
+    return Portal(r);
+  };
+  Run();
+  EXPECT_EQ(fetcher_.requests.front(), "POST &zip=1000001");
+  EXPECT_EQ(fetcher_.requests[1], "POST &zip=1000003");
+  EXPECT_EQ(Written(config_.outFile),
+            (std::vector<std::string>{"11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
+                                      "12|一覧12|全ジャンル||"}));
+}
+
+// A cancel while a detail page is requested: that shop is still written, with its listing
+// block (the page is not read once the cancel came), and no request follows.
+TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore) {
+  fetcher_.respond = [&](const std::string& r) {
+    if (r == DetailUrl("11")) onWorker_->Terminate();
+    return Portal(r);
+  };
+  Run();
+  EXPECT_EQ(fetcher_.requests,
+            (std::vector<std::string>{"POST &zip=1000001", ListingUrl("A1"), DetailUrl("11")}));
+  EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{"11|一覧11|全ジャンル||"});
+  EXPECT_TRUE(host_.end.cancelled);
+  EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+}
+
+}  // namespace
+}  // namespace zlv
