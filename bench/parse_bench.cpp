@@ -39,7 +39,7 @@ void ReadListing(const std::vector<std::string>& lines) {
 void ReadDetail(const std::vector<std::string>& lines) {
   CsvFields fields;
   ParseDetailPage(PagePieces(lines), fields, [](const std::string&) { return std::string(); });
-  AppendGenreLabel(fields[zlv::CsvColumn::kGenre], Sjis("丸の内1丁目 - 洋食"));
+  AppendGenreLabel(fields[zlv::CsvColumn::kGenre], Sjis("洋食"));
   benchmark::DoNotOptimize(fields);
 }
 

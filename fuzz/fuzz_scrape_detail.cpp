@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string kPrefecture = zlv::Sjis("東京都");
-  static const std::string kStatus = zlv::Sjis("丸の内１丁目 - 全ジャンル");
+  static const std::string kLabel = zlv::Sjis("全ジャンル");
   const zlv::PagePieces pieces(zlv::fuzz::ResponseLines(data, size));
   zlv::CsvFields fields;
   zlv::ParseDetailPage(pieces, fields, [](const std::string& address) {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zlv::endpoints::PostalLookupUrl("https://127.0.0.1:1",
                                     Unicommon::UrlEncode(zlv::cp932::ToUtf8(*query)));
   }
-  zlv::AppendGenreLabel(fields[zlv::CsvColumn::kGenre], kStatus);
+  zlv::AppendGenreLabel(fields[zlv::CsvColumn::kGenre], kLabel);
   zlv::fuzz::CheckRecord(fields);
   return 0;
 }

@@ -113,11 +113,10 @@ void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaName
   }
 }
 
-void AppendGenreLabel(std::string& genreColumn, std::string_view statusText) {
+void AppendGenreLabel(std::string& genreColumn, std::string_view genreLabel) {
   static const std::string kSeparator = Sjis("、");
-  const std::size_t dash = cp932::Find(statusText, "-");
-  if (dash == cp932::npos) return;
-  const std::string label = cp932::Trim(statusText.substr(dash + 1));
+  const std::string label = cp932::Trim(genreLabel);
+  if (label.empty()) return;
   if (genreColumn.empty()) {
     genreColumn = label;
   } else if (!cp932::Contains(genreColumn, label)) {

@@ -25,8 +25,8 @@ using AreaNameLookup = std::function<std::string(const std::string& address)>;
 void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
                      const CancelFlag* cancel = nullptr);
 
-// Adds the listing's genre label (the text after the first "-" of the status text) to the
-// ジャンル column unless the column already holds it.
-void AppendGenreLabel(std::string& genreColumn, std::string_view statusText);
+// Adds the genre label of the listing (trimmed) to the ジャンル column unless the column
+// already holds it.
+void AppendGenreLabel(std::string& genreColumn, std::string_view genreLabel);
 
 }  // namespace zlv

@@ -68,11 +68,12 @@ class TMyThread {
   // Postal code to delivery addresses
   void ResolvePostalCode(const TargetRow& target, int genre);
   // Listing and de-duplication
-  void ScrapeShopList(const std::string& listingPath, const std::string& statusText);
+  void ScrapeShopList(const std::string& listingPath, const std::string& statusText,
+                      const std::string& genreLabel);
   void ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount);
   bool CheckShopKnown(const std::string& shopId);
   // Detail page, address completion, postal code and the record
-  void ScrapeShopDetail(const std::string& shopId, const std::string& statusText,
+  void ScrapeShopDetail(const std::string& shopId, const std::string& genreLabel,
                         CsvFields fields);
   std::string LookupAreaName(const std::string& address);
   std::string FindShopPostalCode(const std::string& address);

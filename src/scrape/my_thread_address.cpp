@@ -30,7 +30,7 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
     if (Terminated()) return;
     if (!requestedListings.FirstRequest(address.address, genre)) continue;
     ScrapeShopList(ListingPath(address.areaCode, genre),
-                   address.address + kSeparator + GenreLabel(genre));
+                   address.address + kSeparator + GenreLabel(genre), GenreLabel(genre));
   }
   if (!answer.failed || (answer.failedItem > 0 && Terminated())) return;
   ShowShopProgress(target.areaName + target.cityName + kSeparator + GenreLabel(genre), 0, 0);

@@ -11,7 +11,7 @@
 
 namespace zlv {
 
-void TMyThread::ScrapeShopDetail(const std::string& shopId, const std::string& statusText,
+void TMyThread::ScrapeShopDetail(const std::string& shopId, const std::string& genreLabel,
                                  CsvFields fields) {
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
   const std::vector<std::string> lines = GetAndRead(url, kDetailPauseMs);
@@ -24,7 +24,7 @@ void TMyThread::ScrapeShopDetail(const std::string& shopId, const std::string& s
   if (!address.empty() && !Terminated()) fields[CsvColumn::kPostalCode] = FindShopPostalCode(address);
   fields[CsvColumn::kShopId] = shopId;
   fields[CsvColumn::kDetailUrl] = url;
-  AppendGenreLabel(fields[CsvColumn::kGenre], statusText);
+  AppendGenreLabel(fields[CsvColumn::kGenre], genreLabel);
   WriteRecord(fields);
 }
 

@@ -6,7 +6,8 @@
 
 namespace zlv {
 
-void TMyThread::ScrapeShopList(const std::string& listingPath, const std::string& statusText) {
+void TMyThread::ScrapeShopList(const std::string& listingPath, const std::string& statusText,
+                               const std::string& genreLabel) {
   const PagePieces pieces(
       GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath), kListingPauseMs));
   // Only this one page of the listing is read; there is no paging.
@@ -20,7 +21,7 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const std::string
                    [&](const std::string& shopId, std::size_t k) {
                      ShowShopProgress(statusText, shopIndex, shopCount);
                      if (CheckShopKnown(shopId)) return;
-                     ScrapeShopDetail(shopId, statusText,
+                     ScrapeShopDetail(shopId, genreLabel,
                                       ReadShopBlock(pieces, k, &terminated));
                    });
 }

@@ -123,19 +123,19 @@ TEST(DetailPageTest, ACancelledScanStopsAfterThePieceInHand) {
 
 TEST(DetailPageTest, GenreLabelIsAppendedOnce) {
   struct Case {
-    std::string column, status, expected;
+    std::string column, label, expected;
   };
   const Case cases[] = {
-      {"", "丸の内1丁目 - 洋食", "洋食"},
-      {"和食", "丸の内1丁目 - 洋食", "和食、洋食"},
-      {"和食、洋食", "丸の内1丁目 - 洋食", "和食、洋食"},
-      {"和食", "丸の内1丁目 - 全ジャンル", "和食、全ジャンル"},
-      {"和食", "丸の内1丁目", "和食"},
+      {"", "洋食", "洋食"},
+      {"和食", "洋食", "和食、洋食"},
+      {"和食、洋食", "洋食", "和食、洋食"},
+      {"和食", " 全ジャンル ", "和食、全ジャンル"},
+      {"和食", "", "和食"},
   };
   for (const Case& c : cases) {
     std::string column = Sjis(c.column);
-    AppendGenreLabel(column, Sjis(c.status));
-    EXPECT_EQ(Utf8(column), c.expected) << c.column << " / " << c.status;
+    AppendGenreLabel(column, Sjis(c.label));
+    EXPECT_EQ(Utf8(column), c.expected) << c.column << " / " << c.label;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/endpoints.h"
 #include "common/fetch.h"
 #include "page_fixture.h"
+#include "scrape/genre_codes.h"
 #include "scrape/my_thread.h"
 #include "scrape/store_run_host.h"
 #include "scrape_db_fixture.h"
@@ -192,6 +193,28 @@ TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore)
   EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{"11|一覧11|全ジャンル||"});
   EXPECT_TRUE(host_.end.cancelled);
   EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+}
+
+// The genre label of the record is the listing's genre, not text cut from the status line at
+// its first "-", which an address may hold too.
+TEST_F(WorkerWalkTest, TheGenreLabelIsTheListingsGenreWhateverTheAddressHolds) {
+  config_.selection.allGenres = false;
+  config_.selection.genres = {5};
+  config_.network.postalLookupRoot.clear();
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=1000001") {
+      return "{\"status\":1," + Region("東京都千代田区A-1ビル") + ",\"list\":[" +
+             Place("B1", "丁目無し") + "]}\n";
+    }
+    if (r == ListingUrl("B1/" + GetGenreCode(5))) return Listing({{"21", "一覧21"}});
+    if (r == DetailUrl("21")) return Detail("21", "東京都千代田区丸の内1-1");
+    return std::nullopt;
+  };
+  Run();
+  ASSERT_EQ(Written(config_.outFile).size(), 1u);
+  EXPECT_EQ(Written(config_.outFile)[0],
+            "21|詳細の店名21|" + Utf8(GenreLabel(5)) + "||東京都千代田区丸の内1-1");
+  EXPECT_EQ(host_.statusLines.back(), "東京都千代田区A-1ビル - " + Utf8(GenreLabel(5)) + " 取得中 (1/1)");
 }
 
 }  // namespace
