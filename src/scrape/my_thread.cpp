@@ -1,15 +1,38 @@
-// The run driver: thread life, the walk over (postal code, genre entry) pairs, the end.
+// The worker: thread life and the walk over (postal code, genre entry) pairs; postal code to
+// delivery addresses; the listing and its de-duplication; the detail page, postal code and
+// record of a new shop; the requests and their pauses.
 #include "scrape/my_thread.h"
 
 #include <cerrno>
+#include <chrono>
+#include <string>
 
+#include "common/cp932.h"
+#include "common/endpoints.h"
 #include "common/reference_lists.h"
 #include "common/response_file.h"
+#include "common/text_utils.h"
+#include "scrape/address_answer.h"
+#include "scrape/detail_page.h"
 #include "scrape/genre_codes.h"
+#include "scrape/listing_page.h"
+#include "scrape/postal_lookup.h"
 #include "scrape/run_failure.h"
+#include "scrape/status_line.h"
 #include "store/store.h"
 
 namespace zlv {
+namespace {
+
+const std::string kSeparator = " - ";
+
+std::string ListingPath(const std::string& areaCode, int genre) {
+  return genre == kAllGenres ? areaCode : areaCode + "/" + GetGenreCode(genre);
+}
+
+}  // namespace
+
+// ---- Thread life, the walk, the end
 
 TMyThread::TMyThread(RunConfig runConfig, RunHost& runHost)
     : config(std::move(runConfig)),
@@ -123,6 +146,130 @@ void TMyThread::NotifyEnd(const RunOutcome& outcome) {
     host.NotifyEnd(withRows);
   } catch (...) {
   }
+}
+
+// ---- Postal code to delivery addresses: the address API, and one listing per new address
+
+void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
+  const std::vector<std::string> lines =
+      PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs);
+  if (lines.empty()) return;
+  const AddressAnswer answer = ParseAddressAnswer(cp932::FromUtf8(cp932::Trim(lines.front())));
+
+  // The answer's walk tests the termination request after every piece; an address or the
+  // failure at piece i is reached only when no request came in before it.
+  for (const DeliveryAddress& address : answer.addresses) {
+    if (Terminated()) return;
+    if (!requestedListings.FirstRequest(address.address, genre)) continue;
+    ScrapeShopList(ListingPath(address.areaCode, genre),
+                   address.address + kSeparator + GenreLabel(genre), GenreLabel(genre));
+  }
+  if (!answer.failed || (answer.failedItem > 0 && Terminated())) return;
+  ShowShopProgress(target.areaName + target.cityName + kSeparator + GenreLabel(genre), 0, 0);
+}
+
+// ---- The listing page of one delivery address (and genre), and the de-duplication of its shops
+
+void TMyThread::ScrapeShopList(const std::string& listingPath, const std::string& statusText,
+                               const std::string& genreLabel) {
+  const PagePieces pieces(
+      GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath), kListingPauseMs));
+  // Only this one page of the listing is read; there is no paging.
+  const int shopCount = ParseShopCount(pieces, &terminated);
+  int shopIndex = 0;
+  if (Terminated() || shopCount < 1) {
+    ShowShopProgress(statusText, shopIndex, shopCount);
+    return;
+  }
+  WalkListingShops(pieces, shopCount, shopIndex, &terminated,
+                   [&](const std::string& shopId, std::size_t k) {
+                     ShowShopProgress(statusText, shopIndex, shopCount);
+                     if (CheckShopKnown(shopId)) return;
+                     ScrapeShopDetail(shopId, genreLabel,
+                                      ReadShopBlock(pieces, k, &terminated));
+                   });
+}
+
+void TMyThread::ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount) {
+  host.ShowShopProgress(StatusLine(statusText, shopIndex, shopCount));
+}
+
+// The shop is recorded as written the moment it is first seen, before its detail page.
+bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckShopKnown(shopId); }
+
+// ---- The detail page of one new shop, its postal code, and its record
+
+void TMyThread::ScrapeShopDetail(const std::string& shopId, const std::string& genreLabel,
+                                 CsvFields fields) {
+  const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
+  const std::vector<std::string> lines = GetAndRead(url, kDetailPauseMs);
+  if (!lines.empty()) {
+    ParseDetailPage(
+        PagePieces(lines), fields,
+        [this](const std::string& address) { return LookupAreaName(address); }, &terminated);
+  }
+  const std::string& address = fields[CsvColumn::kAddress];
+  if (!address.empty() && !Terminated()) fields[CsvColumn::kPostalCode] = FindShopPostalCode(address);
+  fields[CsvColumn::kShopId] = shopId;
+  fields[CsvColumn::kDetailUrl] = url;
+  AppendGenreLabel(fields[CsvColumn::kGenre], genreLabel);
+  WriteRecord(fields);
+}
+
+std::string TMyThread::LookupAreaName(const std::string& address) {
+  return host.LookupAreaName(address);
+}
+
+std::string TMyThread::FindShopPostalCode(const std::string& address) {
+  // Without the service configured the column stays empty and nothing is sent.
+  if (config.network.postalLookupRoot.empty()) return {};
+  const std::optional<std::string> query = PostalQueryText(address);
+  if (!query) return {};
+  const std::string url = endpoints::PostalLookupUrl(config.network.postalLookupRoot,
+                                                     Unicommon::UrlEncode(cp932::ToUtf8(*query)));
+  const std::vector<std::string> lines = GetAndRead(url, kPostalPauseMs);
+  if (lines.empty()) return {};
+  return PostalCodeFromAnswer(lines.front());
+}
+
+void TMyThread::WriteRecord(const CsvFields& fields) {
+  if (!outFile.WriteCsvRecord(fields)) {
+    throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno) +
+                     " (the run stopped; " + std::to_string(rowsWritten) +
+                     " records were written before)");
+  }
+  ++rowsWritten;
+}
+
+// ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back
+
+std::vector<std::string> TMyThread::GetAndRead(const std::string& url, int pauseMs) {
+  RemoveResponseFile(tmpFileName);
+  fetcher.GetHtml(url, tmpFileName);
+  Pause(pauseMs);
+  std::vector<std::string> lines;
+  LoadLines(tmpFileName, lines);
+  return lines;
+}
+
+std::vector<std::string> TMyThread::PostAndRead(const std::string& body, int pauseMs) {
+  RemoveResponseFile(tmpFileName);
+  fetcher.PostForm(body, tmpFileName, std::string(endpoints::kAddressApiPath),
+                   endpoints::AddressApiReferer(config.network.portalRoot));
+  Pause(pauseMs);
+  std::vector<std::string> lines;
+  LoadLines(tmpFileName, lines);
+  return lines;
+}
+
+// A termination request ends the pause early: the request has finished by then, and with the
+// flag set every parser stops at its first piece, so which requests are made and what is
+// written stay the same as after the full pause.
+void TMyThread::Pause(int baseMs) {
+  const long long ms = ScaledPauseMs(baseMs, config.network.pauseScale);
+  if (ms <= 0) return;
+  std::unique_lock<std::mutex> lock(pauseMutex);
+  pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
 }
 
 }  // namespace zlv

@@ -7,11 +7,6 @@
 // A shop travels as arguments: its ID from the listing (ScrapeShopList) to the history check
 // (CheckShopKnown) and the detail page (ScrapeShopDetail), its record from the listing block
 // through the detail page to WriteRecord. Members hold only what the whole run shares.
-//
-// Sources, one concern each: my_thread.cpp (thread life, the walk, the end),
-// my_thread_address.cpp (postal code to delivery addresses), my_thread_listing.cpp (listing
-// and de-duplication), my_thread_detail.cpp (detail page, postal code, record),
-// my_thread_requests.cpp (requests and pauses).
 #pragma once
 
 #include <atomic>
