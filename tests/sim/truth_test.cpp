@@ -124,7 +124,7 @@ TEST_F(SimTruth, CityFirstAddressesGetTheirPrefecture) {
       ASSERT_TRUE(read.columns[9]);
       EXPECT_TRUE(read.columns[9]->starts_with(tokyo)) << cp932::ToUtf8(*read.columns[9]);
       for (const sim::DetailItem& item : shop.items) {
-        if (item.heading == "住所" && item.lines.front().rfind("<p>東京都", 0) != 0) {
+        if (item.heading == "住所" && item.entries.front().front().rfind("東京都", 0) != 0) {
           ++cityFirst;
           // A city both Tokyo and Hiroshima have never stands first.
           EXPECT_NE(data_->cities()[city].name, "府中市");
