@@ -52,10 +52,10 @@ struct Shop {
   std::vector<std::string> spans;  // meta spans in page order (rating, reviews, time, order)
 
   // Detail page
-  std::string name;          // menu link text, empty for no menu link
-  std::string genreText;     // current-page genre tab text, empty for no tab
-  bool detailCrumb = false;  // a current-page breadcrumb reading 店舗詳細
-  std::string intro;         // introduction paragraph, empty for none
+  std::string name;               // menu link text, empty for no menu link
+  std::string genreText;          // current-page genre tab text, empty for no tab
+  bool detailCrumb = false;       // a current-page breadcrumb reading 店舗詳細
+  std::string intro;              // introduction paragraph, empty for none
   std::vector<DetailItem> items;  // the address among them, under 住所
   ShopAddress address;
 };
