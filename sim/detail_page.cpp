@@ -17,10 +17,30 @@ std::string GenreTabs(const Shop& shop) {
   return html + "</ul>\n";
 }
 
+std::string WithBreaks(const std::vector<std::string>& lines) {
+  std::string html;
+  for (std::size_t i = 0; i < lines.size(); ++i) html += (i ? "<br>" : "") + lines[i];
+  return html;
+}
+
+std::string ItemBody(const DetailItem& item) {
+  std::string html;
+  if (item.listClass.empty()) {
+    for (const auto& entry : item.entries) html += "<p>" + WithBreaks(entry) + "</p>\n";
+    return html;
+  }
+  html += "<ul class=\"" + item.listClass + "\">\n";
+  for (const auto& entry : item.entries) {
+    const std::string text = WithBreaks(entry);
+    html += "<li>" + (item.spanned ? "<span>" + text + "</span>" : text) + "</li>\n";
+  }
+  return html + "</ul>\n";
+}
+
 std::string InfoSection(const DetailItem& item) {
   std::string html = "<section class=\"p-shop-info__item\">\n<h2 class=\"p-shop-info__ttl\">" +
                      item.heading + "</h2>\n<div class=\"p-shop-info__body\">\n";
-  for (const std::string& line : item.lines) html += line + "\n";
+  html += ItemBody(item);
   return html + "</div>\n</section>\n";
 }
 

@@ -81,94 +81,113 @@ std::string WideNumber(int n) {
 
 // The street part of an address after the town: chome, block and house in one of the ways
 // shops write them.
-std::string StreetPart(Draw& d, bool& digits) {
+std::string StreetPart(Draw& d, StreetNotation& notation) {
   int chome = d.Between(1, 9), block = d.Between(1, 30), house = d.Between(1, 25);
   int style = d.Below(100);
-  digits = true;
-  if (style < 50) return Num(chome) + "丁目" + Num(block) + "-" + Num(house);
-  if (style < 68)
+  if (style < 50) {
+    notation = StreetNotation::kChomeDigits;
+    return Num(chome) + "丁目" + Num(block) + "-" + Num(house);
+  }
+  if (style < 68) {
+    notation = StreetNotation::kChomeKanji;
     return std::string(kKanjiDigits[chome - 1]) + "丁目" + Num(block) + "-" + Num(house);
-  if (style < 80) return Num(block) + "-" + Num(house);
-  if (style < 88) return WideNumber(chome) + "丁目" + WideNumber(block) + "－" + WideNumber(house);
-  if (style < 94) return "十" + std::string(kKanjiDigits[chome - 1]) + "丁目" + Num(block) + "番地";
-  digits = false;
+  }
+  if (style < 80) {
+    notation = StreetNotation::kBlockOnly;
+    return Num(block) + "-" + Num(house);
+  }
+  if (style < 88) {
+    notation = StreetNotation::kChomeFullWidth;
+    return WideNumber(chome) + "丁目" + WideNumber(block) + "－" + WideNumber(house);
+  }
+  if (style < 94) {
+    notation = StreetNotation::kChomeTens;
+    return "十" + std::string(kKanjiDigits[chome - 1]) + "丁目" + Num(block) + "番地";
+  }
+  notation = StreetNotation::kNoNumber;
   return "字大沢";
 }
 
-void AddItem(Shop& shop, const char* heading, std::vector<std::string> lines) {
-  shop.items.push_back({heading, std::move(lines)});
+void AddParagraphs(Shop& shop, const char* heading,
+                   std::vector<std::vector<std::string>> paragraphs) {
+  shop.items.push_back({heading, "", false, std::move(paragraphs)});
 }
 
-std::string Para(const std::string& text) { return "<p>" + text + "</p>"; }
+void AddList(Shop& shop, const char* heading, const char* listClass, bool spanned,
+             const std::vector<std::string>& texts) {
+  DetailItem item{heading, listClass, spanned, {}};
+  for (const std::string& text : texts) item.entries.push_back({text});
+  shop.items.push_back(std::move(item));
+}
 
 void BuildAddress(const World& world, Draw& d, Shop& shop) {
   const City& city = world.data().cities()[shop.city];
-  shop.addressRow =
+  shop.address.row =
       city.rows[static_cast<std::size_t>(d.Below(static_cast<int>(city.rows.size())))];
-  bool digits = true;
-  std::string street = StreetPart(d, digits);
+  std::string street = StreetPart(d, shop.address.street);
+  bool digits = shop.address.street != StreetNotation::kNoNumber;
   std::string building = digits && d.Percent(20) ? d.Pick(kBuildings) : "";
-  std::string local = city.name + world.Town(shop.addressRow) + street;
+  std::string local = city.name + world.Town(shop.address.row) + street;
   std::string pref = world.data().AreaName(city.areaKey);
-  std::vector<std::string> lines;
   bool split = !building.empty() && d.Percent(40);
-  auto compose = [&](const std::string& head) {
-    lines = split ? std::vector<std::string>{Para(head),
-                                             Para(building.substr(building.find_first_not_of(' ')))}
-                  : std::vector<std::string>{Para(head + building)};
+  // A building on a line of its own loses the space that joined it to the street.
+  auto add = [&](const std::string& head) {
+    if (split) {
+      AddParagraphs(shop, "住所", {{head}, {building.substr(building.find_first_not_of(' '))}});
+    } else {
+      AddParagraphs(shop, "住所", {{head + building}});
+    }
   };
   if (d.Percent(15)) {
     std::string value =
         local + (split ? " " + building.substr(building.find_first_not_of(' ')) : building);
     PrefectureCompletion c = CompletePrefecture(world.data(), cp932::FromUtf8(value));
     if (!c.ambiguous && c.prefecture == cp932::FromUtf8(pref)) {
-      compose(local);
-      AddItem(shop, "住所", lines);
+      shop.address.prefectureWritten = false;
+      add(local);
       return;
     }
   }
-  compose(pref + local);
-  AddItem(shop, "住所", lines);
+  add(pref + local);
 }
 
 void BuildDetailItems(const World& world, Draw& d, Shop& shop) {
-  std::vector<std::string> hours = {"<ul class=\"p-shop-info__list\">"};
+  std::vector<std::string> hours;
   int ranges = d.Between(1, 3);
-  for (int i = 0; i < ranges; ++i) hours.push_back("<li>" + std::string(d.Pick(kHours)) + "</li>");
-  hours.push_back("</ul>");
-  AddItem(shop, "受付時間", hours);
-  AddItem(shop, "定休日", {Para(d.Pick(kHolidays))});
+  for (int i = 0; i < ranges; ++i) hours.push_back(d.Pick(kHours));
+  AddList(shop, "受付時間", "p-shop-info__list", false, hours);
+  AddParagraphs(shop, "定休日", {{d.Pick(kHolidays)}});
   int order = d.Below(100);
   if (order < 70) {
-    AddItem(shop, "最低注文条件", {Para(Thousands(d.Between(10, 30) * 100) + "円")});
+    AddParagraphs(shop, "最低注文条件", {{Thousands(d.Between(10, 30) * 100) + "円"}});
   } else if (order < 76) {
-    AddItem(shop, "最低注文条件", {"<p></p>"});
+    AddParagraphs(shop, "最低注文条件", {{""}});
   }
   BuildAddress(world, d, shop);
-  AddItem(shop, "送料", {Para(d.Pick(kFees))});
-  AddItem(shop, "ポイント", {Para(d.Pick(kPoints))});
-  AddItem(shop, "Zelvino特典", {Para(d.Pick(kPerks))});
-  std::vector<std::string> pay = {"<ul class=\"p-shop-info__pay\">"};
+  AddParagraphs(shop, "送料", {{d.Pick(kFees)}});
+  AddParagraphs(shop, "ポイント", {{d.Pick(kPoints)}});
+  AddParagraphs(shop, "Zelvino特典", {{d.Pick(kPerks)}});
+  std::vector<std::string> pay;
   int first = d.Below(5), count = d.Between(1, 4);
-  for (int i = 0; i < count; ++i)
-    pay.push_back("<li><span>" + std::string(kPayments[(first + i) % 5]) + "</span></li>");
-  pay.push_back("</ul>");
-  AddItem(shop, "ご利用できるお支払い方法", pay);
-  AddItem(shop, "配達員", {Para(d.Pick(kCouriers))});
+  for (int i = 0; i < count; ++i) pay.push_back(kPayments[(first + i) % 5]);
+  AddList(shop, "ご利用できるお支払い方法", "p-shop-info__pay", true, pay);
+  AddParagraphs(shop, "配達員", {{d.Pick(kCouriers)}});
   int commentStyle = d.Below(100);
   if (commentStyle < 60) {
-    AddItem(shop, "店舗からのコメント", {Para(d.Pick(kComments))});
+    AddParagraphs(shop, "店舗からのコメント", {{d.Pick(kComments)}});
   } else if (commentStyle < 85) {
-    AddItem(shop, "店舗からのコメント", {Para(d.Pick(kComments)), Para(d.Pick(kComments))});
+    AddParagraphs(shop, "店舗からのコメント", {{d.Pick(kComments)}, {d.Pick(kComments)}});
   } else {
-    // A line break inside one paragraph: only the text after it ends with a closing tag.
-    AddItem(shop, "店舗からのコメント",
-            {"<p>" + std::string(d.Pick(kComments)) + "<br>" + d.Pick(kComments) + "</p>"});
+    // One paragraph with a line break inside it. The text after the break is drawn first:
+    // that is the order the pages of every seed were generated in.
+    std::string afterBreak = d.Pick(kComments);
+    std::string beforeBreak = d.Pick(kComments);
+    AddParagraphs(shop, "店舗からのコメント", {{beforeBreak, afterBreak}});
   }
   if (d.Percent(70)) {
-    AddItem(shop, "Information", {Para(d.Pick(kInfos))});
+    AddParagraphs(shop, "Information", {{d.Pick(kInfos)}});
   } else {
-    AddItem(shop, "Information", {"<ul class=\"p-shop-info__news\">", "</ul>"});
+    AddList(shop, "Information", "p-shop-info__news", false, {});
   }
 }
 

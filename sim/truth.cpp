@@ -1,56 +1,11 @@
 #include "sim/truth.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
 
-#include "common/cp932.h"
 #include "common/reference_lists.h"
-#include "sim/address_rules.h"
-#include "sim/pages.h"
-#include "sim/truth_csv.h"
 
 namespace zlv::sim {
-namespace {
-
-std::string PostalCodeFor(const World& world, const std::string& address) {
-  std::optional<std::string> query = PostalQuery(address);
-  if (!query) return "";
-  std::optional<std::size_t> row = world.RowOfTown(*query);
-  if (!row || world.LookupAnswerIsMultiline(*row)) return "";
-  const std::string& code = world.data().posts()[*row].postNum;
-  return Sjis("〒") + code.substr(0, 3) + "-" + code.substr(3);
-}
-
-ShopRecord Compose(const World& world, const ListedShop& listed, const std::string& label,
-                   const TruthOptions& options) {
-  ShopRecord record;
-  record.id = listed.id;
-  Columns cols = listed.columns;
-  cols[0] = listed.id;
-  cols[19] = options.portalRoot + "/shopDetail/" + listed.id;
-  record.listingOnly = cols;
-  record.listingOnly[4] = label;
-
-  std::optional<std::string> page = DetailPage(world, listed.id);
-  if (page) {
-    DetailRead detail = ReadDetailPage(*page, [&](const std::string& value) {
-      return CompletePrefecture(world.data(), value).prefecture;
-    });
-    for (std::size_t c = 0; c < cols.size(); ++c) {
-      if (detail.columns[c]) cols[c] = *detail.columns[c];
-    }
-    if (!cols[9].empty() && options.postalLookup) cols[8] = PostalCodeFor(world, cols[9]);
-  }
-  if (cols[4].empty()) {
-    cols[4] = label;
-  } else if (!cp932::Contains(cols[4], label)) {
-    cols[4] += Sjis("、") + label;
-  }
-  record.columns = cols;
-  return record;
-}
-
-}  // namespace
 
 std::vector<std::size_t> TargetRows(const ReferenceData& data, const Selection& selection) {
   std::vector<std::size_t> rows;
@@ -77,6 +32,12 @@ std::vector<std::size_t> TargetRows(const ReferenceData& data, const Selection& 
   return rows;
 }
 
+std::vector<int> TakenShops(const ListingModel& listing) {
+  const std::size_t take = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(listing.statedCount, 0)), listing.shops.size());
+  return {listing.shops.begin(), listing.shops.begin() + static_cast<std::ptrdiff_t>(take)};
+}
+
 std::vector<ShopRecord> ExpectedRecords(const World& world, const Selection& selection,
                                         const TruthOptions& options) {
   std::vector<int> genres = selection.genres;
@@ -92,21 +53,17 @@ std::vector<ShopRecord> ExpectedRecords(const World& world, const Selection& sel
     std::optional<AddressAnswer> answer = world.Answer(postNum);
     if (!answer || answer->failure) continue;
     for (int genre : genres) {
-      std::string label =
-          genre < 0 ? Sjis("全ジャンル") : Sjis(kGenres[static_cast<std::size_t>(genre)].name);
+      const std::string label =
+          genre < 0 ? "全ジャンル" : std::string(kGenres[static_cast<std::size_t>(genre)].name);
       for (const DeliveryArea& area : answer->areas) {
         std::string sub = area.subArea == "丁目無し" ? "" : area.subArea;
         if (!requested.insert({answer->region + sub, genre}).second) continue;
-        std::string path = area.areaCode;
-        if (genre >= 0) path += "/" + std::string(kGenres[static_cast<std::size_t>(genre)].code);
-        std::optional<std::string> page = ListingPage(world, path);
-        if (!page) continue;
-        ListingRead listing = ReadListingPage(*page);
-        std::size_t take = std::min<std::size_t>(
-            static_cast<std::size_t>(std::max(listing.count, 0)), listing.shops.size());
-        for (std::size_t i = 0; i < take; ++i) {
-          if (!seen.insert(listing.shops[i].id).second) continue;
-          records.push_back(Compose(world, listing.shops[i], label, options));
+        const std::optional<AreaRef> listed = world.ParseAreaCode(area.areaCode);
+        if (!listed) continue;
+        const std::size_t city = world.data().posts()[listed->row].city;
+        for (int k : TakenShops(world.Listing(*listed, genre))) {
+          if (!seen.insert(world.ShopId(city, k)).second) continue;
+          records.push_back(RecordOf(world, world.MakeShop(city, k), label, options));
         }
       }
     }

@@ -1,13 +1,12 @@
 // Ground truth: for a selection, the records a run must write, in order, with their 20 column
-// values exactly as the system derives them from the simulator's pages; and the postal codes
-// the postal-code site lists for each city.
+// values as a person reading the portal would copy them; and the postal codes the postal-code
+// site lists for each city. Everything is stated from the world model, never from its pages.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "sim/reference_reader.h"
+#include "sim/truth_record.h"
 #include "sim/world.h"
 
 namespace zlv::sim {
@@ -19,20 +18,12 @@ struct Selection {
   std::vector<int> genres;          // genre indexes 0-47, or just -1 for all genres
 };
 
-struct TruthOptions {
-  std::string portalRoot;            // as configured, e.g. https://127.0.0.1:4433 (column 19)
-  bool postalLookup = true;          // false: no postal-lookup root, column 8 stays empty
-  std::set<std::string> knownShops;  // IDs kept in the output history from earlier runs
-};
-
-struct ShopRecord {
-  std::string id;
-  Columns columns;      // CP932 values before DecodeEntities
-  Columns listingOnly;  // the record when the detail page cannot be read
-};
-
 // The target rows of the selection (indexes into posts()), in the run's order.
 std::vector<std::size_t> TargetRows(const ReferenceData& data, const Selection& selection);
+
+// The shops a run takes from a listing (pool indexes, page order): as many of those shown as
+// the listing states, none when it states 0.
+std::vector<int> TakenShops(const ListingModel& listing);
 
 // Every record the run writes, in writing order (targets → genre → address → shop).
 std::vector<ShopRecord> ExpectedRecords(const World& world, const Selection& selection,

@@ -1,13 +1,41 @@
-// Record lines as the system writes them: values passed through DecodeEntities, each quoted
-// (a double quote inside doubled), joined by commas, CP932, CR LF.
+// The CSV file as the system writes it, for the ground truth: the 20 columns of a record,
+// and record lines with values passed through DecodeEntities, each quoted (a double quote
+// inside doubled), joined by commas, CP932, CR LF.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "sim/reference_reader.h"
-
 namespace zlv::sim {
+
+// The columns in file order; a value of Columns is indexed by them.
+enum Column : std::size_t {
+  kShopId,
+  kName,
+  kStatus,
+  kIntroduction,
+  kGenre,
+  kHours,
+  kHolidays,
+  kMinimumOrder,
+  kPostalCode,
+  kAddress,
+  kDeliveryFee,
+  kPoints,
+  kPerks,
+  kPayment,
+  kCourier,
+  kComment,
+  kInformation,
+  kRating,
+  kRemarks,
+  kDetailUrl,
+  kColumnCount
+};
+
+using Columns = std::array<std::string, kColumnCount>;  // CP932 values
 
 std::string DecodeEntities(std::string_view text);
 std::string CsvHeaderLine();                    // with CR LF

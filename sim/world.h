@@ -1,7 +1,7 @@
 // The simulated outside world, derived from the reference data and a seed: the town of every
 // postal code row, the delivery addresses the portal knows for a postal code, the shops of
-// every city and which of them each listing shows. Pages and ground truth are both drawn
-// from here, so they cannot disagree.
+// every city and which of them each listing shows. Pages are rendered from here, and the
+// ground truth is stated from here without reading them.
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,6 @@
 #include "faulted_walk.h"
 
-#include <algorithm>
 #include <cstddef>
-
-#include "sim/pages.h"
-#include "sim/reference_reader.h"
 
 namespace zlv::soak {
 namespace {
@@ -61,13 +57,11 @@ FaultedWalk ReplayWalk(const sim::World& world, const sim::Selection& selection,
       if (!requested.insert(answer->region + sub).second) continue;
       walk.requests.push_back({"listing", area.areaCode});
       if (listings.NextFailed()) continue;
-      const std::optional<std::string> page = sim::ListingPage(world, area.areaCode);
-      if (!page) continue;
-      const sim::ListingRead listing = sim::ReadListingPage(*page);
-      const std::size_t take = std::min<std::size_t>(
-          static_cast<std::size_t>(std::max(listing.count, 0)), listing.shops.size());
-      for (std::size_t i = 0; i < take; ++i) {
-        const std::string& id = listing.shops[i].id;
+      const std::optional<sim::AreaRef> listed = world.ParseAreaCode(area.areaCode);
+      if (!listed) continue;
+      const std::size_t city = world.data().posts()[listed->row].city;
+      for (int k : sim::TakenShops(world.Listing(*listed, -1))) {
+        const std::string id = world.ShopId(city, k);
         if (!seen.insert(id).second) continue;
         walk.requests.push_back({"detail", id});
         walk.shops.push_back(id);

@@ -1,12 +1,13 @@
 // The simulator's endpoints over real TLS, read the way the system reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "fixture_db.h"
 #include "https_fetch.h"
+#include "sim/number_format.h"
 #include "sim/pages.h"
-#include "sim/reference_reader.h"
 #include "sim/world.h"
 #include "sim_process.h"
 #include "temp_dir.h"
@@ -129,25 +130,41 @@ TEST_F(SimEndpoints, ListingAndDetailPagesCarryTheMarkers) {
   Fetched list = Get("/search/delivery/" + area + "/?sortCol=recommend&orderTyp=1");
   ASSERT_EQ(list.status, 200);
   EXPECT_GT(list.body.size(), 100000u);
-  sim::ListingModel model = world_->Listing(*world_->ParseAreaCode(area), -1);
-  sim::ListingRead read = sim::ReadListingPage(list.body);
-  EXPECT_EQ(read.count, model.statedCount);
-  ASSERT_EQ(read.shops.size(), model.shops.size());
-  ASSERT_FALSE(read.shops.empty());
+  EXPECT_EQ(list.body, *sim::ListingPage(*world_, area));
+  const sim::AreaRef ref = *world_->ParseAreaCode(area);
+  const sim::ListingModel model = world_->Listing(ref, -1);
+  ASSERT_FALSE(model.shops.empty());
+  EXPECT_NE(list.body.find("justify-end items-center text-sm\">" +
+                           sim::Thousands(model.statedCount) + "<span"),
+            std::string::npos);
 
-  // Each shop block closes within the pieces the system reads of it.
-  std::vector<std::string> pieces = sim::PagePieces(list.body);
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    if (pieces[k].rfind("<article", 0) != 0) continue;
-    std::size_t end = k + 1;
-    while (end < pieces.size() && pieces[end].rfind("</article", 0) != 0) ++end;
-    EXPECT_LE(end - k, 48u);
+  // One article per shop of the model, in its order, each closing within the 48 tags the
+  // system reads of a shop's block.
+  const std::size_t city = data_->posts()[ref.row].city;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < model.shops.size(); ++i) {
+    const std::string id = world_->ShopId(city, model.shops[i]);
+    at = list.body.find("shoplist-" + id + "-" + std::to_string(i + 1) + "\"", at);
+    ASSERT_NE(at, std::string::npos) << id;
+    const std::size_t start = list.body.rfind("<article", at);
+    const std::size_t end = list.body.find("</article", at);
+    EXPECT_LE(std::count(list.body.begin() + static_cast<std::ptrdiff_t>(start),
+                         list.body.begin() + static_cast<std::ptrdiff_t>(end), '>'),
+              48);
   }
 
-  Fetched detail = Get("/shopDetail/" + read.shops.front().id);
+  // The detail page has a section for every item of the shop, in the model's order.
+  const std::string id = world_->ShopId(city, model.shops.front());
+  Fetched detail = Get("/shopDetail/" + id);
   ASSERT_EQ(detail.status, 200);
-  sim::DetailRead d = sim::ReadDetailPage(detail.body, [](const std::string&) { return ""; });
-  for (int c : {5, 6, 9, 10, 11, 12, 13, 14, 15}) EXPECT_TRUE(d.columns[c]) << "column " << c;
+  EXPECT_EQ(detail.body, *sim::DetailPage(*world_, id));
+  const sim::Shop shop = world_->MakeShop(city, model.shops.front());
+  ASSERT_GE(shop.items.size(), 9u);
+  at = 0;
+  for (const sim::DetailItem& item : shop.items) {
+    at = detail.body.find("<h2 class=\"p-shop-info__ttl\">" + item.heading + "</h2>", at);
+    EXPECT_NE(at, std::string::npos) << item.heading;
+  }
 
   EXPECT_EQ(Get("/search/delivery/" + area + "/61/?sortCol=recommend&orderTyp=1").status, 200);
   EXPECT_EQ(Get("/search/delivery/" + area + "/999/").status, 404);

@@ -7,9 +7,6 @@
 #include "common/cp932.h"
 #include "common/reference_lists.h"
 #include "fixture_db.h"
-#include "sim/address_rules.h"
-#include "sim/pages.h"
-#include "sim/reference_reader.h"
 #include "sim/shop_model.h"
 #include "sim/truth.h"
 #include "sim_process.h"
@@ -112,27 +109,104 @@ TEST_F(SimTruth, HistoryKeptFromEarlierRunsIsSkipped) {
 }
 
 TEST_F(SimTruth, CityFirstAddressesGetTheirPrefecture) {
-  const std::string tokyo = Sjis("東京都");
   int cityFirst = 0;
   for (std::size_t city = 0; city < data_->cities().size(); ++city) {
     if (data_->cities()[city].areaKey != 13) continue;
+    const std::string& name = data_->cities()[city].name;
     for (int k = 0; k < world_->PoolSize(city); ++k) {
-      sim::Shop shop = world_->MakeShop(city, k);
-      auto read = sim::ReadDetailPage(
-          *sim::DetailPage(*world_, shop.id),
-          [&](const std::string& a) { return sim::CompletePrefecture(*data_, a).prefecture; });
-      ASSERT_TRUE(read.columns[9]);
-      EXPECT_TRUE(read.columns[9]->starts_with(tokyo)) << cp932::ToUtf8(*read.columns[9]);
+      const sim::Shop shop = world_->MakeShop(city, k);
+      const std::string address =
+          cp932::ToUtf8(sim::RecordOf(*world_, shop, "和食", options_).columns[sim::kAddress]);
+      EXPECT_TRUE(address.starts_with("東京都" + name)) << address;
       for (const sim::DetailItem& item : shop.items) {
-        if (item.heading == "住所" && item.lines.front().rfind("<p>東京都", 0) != 0) {
-          ++cityFirst;
-          // A city both Tokyo and Hiroshima have never stands first.
-          EXPECT_NE(data_->cities()[city].name, "府中市");
-        }
+        if (item.heading != "住所") continue;
+        const std::string& written = item.entries.front().front();
+        EXPECT_EQ(written.starts_with(name), !shop.address.prefectureWritten) << written;
+        if (shop.address.prefectureWritten) continue;
+        ++cityFirst;
+        // A city both Tokyo and Hiroshima have never stands first.
+        EXPECT_NE(name, "府中市");
       }
     }
   }
   EXPECT_GT(cityFirst, 0);
+}
+
+// One shop with every shape a column rule has to deal with, and the record the portal's
+// reader copies from it.
+TEST_F(SimTruth, ARecordIsWhatAReaderCopiesFromTheShop) {
+  const std::size_t city = *data_->FindCityByName(13, "千代田区");
+  std::size_t row = data_->cities()[city].rows.front();
+  for (std::size_t r : data_->cities()[city].rows) {
+    if (!world_->LookupAnswerIsMultiline(r)) row = r;
+  }
+  const std::string town = world_->Town(row);
+  const std::string& code = data_->posts()[row].postNum;
+
+  sim::Shop shop = world_->MakeShop(city, 0);
+  shop.listingName = "Café Lune";
+  shop.status = "営業時間外";
+  shop.icons = {{"icon-reserve.svg", "予約注文 受付中"},
+                {"icon-eco.svg", "エコ容器&amp;割り箸なし"}};
+  shop.spans = {"★3.1", "(12件)", "20～50分", "★4.2", "1,500円以上からお届け"};
+  shop.name = "";  // no menu link
+  shop.genreText = "中華";
+  shop.detailCrumb = true;
+  shop.intro = "　&quot;濃厚&quot;スープ。    自家製麺。";
+  shop.address = {row, false, sim::StreetNotation::kChomeKanji};
+  shop.items = {
+      {"受付時間", "p-shop-info__list", false, {{"11:00～14:30"}, {"17:00～22:00"}}},
+      {"最低注文条件", "", false, {{""}}},
+      {"住所", "", false, {{"千代田区" + town + "一丁目2-3"}, {"&nbsp;ﾊﾟｰｸﾊｲﾂ101"}}},
+      {"ご利用できるお支払い方法",
+       "p-shop-info__pay",
+       true,
+       {{"クレジットカード"}, {"電子マネー"}}},
+      {"店舗からのコメント", "", false, {{"改行の前", "改行の後"}, {"二つ目"}}},
+      {"Information", "p-shop-info__news", false, {}},
+  };
+  sim::Columns listing;  // expected, in UTF-8
+  listing[sim::kShopId] = shop.id;
+  listing[sim::kName] = "Caf? Lune";
+  listing[sim::kStatus] = "営業時間外";
+  listing[sim::kGenre] = "中華";
+  listing[sim::kMinimumOrder] = "1,500円以上からお届け";
+  listing[sim::kRating] = "★4.2";
+  listing[sim::kRemarks] =
+      "予約注文、エコ容器&amp;割り箸なし、(12件)、20～50分、1,500円以上からお届け";
+  listing[sim::kDetailUrl] = "https://127.0.0.1:4433/shopDetail/" + shop.id;
+  sim::Columns full = listing;
+  full[sim::kIntroduction] = "濃厚スープ。  自家製麺。";
+  full[sim::kHours] = "11:00～14:30、17:00～22:00";
+  full[sim::kPostalCode] = "〒" + code.substr(0, 3) + "-" + code.substr(3);
+  full[sim::kAddress] = "東京都千代田区" + town + "一丁目2-3 &nbsp;ﾊﾟｰｸﾊｲﾂ101";
+  full[sim::kPayment] = "クレジットカード / 電子マネー";
+  full[sim::kComment] = "改行の後 二つ目";
+  auto utf8 = [](const sim::Columns& columns) {
+    sim::Columns out;
+    for (std::size_t c = 0; c < columns.size(); ++c) out[c] = cp932::ToUtf8(columns[c]);
+    return out;
+  };
+  sim::ShopRecord record = sim::RecordOf(*world_, shop, "中華", options_);
+  EXPECT_EQ(record.id, shop.id);
+  EXPECT_EQ(utf8(record.columns), full);
+  EXPECT_EQ(utf8(record.listingOnly), listing);
+
+  // The genre label joins a page genre that lacks it, and stands alone without the page.
+  record = sim::RecordOf(*world_, shop, "全ジャンル", options_);
+  EXPECT_EQ(cp932::ToUtf8(record.columns[sim::kGenre]), "中華、全ジャンル");
+  EXPECT_EQ(cp932::ToUtf8(record.listingOnly[sim::kGenre]), "全ジャンル");
+
+  // No postal code: a chome of 十 and more, a street without a number, no service configured.
+  for (sim::StreetNotation street :
+       {sim::StreetNotation::kChomeTens, sim::StreetNotation::kNoNumber}) {
+    shop.address.street = street;
+    EXPECT_EQ(sim::RecordOf(*world_, shop, "中華", options_).columns[sim::kPostalCode], "");
+  }
+  shop.address.street = sim::StreetNotation::kChomeFullWidth;
+  EXPECT_NE(sim::RecordOf(*world_, shop, "中華", options_).columns[sim::kPostalCode], "");
+  options_.postalLookup = false;
+  EXPECT_EQ(sim::RecordOf(*world_, shop, "中華", options_).columns[sim::kPostalCode], "");
 }
 
 TEST_F(SimTruth, CommandLineTruthEqualsTheLibrary) {
