@@ -78,7 +78,6 @@ class TFrmMain : public QWidget {
   bool dbReady = false;
   EndCode endCode = EndCode::Normal;
 
-  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
   bool Img01HintOn() const { return img01HintOn_; }
   // True while a worker (current, or cancelled and left behind) has not yet ended.
   bool WorkerAlive() const;
