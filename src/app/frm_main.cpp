@@ -229,7 +229,8 @@ void TFrmMain::FormCloseQuery(QCloseEvent* event) {
   event->ignore();
   if (prompts_->Question(this, QStringLiteral("終了確認"),
                          QStringLiteral("取得処理の実行中ですが終了しますか？"), false)) {
-    endCode = endCode == 5 ? 6 : 5;
+    endCode =
+        endCode == EndCode::CloseRequested ? EndCode::CloseWorkerStopping : EndCode::CloseRequested;
     btnCancel->click();
   }
 }

@@ -33,6 +33,17 @@ namespace Unizelvino {
 
 class RunInFlight;
 
+// How the current or last run ends (endCode). It stays Normal while a run proceeds; the end
+// handling sets the others, and FinishRun chooses the end message, or the program's end, by it.
+enum class EndCode {
+  Normal = 0,               // a run in progress, or finished with at least one row written
+  NothingFound = 1,         // finished without writing a row
+  CancelledByUser = 2,      // the user answered Yes to the cancel question
+  Failed = 3,               // the run stopped on an error, shown instead of the end question
+  CloseRequested = 5,       // the window is to close; the worker has not yet been told
+  CloseWorkerStopping = 6,  // the window is to close; the worker has been told to stop
+};
+
 class TFrmMain : public QWidget {
   Q_OBJECT
 
@@ -65,9 +76,8 @@ class TFrmMain : public QWidget {
   bool running = false;
   QString outFileName;
   bool dbReady = false;
-  int endCode = 0;
+  EndCode endCode = EndCode::Normal;
 
-  const std::filesystem::path& ProgramFolder() const { return programFolder_; }
   bool Img01HintOn() const { return img01HintOn_; }
   // True while a worker (current, or cancelled and left behind) has not yet ended.
   bool WorkerAlive() const;
@@ -105,7 +115,7 @@ class TFrmMain : public QWidget {
   void CreateControls();
   void OnAfterShow();
   void FormCloseQuery(QCloseEvent* event);
-  void FinishRun(int code);
+  void FinishRun(EndCode code);
   void SetStatus(const QString& text);
   void SetImg01Hint(bool on);
   void SetSelectionEnabled(bool enabled);

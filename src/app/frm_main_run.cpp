@@ -1,8 +1,4 @@
 // The window's side of a run: start, progress, cancel, the end and its messages.
-//
-// endCode: 0 running or finished with rows, 1 finished without rows, 2 cancelled by the user,
-// 3 the run failed (its error is shown instead of the end question), 5 closing requested,
-// 6 closing and the worker told to stop.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,7 +87,7 @@ void TFrmMain::btnActionClick() {
       return;
     }
 
-    endCode = 0;
+    endCode = EndCode::Normal;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     cursorSaved_ = true;
     SetSelectionEnabled(false);
@@ -103,7 +99,8 @@ void TFrmMain::btnActionClick() {
     try {
       if (!chkSave->isChecked()) ClearOutputHistory();
     } catch (...) {
-      FinishRun(2);  // back to idle without an end message; the error is reported below
+      // Back to idle without an end message; the error is reported below.
+      FinishRun(EndCode::CancelledByUser);
       throw;
     }
     StartWorker(TakeSelection(), network.settings);
@@ -112,27 +109,27 @@ void TFrmMain::btnActionClick() {
 
 void TFrmMain::btnCancelClick() {
   Guarded([this] {
-    if (endCode == 0 && running) {
+    if (endCode == EndCode::Normal && running) {
       if (prompts_->Question(this, QStringLiteral("中断確認"),
                              QStringLiteral("取得処理を中断します。\nよろしいですか？"), false)) {
         // The run may have ended while the question was open; then there is nothing to stop.
         if (workerThread) {
-          endCode = 2;
+          endCode = EndCode::CancelledByUser;
           workerThread->Terminate();
         }
       }
       return;
     }
-    if (endCode == 0 && !running) {
+    if (endCode == EndCode::Normal && !running) {
       workerThread = nullptr;
       currentRun_ = nullptr;
-      if (shopsWritten == 0) endCode = 1;
+      if (shopsWritten == 0) endCode = EndCode::NothingFound;
       FinishRun(endCode);
       return;
     }
-    if (endCode == 5 && running) {
+    if (endCode == EndCode::CloseRequested && running) {
       if (workerThread) workerThread->Terminate();
-      endCode = 6;
+      endCode = EndCode::CloseWorkerStopping;
       return;
     }
     // The end after a cancel or a close request, or a second cancel press while the cancelled
@@ -143,16 +140,16 @@ void TFrmMain::btnCancelClick() {
   });
 }
 
-void TFrmMain::FinishRun(int code) {
+void TFrmMain::FinishRun(EndCode code) {
   if (cursorSaved_) {
     QApplication::restoreOverrideCursor();
     cursorSaved_ = false;
   }
-  if (code == 0 || code == 1 || code == 3) {
+  if (code == EndCode::Normal || code == EndCode::NothingFound || code == EndCode::Failed) {
     prompts_->Beep();
     prompts_->Alert(window());
   }
-  if (code == 0) {
+  if (code == EndCode::Normal) {
     if (prompts_->Question(
             this, QStringLiteral("処理終了"),
             QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？"),
@@ -165,16 +162,16 @@ void TFrmMain::FinishRun(int code) {
                               QStringLiteral("該当するファイルが見つかりませんでした。"));
       }
     }
-  } else if (code == 1) {
+  } else if (code == EndCode::NothingFound) {
     prompts_->Information(this, QStringLiteral("検索終了"),
                           QStringLiteral("条件に該当する店舗情報は見つかりませんでした。"));
-  } else if (code == 3) {
+  } else if (code == EndCode::Failed) {
     prompts_->Information(
         this, kErrorTitle,
         QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
             QString::fromStdString(runError_));
     runError_.clear();
-  } else if (code == 5 || code == 6) {
+  } else if (code == EndCode::CloseRequested || code == EndCode::CloseWorkerStopping) {
     btnCancel->setEnabled(false);
     SaveSettings();
     emit applicationEndRequested();

@@ -56,9 +56,10 @@ void TFrmMain::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) {
   if (run == currentRun_ && !run->detached) {
     running = false;
     shopsWritten = outcome.shopsWritten ? 1 : 0;
-    if (!outcome.error.empty() && (endCode == 0 || endCode == 2)) {
+    if (!outcome.error.empty() &&
+        (endCode == EndCode::Normal || endCode == EndCode::CancelledByUser)) {
       runError_ = outcome.error;
-      endCode = 3;
+      endCode = EndCode::Failed;
     }
     btnCancelClick();
   }

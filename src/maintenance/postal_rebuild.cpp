@@ -66,6 +66,20 @@ bool ParseKey(const std::string& text, int& value) {
   }
 }
 
+// The line err.txt lists a city by: "areaKey,cityKey,name".
+std::string CityLine(const CityRow& city, const std::string& name) {
+  return std::to_string(city.areaKey) + "," + std::to_string(city.cityKey) + "," + name;
+}
+
+// What the site is asked for: the name up to its first comma (leading commas skipped), the
+// third field that cutting the city line at every "," gives. A name with nothing left is not
+// asked for at all; the city goes to err.txt.
+std::string AddressText(const std::string& name) {
+  std::vector<std::string> pieces;
+  SplitText(name, ",", pieces);
+  return pieces.empty() ? std::string() : pieces.front();
+}
+
 bool WriteErrorList(const std::filesystem::path& file, const std::vector<std::string>& lines) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   for (const std::string& line : lines) out << line << "\r\n";
@@ -89,34 +103,29 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
   try {
     store.BeginTransaction();
     store.ClearPostalCodes();
-    std::vector<std::string> cityLines;
-    for (const CityRow& city : store.AllCities()) {
-      cityLines.push_back(std::to_string(city.areaKey) + "," + std::to_string(city.cityKey) + "," +
-                          city.areaName + city.cityName);
-    }
-    if (!cityLines.empty()) host.SetRange(static_cast<int>(cityLines.size()));
-    const std::string total = std::to_string(cityLines.size());
-    for (const std::string& cityLine : cityLines) {
+    const std::vector<CityRow> cities = store.AllCities();
+    if (!cities.empty()) host.SetRange(static_cast<int>(cities.size()));
+    const std::string total = std::to_string(cities.size());
+    for (const CityRow& city : cities) {
       std::string nextQuery;
-      std::vector<std::string> pieces;
-      SplitText(cityLine, ",", pieces);
-      int areaKey = 0, cityKey = 0;
-      if (pieces.size() > 2 && ParseKey(pieces[0], areaKey) && ParseKey(pieces[1], cityKey)) {
-        const std::string address = Unicommon::UrlEncode(cp932::ToUtf8(pieces[2]));
-        nextQuery = ParseNextQuery(ReadPage(
-            net, endpoints::PostalSiteUrl(net.postalSiteRoot, "pref=&addr=" + address), response));
+      const std::string name = city.areaName + city.cityName;
+      const std::string address = AddressText(name);
+      if (!address.empty()) {
+        const std::string search = "pref=&addr=" + Unicommon::UrlEncode(cp932::ToUtf8(address));
+        nextQuery = ParseNextQuery(
+            ReadPage(net, endpoints::PostalSiteUrl(net.postalSiteRoot, search), response));
         if (!nextQuery.empty()) {
           const std::string url =
               endpoints::PostalSiteUrl(net.postalSiteRoot, cp932::ToUtf8(nextQuery));
-          result.inserted += InsertPostalCodes(store, areaKey, cityKey,
+          result.inserted += InsertPostalCodes(store, city.areaKey, city.cityKey,
                                                ParsePostalCodes(ReadPage(net, url, response)));
         }
       }
-      if (nextQuery.empty()) errorList.push_back(cityLine);
+      if (nextQuery.empty()) errorList.push_back(CityLine(city, name));
       ++result.cities;
       host.Step(StatusText(result.cities, total));
     }
-    if (!cityLines.empty() && result.inserted == 0) {
+    if (!cities.empty() && result.inserted == 0) {
       // The site gave nothing at all (unreachable, or every page unusable): keep the old table.
       store.Rollback();
       result.error =

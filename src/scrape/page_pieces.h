@@ -25,7 +25,6 @@ class PagePieces {
   }
   // The piece with leading and trailing bytes <= 0x20 removed.
   std::string_view Trimmed(std::size_t i) const { return TrimView((*this)[i]); }
-  const std::string& Text() const { return text_; }
 
  private:
   struct Span {

@@ -33,8 +33,6 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  const std::filesystem::path& File() const { return file_; }
-
   // Creates the file with the empty schema (used by the database builder and tests).
   static void CreateSchema(const std::filesystem::path& databaseFile);
 

@@ -110,6 +110,28 @@ TEST_F(PostalRebuildTest, CityWithoutASearchResultGoesToTheErrorFile) {
   EXPECT_EQ(ReadPostalRows(db()), SampledOriginalRows());
 }
 
+// A name is asked for up to its first comma; a name with nothing before one is never asked for.
+// err.txt lists such cities with their whole names.
+TEST_F(PostalRebuildTest, CityNameIsAskedForUpToItsFirstComma) {
+  Exec(db(),
+       "UPDATE T02_CITY SET CityName = CityName || ',旧名' WHERE AreaKey = 31 AND CityKey = 1;"
+       "INSERT INTO T01_AREA (AreaKey, AreaName) VALUES (90, '');"
+       "INSERT INTO T02_CITY (AreaKey, CityKey, CityName) VALUES "
+       "(31, 99, '幻市,町'), (90, 1, ',,'), (90, 2, '');");
+  Store store(db());
+  RecordingHost host;
+  const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(ReadPostalRows(db()), SampledOriginalRows());  // 鳥取市 was found by its real name
+  EXPECT_EQ(test::ReadFile(home() / "err.txt"),
+            Sjis("31,99,鳥取県幻市,町\r\n90,1,,,\r\n90,2,\r\n"));
+  int searches = 0;
+  for (const test::LoggedRequest& request : test::ReadRequestLog(sim_->logFile())) {
+    if (request.target.find("pref=&addr=") != std::string::npos) ++searches;
+  }
+  EXPECT_EQ(searches, result.cities - 2);
+}
+
 TEST_F(PostalRebuildTest, SiteDownLeavesThePostalTableAsItWas) {
   const PostalRows before = ReadPostalRows(db());
   sim_->Stop();
