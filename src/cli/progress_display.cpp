@@ -34,13 +34,6 @@ int Columns(char32_t cp) {
 
 }  // namespace
 
-std::size_t DisplayWidth(const std::string& utf8) {
-  std::size_t width = 0;
-  for (std::size_t i = 0, len = 0; i < utf8.size(); i += len)
-    width += Columns(NextCodePoint(utf8, i, len));
-  return width;
-}
-
 std::string FitWidth(const std::string& utf8, std::size_t columns) {
   std::size_t width = 0, i = 0, len = 0;
   for (; i < utf8.size(); i += len) {

@@ -40,9 +40,8 @@ class ProgressDisplay {
   bool drawn_ = false;
 };
 
-// Terminal columns the UTF-8 text takes (East Asian wide characters count two).
-std::size_t DisplayWidth(const std::string& utf8);
-// The longest head of the text that fits in the given columns.
+// The longest head of the text that fits in the given columns (East Asian wide characters
+// count two).
 std::string FitWidth(const std::string& utf8, std::size_t columns);
 
 }  // namespace zlv::cli

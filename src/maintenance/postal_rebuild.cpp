@@ -34,10 +34,10 @@ std::filesystem::path ResponsePath(const std::filesystem::path& programFolder) {
 
 // Fetches a page into tmp.dat and reads it back. The file is removed first, so a city whose
 // page could not be fetched never reads the page of the city before it.
-std::vector<std::string> ReadPage(const NetworkSettings& net, const std::string& url,
+std::vector<std::string> ReadPage(Fetcher& fetcher, const std::string& url,
                                   const std::filesystem::path& response) {
   RemoveResponseFile(response);
-  Unicommon::GetHtml(net, url, response);
+  fetcher.GetHtml(url, response);
   std::vector<std::string> lines;
   LoadLines(response, lines);
   return lines;
@@ -91,6 +91,13 @@ bool WriteErrorList(const std::filesystem::path& file, const std::vector<std::st
 PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
                                        const std::filesystem::path& programFolder,
                                        PostalRebuildHost& host) {
+  HttpFetcher fetcher(net);
+  return RebuildPostalTable(store, net, programFolder, host, fetcher);
+}
+
+PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
+                                       const std::filesystem::path& programFolder,
+                                       PostalRebuildHost& host, Fetcher& fetcher) {
   PostalRebuildResult result;
   if (net.postalSiteRoot.empty()) {
     result.error =
@@ -113,12 +120,12 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
       if (!address.empty()) {
         const std::string search = "pref=&addr=" + Unicommon::UrlEncode(cp932::ToUtf8(address));
         nextQuery = ParseNextQuery(
-            ReadPage(net, endpoints::PostalSiteUrl(net.postalSiteRoot, search), response));
+            ReadPage(fetcher, endpoints::PostalSiteUrl(net.postalSiteRoot, search), response));
         if (!nextQuery.empty()) {
           const std::string url =
               endpoints::PostalSiteUrl(net.postalSiteRoot, cp932::ToUtf8(nextQuery));
           result.inserted += InsertPostalCodes(store, city.areaKey, city.cityKey,
-                                               ParsePostalCodes(ReadPage(net, url, response)));
+                                               ParsePostalCodes(ReadPage(fetcher, url, response)));
         }
       }
       if (nextQuery.empty()) errorList.push_back(CityLine(city, name));
@@ -154,6 +161,13 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
 PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
                                           const std::filesystem::path& programFolder,
                                           PostalRebuildHost& host) {
+  HttpFetcher fetcher(net);
+  return SupplementPostalTable(store, net, programFolder, host, fetcher);
+}
+
+PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
+                                          const std::filesystem::path& programFolder,
+                                          PostalRebuildHost& host, Fetcher& fetcher) {
   PostalRebuildResult result;
   if (net.postalSiteRoot.empty()) {
     result.error =
@@ -171,7 +185,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
       if (pieces.size() > 1 && ParseKey(pieces[0], areaKey) && ParseKey(pieces[1], cityKey)) {
         const std::string url = endpoints::PostalSiteUrl(net.postalSiteRoot, entry.query);
         result.inserted += InsertPostalCodes(store, areaKey, cityKey,
-                                             ParsePostalCodes(ReadPage(net, url, response)));
+                                             ParsePostalCodes(ReadPage(fetcher, url, response)));
       }
       ++result.cities;
       host.Step(StatusText(result.cities, total));

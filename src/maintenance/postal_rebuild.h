@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/fetch.h"
 #include "common/settings.h"
 #include "store/store.h"
 
@@ -35,10 +36,17 @@ struct PostalRebuildResult {
 PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
                                        const std::filesystem::path& programFolder,
                                        PostalRebuildHost& host);
+// The same with the pages fetched through fetcher.
+PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
+                                       const std::filesystem::path& programFolder,
+                                       PostalRebuildHost& host, Fetcher& fetcher);
 
 // Adds the postal codes of six fixed cities; removes nothing.
 PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
                                           const std::filesystem::path& programFolder,
                                           PostalRebuildHost& host);
+PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
+                                          const std::filesystem::path& programFolder,
+                                          PostalRebuildHost& host, Fetcher& fetcher);
 
 }  // namespace zlv
