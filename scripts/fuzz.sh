@@ -7,13 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${1:-20}
 shift || true
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_BUILD_FUZZ=ON \
-  -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
-  -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON >/dev/null
+CXX=clang++ "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZLV_BUILD_FUZZ=ON -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
+  -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done

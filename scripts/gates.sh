@@ -56,12 +56,8 @@ locked() { # LABEL COMMAND...
 configure_and_build() { # DIR SANITIZERS TARGETS [CMAKE OPTION...]  (TARGETS: "" for all)
   local targets=()
   [ -n "$3" ] && read -ra targets <<<"--target $3"
-  if [ -f "$1/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$1/CMakeCache.txt"; then
-    rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
-  fi
-  cmake -S "$root" -B "$1" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_SANITIZE="$2" \
-    -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:4}" >/dev/null
+  "$root/scripts/configure.sh" "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_SANITIZE="$2" \
+    -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:4}"
   locked "build $(basename "$1")" cmake --build "$1" -j"$jobs" "${targets[@]}"
 }
 

@@ -25,8 +25,8 @@ selection=(--pref 13 --cities 千代田区,中央区,港区,新宿区,文京区,
 export LC_ALL=C
 
 "$root/data/fetch-refdata.sh" "$refdata"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZLV_REFDATA_DIR="$refdata" >/dev/null
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZLV_REFDATA_DIR="$refdata"
 flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database
 bin=$build/bin
 

@@ -26,13 +26,7 @@ fi
 
 "$root/data/fetch-refdata.sh" "$build/refdata"
 
-# A tree configured by an older set-up with Make is configured again for Ninja (the reference
-# data beside it stays).
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$build/CMakeCache.txt"; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
 # ZLV_WERROR is passed only when set, so that the demo reuses a tree the tests built.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  ${ZLV_WERROR:+-DZLV_WERROR="$ZLV_WERROR"} -DZLV_REFDATA_DIR="$build/refdata" >/dev/null
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  ${ZLV_WERROR:+-DZLV_WERROR="$ZLV_WERROR"} -DZLV_REFDATA_DIR="$build/refdata"
 cmake --build "$build" -j"$(nproc)"

@@ -23,8 +23,8 @@ limit=${ZLV_SOAK_TIMEOUT:-1800}
 seed=7
 
 "$root/data/fetch-refdata.sh" "$refdata"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZLV_BUILD_BENCH=ON -DZLV_REFDATA_DIR="$refdata" >/dev/null
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZLV_BUILD_BENCH=ON -DZLV_REFDATA_DIR="$refdata"
 flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database soak_check
 bin=$build/bin
 
