@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "common/ascii.h"
 
 namespace zlv::sim {
 namespace {
@@ -52,14 +53,12 @@ std::string Reason(int status) {
 
 bool HeaderIs(const std::string& line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  return std::equal(name.begin(), name.end(), line.begin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  return ascii::EqualsNoCase(std::string_view(line).substr(0, name.size()), name);
 }
 
 std::string HeaderValue(const std::string& line) {
-  std::size_t colon = line.find(':');
-  std::size_t start = line.find_first_not_of(" \t", colon + 1);
-  return start == std::string::npos ? "" : line.substr(start);
+  return std::string(
+      ascii::Trim(std::string_view(line).substr(line.find(':') + 1), ascii::IsSpaceOrTab));
 }
 
 bool WriteAll(SSL* ssl, std::string_view data) {

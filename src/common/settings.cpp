@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace zlv {
 namespace {
 
@@ -33,23 +35,10 @@ std::vector<Line> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view TrimBlanks(std::string_view s) { return ascii::Trim(s, ascii::IsSpaceOrTab); }
 
 // Section and key names compare as the Windows profile functions do: ASCII case ignored.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
+using ascii::EqualsNoCase;
 
 bool IsSectionHeader(std::string_view line, std::string_view* name = nullptr) {
   line = TrimBlanks(line);
