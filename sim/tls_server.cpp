@@ -24,7 +24,9 @@ constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 constexpr int kStallLimitSeconds = 600;
 
-std::string Reason(int status) {
+}  // namespace
+
+std::string ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
@@ -50,6 +52,8 @@ std::string Reason(int status) {
       return "Status";
   }
 }
+
+namespace {
 
 bool HeaderIs(const std::string& line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
@@ -214,7 +218,7 @@ void TlsServer::Serve(Connection& conn) {
       HttpResponse response;
       if (errorStatus) {
         response.status = errorStatus;
-        response.body = "<html><body><h1>" + Reason(errorStatus) + "</h1></body></html>\n";
+        response.body = "<html><body><h1>" + ReasonPhrase(errorStatus) + "</h1></body></html>\n";
       } else {
         try {
           response = handler_(*req);
@@ -224,7 +228,8 @@ void TlsServer::Serve(Connection& conn) {
         }
       }
       Deliver(ssl, fd, response);
-      polite = response.delivery == Delivery::kNormal || response.delivery == Delivery::kSlow;
+      polite = response.raw || response.delivery == Delivery::kNormal ||
+               response.delivery == Delivery::kSlow;
     }
   }
   if (polite) {
@@ -246,9 +251,13 @@ void TlsServer::Serve(Connection& conn) {
 }
 
 void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
+  if (response.raw) {
+    WriteAll(ssl, *response.raw);
+    return;
+  }
   if (response.delivery == Delivery::kDrop) return;
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
-                     "\r\nContent-Type: " + response.contentType +
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                     ReasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
                      "\r\nContent-Length: " + std::to_string(response.body.size()) +
                      "\r\nConnection: close\r\n\r\n";
   std::string_view body = response.body;
