@@ -210,12 +210,20 @@ std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
 
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
                    const std::string& key, const std::string& value) {
+  return WriteIniValues(file, section, {{key, value}});
+}
+
+bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
   // A line break or a leading "[" would turn the entry into other lines or a section.
   auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != s.npos; };
-  std::string_view trimmedKey = TrimBlanks(key);
-  if (breaksLine(section) || breaksLine(key) || breaksLine(value) || trimmedKey.empty() ||
-      trimmedKey.front() == '[' || key.find('=') != std::string::npos) {
-    return false;
+  if (breaksLine(section)) return false;
+  for (const auto& [key, value] : entries) {
+    std::string_view trimmedKey = TrimBlanks(key);
+    if (breaksLine(key) || breaksLine(value) || trimmedKey.empty() || trimmedKey.front() == '[' ||
+        key.find('=') != std::string::npos) {
+      return false;
+    }
   }
   std::error_code ec;
   bool exists = std::filesystem::exists(file, ec);
@@ -230,7 +238,7 @@ bool WriteIniValue(const std::filesystem::path& file, const std::string& section
       break;
     }
   }
-  SetValue(lines, eol, section, key, value);
+  for (const auto& [key, value] : entries) SetValue(lines, eol, section, key, value);
   std::string out;
   for (const Line& line : lines) out.append(line.text).append(line.eol);
   return ReplaceFile(file, out);

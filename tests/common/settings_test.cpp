@@ -128,6 +128,33 @@ TEST(IniFile, NewFileGetsWindowsLineEndsAndRoundTrips) {
   EXPECT_EQ(10, net.settings.pauseScale);
 }
 
+TEST(IniFile, SeveralKeysGoInOneWriteAndTheRestOfTheSectionStays) {
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  WriteFile(ini,
+            "[Config]\nSave=1\n[network]\nStallSeconds=5\nportalroot=https://old.example\n"
+            "; ours\n\n[Other]\nx=1\n");
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"PortalRoot", "https://127.0.0.1:9443"}, {"CaFile", "/tmp/ca.pem"}, {"PauseScale", "0"}};
+  ASSERT_TRUE(zlv::WriteIniValues(ini, "Network", entries));
+  EXPECT_EQ(
+      "[Config]\nSave=1\n[network]\nStallSeconds=5\nPortalRoot=https://127.0.0.1:9443\n"
+      "; ours\nCaFile=/tmp/ca.pem\nPauseScale=0\n\n[Other]\nx=1\n",
+      ReadFile(ini));
+
+  // One entry that cannot be written stops them all.
+  const std::string before = ReadFile(ini);
+  EXPECT_FALSE(zlv::WriteIniValues(ini, "Network", {{"PauseScale", "1"}, {"CaFile", "a\nb"}}));
+  EXPECT_FALSE(zlv::WriteIniValues(ini, "Net\nwork", {{"PauseScale", "1"}}));
+  EXPECT_EQ(before, ReadFile(ini));
+
+  const fs::path fresh = home / "fresh.ini";
+  ASSERT_TRUE(zlv::WriteIniValues(fresh, "Network", entries));
+  EXPECT_EQ(
+      "[Network]\r\nPortalRoot=https://127.0.0.1:9443\r\nCaFile=/tmp/ca.pem\r\nPauseScale=0\r\n",
+      ReadFile(fresh));
+}
+
 TEST(IniFile, RefusesWhatWouldBreakTheFile) {
   TempDir home;
   const fs::path ini = home / "zlv.ini";
