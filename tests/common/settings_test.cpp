@@ -87,6 +87,60 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
   }
 }
 
+TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
+  struct Row {
+    const char* value;
+    const char* root;  // what the setting holds; nullptr: refused with the message
+  };
+  const Row rows[] = {
+      {"https://portal.example", "https://portal.example"},
+      {"HTTPS://Portal.Example:443/", "HTTPS://Portal.Example:443"},
+      {"https://zip.example/base/", "https://zip.example/base"},
+      {"https://portal.example.", "https://portal.example."},
+      {"https://127.0.0.1:65535", "https://127.0.0.1:65535"},
+      {"https://[::1]:8443", "https://[::1]:8443"},
+      {"https://[fe80::1%25eth0]", "https://[fe80::1%25eth0]"},
+      {"https://host:0080", "https://host:0080"},
+      {"https://user@portal.example", nullptr},
+      {"https://user:pw@portal.example", nullptr},
+      {"https://portal.example/?q=1", nullptr},
+      {"https://portal.example?", nullptr},
+      {"https://portal.example#top", nullptr},
+      {"https://portal.example#", nullptr},
+      {"https://portal.example/a\\b", nullptr},
+      {"https://portal.example:", nullptr},
+      {"https://portal.example:0", nullptr},
+      {"https://portal.example:65536", nullptr},
+      {"https://portal.example:+443", nullptr},
+      {"https://portal.example:443:1", nullptr},
+      {"https://[::1]:", nullptr},
+      {"https://[::1", nullptr},
+      {"https://[::1]x", nullptr},
+      {"https://[]", nullptr},
+      {"https://[zz]", nullptr},         // no address: the request could never connect
+      {"https://a!b.example", nullptr},  // no host name: the request could never start
+      {"https://:443", nullptr},
+      {"https:/portal.example", nullptr},
+      {"https:///portal.example", nullptr},
+      {"http://portal.example", nullptr},
+      {"https://ポータル.example", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    TempDir home;
+    WriteFile(home / "db/zlv.ini", std::string("[Network]\nPortalRoot=") + row.value + "\n");
+    const zlv::NetworkSettingsResult got = zlv::LoadNetworkSettings(home.path());
+    if (row.root) {
+      EXPECT_EQ(row.root, got.settings.portalRoot);
+      EXPECT_EQ("", got.error);
+    } else {
+      EXPECT_EQ("", got.settings.portalRoot);
+      EXPECT_EQ(std::string("db/zlv.ini [Network] PortalRoot must be an https URL: ") + row.value,
+                got.error);
+    }
+  }
+}
+
 TEST(IniFile, WritesEditOnlyTheirKeyAndKeepTheLineEnds) {
   TempDir home;
   const fs::path ini = zlv::SettingsPath(home.path());
