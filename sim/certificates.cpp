@@ -39,7 +39,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-Cert NewCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey) {
+Cert NewCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
+             const char* subjectAltName) {
   Cert cert(X509_new(), &X509_free);
   unsigned char serial[8];
   RAND_bytes(serial, sizeof serial);
@@ -64,7 +65,7 @@ Cert NewCert(const char* commonName, EVP_PKEY* key, X509* issuer, EVP_PKEY* issu
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
     AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert.get(), signer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    AddExtension(cert.get(), signer, NID_subject_alt_name, subjectAltName);
   } else {
     AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -88,16 +89,16 @@ void WritePem(const fs::path& file, X509* cert, EVP_PKEY* key) {
 
 }  // namespace
 
-void EnsureCertificates(const fs::path& dir) {
+void EnsureCertificates(const fs::path& dir, const char* subjectAltName) {
   if (fs::exists(dir / "ca.pem") && fs::exists(dir / "server.pem") &&
       fs::exists(dir / "server-key.pem")) {
     return;
   }
   fs::create_directories(dir);
   Key caKey = NewKey();
-  Cert ca = NewCert("zlv-sim local authority", caKey.get(), nullptr, nullptr);
+  Cert ca = NewCert("zlv-sim local authority", caKey.get(), nullptr, nullptr, nullptr);
   Key serverKey = NewKey();
-  Cert server = NewCert("127.0.0.1", serverKey.get(), ca.get(), caKey.get());
+  Cert server = NewCert("127.0.0.1", serverKey.get(), ca.get(), caKey.get(), subjectAltName);
   WritePem(dir / "ca-key.pem", nullptr, caKey.get());
   WritePem(dir / "server-key.pem", nullptr, serverKey.get());
   WritePem(dir / "server.pem", server.get(), nullptr);

@@ -8,9 +8,13 @@
 
 namespace zlv::sim {
 
-// Creates ca.pem, ca-key.pem, server.pem and server-key.pem in dir unless they exist.
-// Throws std::runtime_error on failure.
-void EnsureCertificates(const std::filesystem::path& dir);
+inline constexpr const char* kServerNames = "IP:127.0.0.1,DNS:localhost";
+
+// Creates ca.pem, ca-key.pem, server.pem and server-key.pem in dir unless they exist; the
+// server certificate names subjectAltName (OpenSSL's notation; tests name another host to
+// see a client refuse it). Throws std::runtime_error on failure.
+void EnsureCertificates(const std::filesystem::path& dir,
+                        const char* subjectAltName = kServerNames);
 
 // A TLS server context with the server certificate of dir. Throws std::runtime_error.
 SSL_CTX* MakeServerContext(const std::filesystem::path& dir);

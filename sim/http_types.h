@@ -1,6 +1,7 @@
 // A request exactly as it arrived (header lines in their order) and the answer to give.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct HttpResponse {
   std::string contentType = "text/html; charset=UTF-8";
   std::string body;
   Delivery delivery = Delivery::kNormal;
+  // When set, exactly these bytes go out in place of the status line, head and body, and
+  // delivery does not apply: for answers that no well-formed response gives (a head that
+  // promises more body than follows, a redirect), which the HTTP client tests need.
+  std::optional<std::string> raw;
 };
 
 }  // namespace zlv::sim

@@ -1,35 +1,38 @@
 #include "sim/sim_options.h"
 
+#include <optional>
 #include <stdexcept>
+
+#include "common/command_line.h"
 
 namespace zlv::sim {
 namespace {
 
+using command_line::NumberSyntax;
+using command_line::Problem;
+
+// Empty items are skipped: "--prefs 1,,2" is prefectures 1 and 2.
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> items;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(',', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) items.push_back(text.substr(start, end - start));
-    start = end + 1;
+  for (std::string& item : command_line::SplitCommas(text)) {
+    if (!item.empty()) items.push_back(std::move(item));
   }
   return items;
 }
 
+// Numbers are read as strtol reads them, leading blanks and a "+" included.
 int ToInt(const std::string& option, const std::string& text, int lo, int hi) {
-  std::size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || value < lo || value > hi) {
+  const std::optional<int> value = command_line::ParseInt(text, lo, hi, NumberSyntax::kStrtol);
+  if (!value) {
     throw std::invalid_argument(option + ": not a number from " + std::to_string(lo) + " to " +
                                 std::to_string(hi) + ": " + text);
   }
-  return value;
+  return *value;
+}
+
+std::string Worded(const command_line::Error& e) {
+  return e.problem() == Problem::kNeedsValue ? e.argument() + ": needs a value"
+                                             : "unknown argument: " + e.argument();
 }
 
 }  // namespace
@@ -44,57 +47,58 @@ const char* const kUsage =
 SimOptions ParseOptions(const std::vector<std::string>& args) {
   SimOptions o;
   bool haveGenres = false, havePrefs = false, haveCities = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + ": needs a value");
-      return args[++i];
-    };
+  // A repeated option overrides (a list adds to) what came before it.
+  command_line::Scanner scanner(
+      args, {{"--dir", "--port", "--db", "--seed", "--faults", "--root", "--prefs", "--pref",
+              "--cities", "--genres", "--known"},
+             {"--truth", "--postal-codes", "--all-genres", "--no-postal-lookup"}});
+  while (true) {
+    std::optional<command_line::Option> option;
+    try {
+      option = scanner.Next();
+    } catch (const command_line::Error& e) {
+      throw std::invalid_argument(Worded(e));
+    }
+    if (!option) break;
+    const std::string& a = option->name;
+    const std::string& v = option->value;
     if (a == "--truth") {
       o.mode = Mode::kTruth;
     } else if (a == "--postal-codes") {
       o.mode = Mode::kPostalCodes;
     } else if (a == "--dir") {
-      o.dir = value();
+      o.dir = v;
     } else if (a == "--port") {
-      o.port = ToInt(a, value(), 0, 65535);
+      o.port = ToInt(a, v, 0, 65535);
     } else if (a == "--db") {
-      o.db = value();
+      o.db = v;
     } else if (a == "--seed") {
-      const std::string& v = value();
-      try {
-        std::size_t used = 0;
-        o.seed = std::stoull(v, &used);
-        if (used != v.size()) throw std::invalid_argument(v);
-      } catch (const std::exception&) {
-        throw std::invalid_argument("--seed: not a number: " + v);
-      }
+      const std::optional<std::uint64_t> seed = command_line::ParseUint64(v, NumberSyntax::kStrtol);
+      if (!seed) throw std::invalid_argument("--seed: not a number: " + v);
+      o.seed = *seed;
     } else if (a == "--faults") {
-      o.faults = value();
+      o.faults = v;
     } else if (a == "--root") {
-      o.root = value();
+      o.root = v;
     } else if (a == "--prefs") {
-      for (const std::string& k : SplitList(value()))
+      for (const std::string& k : SplitList(v))
         o.selection.prefectures.push_back(ToInt(a, k, 1, 47));
       havePrefs = true;
     } else if (a == "--pref") {
-      o.selection.cityPrefecture = o.postalPref = ToInt(a, value(), 1, 47);
+      o.selection.cityPrefecture = o.postalPref = ToInt(a, v, 1, 47);
     } else if (a == "--cities") {
-      o.selection.cities = SplitList(value());
+      o.selection.cities = SplitList(v);
       haveCities = true;
     } else if (a == "--all-genres") {
       o.selection.genres = {-1};
       haveGenres = true;
     } else if (a == "--genres") {
-      for (const std::string& g : SplitList(value()))
-        o.selection.genres.push_back(ToInt(a, g, 0, 47));
+      for (const std::string& g : SplitList(v)) o.selection.genres.push_back(ToInt(a, g, 0, 47));
       haveGenres = true;
     } else if (a == "--known") {
-      o.knownFile = value();
+      o.knownFile = v;
     } else if (a == "--no-postal-lookup") {
       o.postalLookup = false;
-    } else {
-      throw std::invalid_argument("unknown argument: " + a);
     }
   }
   if (o.mode == Mode::kServe && o.dir.empty()) throw std::invalid_argument("--dir is required");

@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "common/ascii.h"
 
 namespace zlv::sim {
 namespace {
@@ -23,7 +24,9 @@ constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 constexpr int kStallLimitSeconds = 600;
 
-std::string Reason(int status) {
+}  // namespace
+
+std::string ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
@@ -50,16 +53,16 @@ std::string Reason(int status) {
   }
 }
 
+namespace {
+
 bool HeaderIs(const std::string& line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  return std::equal(name.begin(), name.end(), line.begin(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  return ascii::EqualsNoCase(std::string_view(line).substr(0, name.size()), name);
 }
 
 std::string HeaderValue(const std::string& line) {
-  std::size_t colon = line.find(':');
-  std::size_t start = line.find_first_not_of(" \t", colon + 1);
-  return start == std::string::npos ? "" : line.substr(start);
+  return std::string(
+      ascii::Trim(std::string_view(line).substr(line.find(':') + 1), ascii::IsSpaceOrTab));
 }
 
 bool WriteAll(SSL* ssl, std::string_view data) {
@@ -215,7 +218,7 @@ void TlsServer::Serve(Connection& conn) {
       HttpResponse response;
       if (errorStatus) {
         response.status = errorStatus;
-        response.body = "<html><body><h1>" + Reason(errorStatus) + "</h1></body></html>\n";
+        response.body = "<html><body><h1>" + ReasonPhrase(errorStatus) + "</h1></body></html>\n";
       } else {
         try {
           response = handler_(*req);
@@ -225,7 +228,8 @@ void TlsServer::Serve(Connection& conn) {
         }
       }
       Deliver(ssl, fd, response);
-      polite = response.delivery == Delivery::kNormal || response.delivery == Delivery::kSlow;
+      polite = response.raw || response.delivery == Delivery::kNormal ||
+               response.delivery == Delivery::kSlow;
     }
   }
   if (polite) {
@@ -247,9 +251,13 @@ void TlsServer::Serve(Connection& conn) {
 }
 
 void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
+  if (response.raw) {
+    WriteAll(ssl, *response.raw);
+    return;
+  }
   if (response.delivery == Delivery::kDrop) return;
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
-                     "\r\nContent-Type: " + response.contentType +
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                     ReasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
                      "\r\nContent-Length: " + std::to_string(response.body.size()) +
                      "\r\nConnection: close\r\n\r\n";
   std::string_view body = response.body;

@@ -10,11 +10,15 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "sim/http_types.h"
 
 namespace zlv::sim {
+
+// The phrase of the status line ("Status" for a code without one of its own here).
+std::string ReasonPhrase(int status);
 
 class TlsServer {
  public:

@@ -1,70 +1,58 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
-#include <charconv>
-#include <map>
+
+#include "common/command_line.h"
 
 namespace zlv::cli {
 namespace {
 
-// Options as name -> value ("" for flags), accepting "--name value" and "--name=value".
-class OptionReader {
- public:
-  OptionReader(const std::vector<std::string>& args, const std::vector<std::string>& withValue,
-               const std::vector<std::string>& flags) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      std::string name = args[i];
-      std::optional<std::string> value;
-      if (name.rfind("--", 0) != 0) throw UsageError("unexpected argument '" + name + "'");
-      if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name.resize(eq);
-      }
-      const bool takesValue = std::count(withValue.begin(), withValue.end(), name) > 0;
-      const bool isFlag = std::count(flags.begin(), flags.end(), name) > 0;
-      if (!takesValue && !isFlag) throw UsageError("unknown option '" + name + "'");
-      if (isFlag && value) throw UsageError("option '" + name + "' takes no value");
-      if (takesValue && !value) {
-        if (i + 1 >= args.size()) throw UsageError("option '" + name + "' needs a value");
-        value = args[++i];
-      }
-      if (!values_.emplace(name, value.value_or("")).second)
-        throw UsageError("option '" + name + "' given twice");
-    }
+using command_line::NumberSyntax;
+using command_line::Problem;
+
+UsageError Worded(const command_line::Error& e) {
+  const std::string& arg = e.argument();
+  switch (e.problem()) {
+    case Problem::kNotAnOption:
+      return UsageError("unexpected argument '" + arg + "'");
+    case Problem::kUnknownOption:
+      return UsageError("unknown option '" + arg + "'");
+    case Problem::kTakesNoValue:
+      return UsageError("option '" + arg + "' takes no value");
+    case Problem::kNeedsValue:
+      return UsageError("option '" + arg + "' needs a value");
+    case Problem::kGivenTwice:
+      return UsageError("option '" + arg + "' given twice");
   }
+  return UsageError(e.what());
+}
 
-  bool Has(const std::string& name) const { return values_.count(name) > 0; }
-  std::optional<std::string> Get(const std::string& name) const {
-    const auto it = values_.find(name);
-    return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-
- private:
-  std::map<std::string, std::string> values_;
-};
-
-std::vector<std::string> SplitList(const std::string& option, const std::string& text) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    std::string item = text.substr(start, comma - start);
-    if (item.empty()) throw UsageError("option '" + option + "' has an empty item: '" + text + "'");
-    items.push_back(std::move(item));
-    if (comma == std::string::npos) return items;
-    start = comma + 1;
+// Options as name -> value ("" for flags), each once, as "--name value" or "--name=value".
+command_line::OptionMap ReadOptions(const std::vector<std::string>& args,
+                                    command_line::Grammar grammar) {
+  grammar.inlineValues = true;
+  try {
+    return command_line::OptionMap(args, std::move(grammar));
+  } catch (const command_line::Error& e) {
+    throw Worded(e);
   }
 }
 
+std::vector<std::string> SplitList(const std::string& option, const std::string& text) {
+  std::vector<std::string> items = command_line::SplitCommas(text);
+  for (const std::string& item : items) {
+    if (item.empty()) throw UsageError("option '" + option + "' has an empty item: '" + text + "'");
+  }
+  return items;
+}
+
 int ParseNumber(const std::string& option, const std::string& text, int min, int max) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < min ||
-      value > max) {
+  const std::optional<int> value = command_line::ParseInt(text, min, max, NumberSyntax::kDigits);
+  if (!value) {
     throw UsageError("option '" + option + "': '" + text + "' is not a number from " +
                      std::to_string(min) + " to " + std::to_string(max));
   }
-  return value;
+  return *value;
 }
 
 std::vector<int> ParseNumberList(const std::string& option, const std::string& text, int min,
@@ -81,8 +69,9 @@ std::vector<int> ParseNumberList(const std::string& option, const std::string& t
 }  // namespace
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
-  const OptionReader reader(args, {"--home", "--prefs", "--pref", "--cities", "--genres", "--out"},
-                            {"--all-genres", "--keep-history"});
+  const command_line::OptionMap reader =
+      ReadOptions(args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out"},
+                         {"--all-genres", "--keep-history"}});
   RunOptions options;
   options.home = reader.Get("--home");
   if (reader.Has("--prefs")) {
@@ -111,7 +100,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
 }
 
 AreasOptions ParseAreasOptions(const std::vector<std::string>& args) {
-  const OptionReader reader(args, {"--home", "--pref"}, {});
+  const command_line::OptionMap reader = ReadOptions(args, {{"--home", "--pref"}, {}});
   AreasOptions options;
   options.home = reader.Get("--home");
   if (reader.Has("--pref"))
@@ -120,7 +109,7 @@ AreasOptions ParseAreasOptions(const std::vector<std::string>& args) {
 }
 
 RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args) {
-  const OptionReader reader(args, {"--home"}, {"--supplement"});
+  const command_line::OptionMap reader = ReadOptions(args, {{"--home"}, {"--supplement"}});
   RebuildOptions options;
   options.home = reader.Get("--home");
   options.supplement = reader.Has("--supplement");

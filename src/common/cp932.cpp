@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace zlv::cp932 {
 namespace {
 
@@ -69,9 +71,7 @@ const Tables& GetTables() {
 }
 
 bool AsciiEqualNoCase(unsigned char a, unsigned char b) {
-  if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-  if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-  return a == b;
+  return ascii::ToLower(a) == ascii::ToLower(b);
 }
 
 template <typename Eq>
@@ -194,11 +194,19 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string Trim(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  return std::string(text.substr(begin, end - begin));
+std::string Trim(std::string_view text) { return std::string(ascii::Trim(text)); }
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (IsLeadByte(c)) {
+      ++i;
+    } else {
+      out[i] = static_cast<char>(ascii::ToLower(c));
+    }
+  }
+  return out;
 }
 
 std::string_view CutBytes(std::string_view text, std::size_t maxBytes) {

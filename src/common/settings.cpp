@@ -1,11 +1,17 @@
 #include "common/settings.h"
 
+#include <curl/curl.h>
+
 #include <charconv>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "common/ascii.h"
 
 namespace zlv {
 namespace {
@@ -33,23 +39,10 @@ std::vector<Line> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view TrimBlanks(std::string_view s) { return ascii::Trim(s, ascii::IsSpaceOrTab); }
 
 // Section and key names compare as the Windows profile functions do: ASCII case ignored.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
+using ascii::EqualsNoCase;
 
 bool IsSectionHeader(std::string_view line, std::string_view* name = nullptr) {
   line = TrimBlanks(line);
@@ -151,7 +144,10 @@ bool ReplaceFile(const std::filesystem::path& file, const std::string& bytes) {
 }
 
 // A root is "https://" and a host, optionally a port and a path: text that paths and
-// queries are appended to, so no query, fragment, user part or blank can be part of it.
+// queries are appended to. libcurl's URL parser decides what a host and a port are, as it
+// does for every request; the text checks first refuse what the parser forgives but text
+// glued to a path must not carry: a blank or a byte outside ASCII, a "?", "#", "@" or "\"
+// even with nothing after it, a colon without a port, other than two slashes after "https:".
 bool IsHttpsRoot(std::string_view root) {
   constexpr std::string_view kScheme = "https://";
   if (root.size() <= kScheme.size() || !EqualsNoCase(root.substr(0, kScheme.size()), kScheme)) {
@@ -162,22 +158,26 @@ bool IsHttpsRoot(std::string_view root) {
   }
   std::string_view authority = root.substr(kScheme.size());
   authority = authority.substr(0, authority.find('/'));
-  std::string_view host = authority, port;
-  if (!authority.empty() && authority.front() == '[') {
-    size_t close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    host = authority.substr(0, close + 1);
-    port = authority.substr(close + 1);
-    if (!port.empty() && port.front() != ':') return false;
-  } else if (size_t colon = authority.find(':'); colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon);
+  if (authority.empty() || authority.back() == ':') return false;
+
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(root).c_str(), 0) != CURLUE_OK) {
+    return false;
   }
-  if (host.empty() || host == "[]") return false;
-  if (port.empty()) return true;
-  int number = 0;
-  auto [end, ec] = std::from_chars(port.data() + 1, port.data() + port.size(), number);
-  return ec == std::errc() && end == port.data() + port.size() && number >= 1 && number <= 65535;
+  auto part = [&url](CURLUPart which) -> std::optional<std::string> {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), which, &text, 0) != CURLUE_OK) return std::nullopt;
+    std::string value(text);
+    curl_free(text);
+    return value;
+  };
+  if (part(CURLUPART_SCHEME) != "https" || !part(CURLUPART_HOST) || part(CURLUPART_USER) ||
+      part(CURLUPART_PASSWORD) || part(CURLUPART_QUERY) || part(CURLUPART_FRAGMENT)) {
+    return false;
+  }
+  // The parser takes port 0; no server listens there.
+  const std::optional<std::string> port = part(CURLUPART_PORT);
+  return !port || *port != "0";
 }
 
 void AddError(std::string& errors, const std::string& message) {
@@ -221,12 +221,20 @@ std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
 
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
                    const std::string& key, const std::string& value) {
+  return WriteIniValues(file, section, {{key, value}});
+}
+
+bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& entries) {
   // A line break or a leading "[" would turn the entry into other lines or a section.
   auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != s.npos; };
-  std::string_view trimmedKey = TrimBlanks(key);
-  if (breaksLine(section) || breaksLine(key) || breaksLine(value) || trimmedKey.empty() ||
-      trimmedKey.front() == '[' || key.find('=') != std::string::npos) {
-    return false;
+  if (breaksLine(section)) return false;
+  for (const auto& [key, value] : entries) {
+    std::string_view trimmedKey = TrimBlanks(key);
+    if (breaksLine(key) || breaksLine(value) || trimmedKey.empty() || trimmedKey.front() == '[' ||
+        key.find('=') != std::string::npos) {
+      return false;
+    }
   }
   std::error_code ec;
   bool exists = std::filesystem::exists(file, ec);
@@ -241,7 +249,7 @@ bool WriteIniValue(const std::filesystem::path& file, const std::string& section
       break;
     }
   }
-  SetValue(lines, eol, section, key, value);
+  for (const auto& [key, value] : entries) SetValue(lines, eol, section, key, value);
   std::string out;
   for (const Line& line : lines) out.append(line.text).append(line.eol);
   return ReplaceFile(file, out);

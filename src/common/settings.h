@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zlv {
 
@@ -37,5 +39,9 @@ std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
 // file cannot be written.
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
                    const std::string& key, const std::string& value);
+// Writes several key=value entries into section in one replacement of the file, in the same
+// way; nothing is written when one of them could not be.
+bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
+                    const std::vector<std::pair<std::string, std::string>>& entries);
 
 }  // namespace zlv

@@ -9,7 +9,7 @@ PagePieces::PagePieces(const std::vector<std::string>& utf8Lines) {
   for (const std::string& line : utf8Lines) total += line.size();
   text_.reserve(total);
   // Each line is converted on its own: a line that is not valid UTF-8 drops out alone.
-  for (const std::string& line : utf8Lines) text_ += cp932::FromUtf8(TrimView(line));
+  for (const std::string& line : utf8Lines) text_ += cp932::FromUtf8(ascii::Trim(line));
 
   spans_.reserve(total / 32);
   std::size_t start = 0;

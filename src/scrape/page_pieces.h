@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
 #include "scrape/text_view.h"
 
 namespace zlv {
@@ -24,7 +25,7 @@ class PagePieces {
     return std::string_view(text_).substr(spans_[i].begin, spans_[i].length);
   }
   // The piece with leading and trailing bytes <= 0x20 removed.
-  std::string_view Trimmed(std::size_t i) const { return TrimView((*this)[i]); }
+  std::string_view Trimmed(std::size_t i) const { return ascii::Trim((*this)[i]); }
 
  private:
   struct Span {

@@ -13,39 +13,64 @@ class CliUsage : public CliFixture {};
 TEST_F(CliUsage, BadUsageNamesTheArgumentAndExitsTwo) {
   struct Case {
     std::vector<std::string> args;
-    std::string named;
+    std::string message;  // the first line on stderr, whole
   };
   const std::string out = OutFile().string();
   const std::string home = Home().string();
   const Case cases[] = {
-      {{}, "missing command"},
-      {{"frobnicate"}, "frobnicate"},
-      {{"run"}, "--prefs"},
-      {{"run", "--prefs", "0", "--all-genres", "--out", out}, "'0'"},
-      {{"run", "--prefs", "13,", "--all-genres", "--out", out}, "--prefs"},
-      {{"run", "--prefs", "13", "--genres", "48", "--out", out}, "'48'"},
-      {{"run", "--prefs", "13", "--genres", "x", "--out", out}, "'x'"},
-      {{"run", "--prefs", "13", "--all-genres", "--genres", "1", "--out", out}, "--all-genres"},
-      {{"run", "--prefs", "13", "--out", out}, "--genres"},
+      {{}, "zelvino-cli: missing command"},
+      {{"frobnicate"}, "zelvino-cli: unknown command 'frobnicate'"},
+      {{"run"},
+       "zelvino-cli run: missing the areas: '--prefs K[,K...]' or '--pref K --cities "
+       "NAME[,NAME...]'"},
+      {{"run", "--prefs", "0", "--all-genres", "--out", out},
+       "zelvino-cli run: option '--prefs': '0' is not a number from 1 to 47"},
+      {{"run", "--prefs", "13,", "--all-genres", "--out", out},
+       "zelvino-cli run: option '--prefs' has an empty item: '13,'"},
+      {{"run", "--prefs", "13", "--genres", "48", "--out", out},
+       "zelvino-cli run: option '--genres': '48' is not a number from 0 to 47"},
+      {{"run", "--prefs", "13", "--genres", "x", "--out", out},
+       "zelvino-cli run: option '--genres': 'x' is not a number from 0 to 47"},
+      {{"run", "--prefs", "13", "--genres", "+1", "--out", out},
+       "zelvino-cli run: option '--genres': '+1' is not a number from 0 to 47"},
+      {{"run", "--prefs", "13", "--all-genres", "--genres", "1", "--out", out},
+       "zelvino-cli run: give exactly one of '--all-genres' and '--genres I[,I...]'"},
+      {{"run", "--prefs", "13", "--out", out},
+       "zelvino-cli run: give exactly one of '--all-genres' and '--genres I[,I...]'"},
       {{"run", "--prefs", "13", "--pref", "13", "--cities", "千代田区", "--all-genres", "--out",
         out},
-       "--pref"},
-      {{"run", "--cities", "千代田区", "--all-genres", "--out", out}, "--pref K"},
-      {{"run", "--prefs", "13", "--all-genres"}, "--out"},
-      {{"run", "--prefs", "13", "--all-genres", "--out", out, "--frobnicate"}, "--frobnicate"},
-      {{"run", "--prefs", "13", "--prefs", "14", "--all-genres", "--out", out}, "twice"},
-      {{"run", "--prefs", "13", "--all-genres", "--out"}, "--out"},
+       "zelvino-cli run: option '--prefs' cannot be combined with '--pref'/'--cities'"},
+      {{"run", "--cities", "千代田区", "--all-genres", "--out", out},
+       "zelvino-cli run: option '--cities' needs '--pref K'"},
+      {{"run", "--prefs", "13", "--all-genres"}, "zelvino-cli run: missing '--out FILE'"},
+      {{"run", "--prefs", "13", "--all-genres", "--out="},
+       "zelvino-cli run: option '--out' needs a file name"},
+      {{"run", "--prefs", "13", "--all-genres", "--out", out, "--frobnicate"},
+       "zelvino-cli run: unknown option '--frobnicate'"},
+      {{"run", "--prefs", "13", "--all-genres", "--out", out, "--frob=1"},
+       "zelvino-cli run: unknown option '--frob'"},
+      {{"run", "stray", "--frobnicate"}, "zelvino-cli run: unexpected argument 'stray'"},
+      {{"run", "--prefs", "13", "--prefs=14", "--all-genres", "--out", out},
+       "zelvino-cli run: option '--prefs' given twice"},
+      {{"run", "--prefs", "13", "--all-genres=", "--out", out},
+       "zelvino-cli run: option '--all-genres' takes no value"},
+      {{"run", "--prefs", "13", "--all-genres", "--out"},
+       "zelvino-cli run: option '--out' needs a value"},
       {{"run", "--home", home, "--pref", "13", "--cities", "横浜市", "--all-genres", "--out", out},
-       "横浜市"},
-      {{"areas", "--pref", "48"}, "'48'"},
-      {{"areas", "--all"}, "--all"},
+       "zelvino-cli run: option '--cities': '横浜市' is not a city of 東京都 (zelvino-cli areas "
+       "--pref 13 lists them)"},
+      {{"areas", "--pref", "48"},
+       "zelvino-cli areas: option '--pref': '48' is not a number from 1 to 47"},
+      {{"areas", "--all"}, "zelvino-cli areas: unknown option '--all'"},
+      {{"rebuild-postal", "--supplement=1"},
+       "zelvino-cli rebuild-postal: option '--supplement' takes no value"},
   };
   for (const Case& c : cases) {
     std::string shown;
     for (const std::string& a : c.args) shown += a + " ";
     const CliResult r = RunCli(c.args);
     EXPECT_EQ(r.exitCode, 2) << shown;
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message) << shown;
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_FALSE(fs::exists(OutFile())) << shown;
   }

@@ -13,17 +13,17 @@
 #include <optional>
 
 #include "common/http_user_agent.h"
+#include "https_test_server.h"
 #include "temp_dir.h"
-#include "tls_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zlv::test::HttpResponse;
+using zlv::sim::HttpRequest;
+using zlv::test::HttpsTestServer;
+using zlv::test::RawResponse;
 using zlv::test::ReadFile;
-using zlv::test::ReceivedRequest;
 using zlv::test::TempDir;
-using zlv::test::TlsServer;
 using zlv::test::WriteFile;
 
 const std::vector<std::string> kBrowserAgents = {
@@ -114,24 +114,24 @@ class HttpTest : public ::testing::Test {
     return net;
   }
   std::string Port() const { return std::to_string(server.port()); }
-  // Nothing but the response file (if any) and the authority stays in the folder.
+  // Nothing but the response file (if any) stays in the folder.
   void ExpectNoLeftovers() const {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
-      EXPECT_TRUE(entry.path() == file || entry.path() == server.caFile()) << entry.path();
+      EXPECT_TRUE(entry.path() == file) << entry.path();
     }
   }
 
   EnvGuard env;
   TempDir dir;
-  TlsServer server{dir.path()};
+  HttpsTestServer server;
   fs::path file = dir / "tmp.dat";
 };
 
 TEST_F(HttpTest, GetSendsTheBrowserHeaderBlockInOrder) {
-  server.Route("/shopDetail/123", [](const ReceivedRequest&) { return HttpResponse(200, "ok"); });
+  server.Route("/shopDetail/123", [](const HttpRequest&) { return RawResponse(200, "ok"); });
   Unicommon::GetHtml(Net(), server.root() + "/shopDetail/123?a=1&b=%E6+x", file);
 
-  std::vector<ReceivedRequest> got = server.requests();
+  std::vector<HttpRequest> got = server.requests();
   ASSERT_EQ(1u, got.size());
   EXPECT_EQ("GET", got[0].method);
   EXPECT_EQ("/shopDetail/123?a=1&b=%E6+x", got[0].target);
@@ -158,7 +158,7 @@ TEST_F(HttpTest, GetSendsTheBrowserHeaderBlockInOrder) {
 
 TEST_F(HttpTest, PostSendsTheFormHeaderBlockOverHttp10) {
   server.Route("/addr/search_zip_api",
-               [](const ReceivedRequest&) { return HttpResponse(200, "{\"data\":\"ok\"}"); });
+               [](const HttpRequest&) { return RawResponse(200, "{\"data\":\"ok\"}"); });
   const std::string referer = server.root() + "/search/address/zip/";
   for (std::string body : {"&zip=1000001", ""}) {
     SCOPED_TRACE("body '" + body + "'");
@@ -166,9 +166,9 @@ TEST_F(HttpTest, PostSendsTheFormHeaderBlockOverHttp10) {
     size_t before = server.requests().size();
     Unicommon::PostForm(Net(), body, file, "/addr/search_zip_api", referer);
 
-    std::vector<ReceivedRequest> got = server.requests();
+    std::vector<HttpRequest> got = server.requests();
     ASSERT_EQ(before + 1, got.size());
-    const ReceivedRequest& r = got.back();
+    const HttpRequest& r = got.back();
     EXPECT_EQ("POST", r.method);
     EXPECT_EQ("/addr/search_zip_api", r.target);
     EXPECT_EQ("HTTP/1.0", r.version);
@@ -205,7 +205,7 @@ TEST(HttpUserAgent, PicksEveryRowWithTheSameSequenceAtEveryStart) {
 }
 
 TEST_F(HttpTest, GetGoesDirectAndPostThroughTheEnvironmentProxy) {
-  server.Route("/p", [](const ReceivedRequest&) { return HttpResponse(200, "answer"); });
+  server.Route("/p", [](const HttpRequest&) { return RawResponse(200, "answer"); });
   const std::string deadProxy = "http://127.0.0.1:" + std::to_string(UnusedPort());
   env.Set("https_proxy", deadProxy.c_str());
   env.Set("HTTPS_PROXY", deadProxy.c_str());
@@ -237,8 +237,8 @@ TEST_F(HttpTest, EveryAnswerLandsInTheFileByteForByte) {
       {"compressed body stays compressed", 200, "\x1f\x8b\x08\x00zz", {"Content-Encoding: gzip"}},
   };
   for (const Row& row : rows) {
-    server.Route("/answer", [&](const ReceivedRequest&) {
-      return HttpResponse(row.status, row.body, row.headers);
+    server.Route("/answer", [&](const HttpRequest&) {
+      return RawResponse(row.status, row.body, row.headers);
     });
     for (bool post : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (post ? " (POST)" : " (GET)"));
@@ -257,17 +257,16 @@ TEST_F(HttpTest, EveryAnswerLandsInTheFileByteForByte) {
 
 TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
   const std::string deadRoot = "https://127.0.0.1:" + std::to_string(UnusedPort());
-  TempDir otherDir;
-  TlsServer wrongName(otherDir.path(), "IP:127.0.0.2");
+  HttpsTestServer wrongName("IP:127.0.0.2");
   SilentListener plainHttp;
-  server.Route("/to-http", [&](const ReceivedRequest&) {
-    return HttpResponse(302, "", {"Location: " + plainHttp.root() + "/page"});
+  server.Route("/to-http", [&](const HttpRequest&) {
+    return RawResponse(302, "", {"Location: " + plainHttp.root() + "/page"});
   });
-  server.Route("/loop", [&](const ReceivedRequest&) {
-    return HttpResponse(302, "", {"Location: " + server.root() + "/loop"});
+  server.Route("/loop", [&](const HttpRequest&) {
+    return RawResponse(302, "", {"Location: " + server.root() + "/loop"});
   });
-  server.Route("/cut", [](const ReceivedRequest&) {
-    std::string whole = HttpResponse(200, std::string(5000, 'x'));
+  server.Route("/cut", [](const HttpRequest&) {
+    std::string whole = RawResponse(200, std::string(5000, 'x'));
     return whole.substr(0, whole.size() - 2500);
   });
   auto withoutCa = [&] {
@@ -327,14 +326,14 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
 }
 
 TEST_F(HttpTest, RedirectToHttpsIsFollowedWithTheSameHeaders) {
-  server.Route("/moved", [&](const ReceivedRequest&) {
-    return HttpResponse(302, "old place", {"Location: " + server.root() + "/page"});
+  server.Route("/moved", [&](const HttpRequest&) {
+    return RawResponse(302, "old place", {"Location: " + server.root() + "/page"});
   });
-  server.Route("/page", [](const ReceivedRequest&) { return HttpResponse(200, "new place"); });
+  server.Route("/page", [](const HttpRequest&) { return RawResponse(200, "new place"); });
   Unicommon::GetHtml(Net(), server.root() + "/moved", file);
 
   EXPECT_EQ("new place", ReadFile(file));
-  std::vector<ReceivedRequest> got = server.requests();
+  std::vector<HttpRequest> got = server.requests();
   ASSERT_EQ(2u, got.size());
   EXPECT_EQ("/page", got[1].target);
   EXPECT_EQ(got[0].headerLines, got[1].headerLines);

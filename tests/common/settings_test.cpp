@@ -87,6 +87,60 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
   }
 }
 
+TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
+  struct Row {
+    const char* value;
+    const char* root;  // what the setting holds; nullptr: refused with the message
+  };
+  const Row rows[] = {
+      {"https://portal.example", "https://portal.example"},
+      {"HTTPS://Portal.Example:443/", "HTTPS://Portal.Example:443"},
+      {"https://zip.example/base/", "https://zip.example/base"},
+      {"https://portal.example.", "https://portal.example."},
+      {"https://127.0.0.1:65535", "https://127.0.0.1:65535"},
+      {"https://[::1]:8443", "https://[::1]:8443"},
+      {"https://[fe80::1%25eth0]", "https://[fe80::1%25eth0]"},
+      {"https://host:0080", "https://host:0080"},
+      {"https://user@portal.example", nullptr},
+      {"https://user:pw@portal.example", nullptr},
+      {"https://portal.example/?q=1", nullptr},
+      {"https://portal.example?", nullptr},
+      {"https://portal.example#top", nullptr},
+      {"https://portal.example#", nullptr},
+      {"https://portal.example/a\\b", nullptr},
+      {"https://portal.example:", nullptr},
+      {"https://portal.example:0", nullptr},
+      {"https://portal.example:65536", nullptr},
+      {"https://portal.example:+443", nullptr},
+      {"https://portal.example:443:1", nullptr},
+      {"https://[::1]:", nullptr},
+      {"https://[::1", nullptr},
+      {"https://[::1]x", nullptr},
+      {"https://[]", nullptr},
+      {"https://[zz]", nullptr},         // no address: the request could never connect
+      {"https://a!b.example", nullptr},  // no host name: the request could never start
+      {"https://:443", nullptr},
+      {"https:/portal.example", nullptr},
+      {"https:///portal.example", nullptr},
+      {"http://portal.example", nullptr},
+      {"https://ポータル.example", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    TempDir home;
+    WriteFile(home / "db/zlv.ini", std::string("[Network]\nPortalRoot=") + row.value + "\n");
+    const zlv::NetworkSettingsResult got = zlv::LoadNetworkSettings(home.path());
+    if (row.root) {
+      EXPECT_EQ(row.root, got.settings.portalRoot);
+      EXPECT_EQ("", got.error);
+    } else {
+      EXPECT_EQ("", got.settings.portalRoot);
+      EXPECT_EQ(std::string("db/zlv.ini [Network] PortalRoot must be an https URL: ") + row.value,
+                got.error);
+    }
+  }
+}
+
 TEST(IniFile, WritesEditOnlyTheirKeyAndKeepTheLineEnds) {
   TempDir home;
   const fs::path ini = zlv::SettingsPath(home.path());
@@ -126,6 +180,33 @@ TEST(IniFile, NewFileGetsWindowsLineEndsAndRoundTrips) {
   EXPECT_EQ("", net.error);
   EXPECT_EQ("https://127.0.0.1:9443", net.settings.portalRoot);
   EXPECT_EQ(10, net.settings.pauseScale);
+}
+
+TEST(IniFile, SeveralKeysGoInOneWriteAndTheRestOfTheSectionStays) {
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  WriteFile(ini,
+            "[Config]\nSave=1\n[network]\nStallSeconds=5\nportalroot=https://old.example\n"
+            "; ours\n\n[Other]\nx=1\n");
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"PortalRoot", "https://127.0.0.1:9443"}, {"CaFile", "/tmp/ca.pem"}, {"PauseScale", "0"}};
+  ASSERT_TRUE(zlv::WriteIniValues(ini, "Network", entries));
+  EXPECT_EQ(
+      "[Config]\nSave=1\n[network]\nStallSeconds=5\nPortalRoot=https://127.0.0.1:9443\n"
+      "; ours\nCaFile=/tmp/ca.pem\nPauseScale=0\n\n[Other]\nx=1\n",
+      ReadFile(ini));
+
+  // One entry that cannot be written stops them all.
+  const std::string before = ReadFile(ini);
+  EXPECT_FALSE(zlv::WriteIniValues(ini, "Network", {{"PauseScale", "1"}, {"CaFile", "a\nb"}}));
+  EXPECT_FALSE(zlv::WriteIniValues(ini, "Net\nwork", {{"PauseScale", "1"}}));
+  EXPECT_EQ(before, ReadFile(ini));
+
+  const fs::path fresh = home / "fresh.ini";
+  ASSERT_TRUE(zlv::WriteIniValues(fresh, "Network", entries));
+  EXPECT_EQ(
+      "[Network]\r\nPortalRoot=https://127.0.0.1:9443\r\nCaFile=/tmp/ca.pem\r\nPauseScale=0\r\n",
+      ReadFile(fresh));
 }
 
 TEST(IniFile, RefusesWhatWouldBreakTheFile) {

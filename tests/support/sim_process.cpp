@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/settings.h"
+
 namespace zlv::test {
 namespace fs = std::filesystem;
 
@@ -84,27 +86,16 @@ int SimProcess::Stop() {
 }
 
 void PointAtSim(const fs::path& programFolder, const SimProcess& sim, bool postalLookup) {
-  fs::path ini = programFolder / "db" / "zlv.ini";
+  const fs::path ini = SettingsPath(programFolder);
   fs::create_directories(ini.parent_path());
-  // Keep every section but [Network], then append ours.
-  std::string kept;
-  {
-    std::istringstream in(Slurp(ini));
-    bool inNetwork = false;
-    for (std::string line; std::getline(in, line);) {
-      std::string bare = line;
-      if (!bare.empty() && bare.back() == '\r') bare.pop_back();
-      if (!bare.empty() && bare.front() == '[') inNetwork = bare == "[Network]";
-      if (!inNetwork) kept += bare + "\r\n";
-    }
+  if (!WriteIniValues(ini, "Network",
+                      {{"PortalRoot", sim.root()},
+                       {"PostalLookupRoot", postalLookup ? sim.root() : ""},
+                       {"PostalSiteRoot", sim.root()},
+                       {"CaFile", sim.caFile().string()},
+                       {"PauseScale", "0"}})) {
+    throw std::runtime_error("cannot write " + ini.string());
   }
-  std::ofstream out(ini, std::ios::binary | std::ios::trunc);
-  out << kept << "[Network]\r\n"
-      << "PortalRoot=" << sim.root() << "\r\n"
-      << "PostalLookupRoot=" << (postalLookup ? sim.root() : "") << "\r\n"
-      << "PostalSiteRoot=" << sim.root() << "\r\n"
-      << "CaFile=" << sim.caFile().string() << "\r\n"
-      << "PauseScale=0\r\n";
 }
 
 std::vector<LoggedRequest> ReadRequestLog(const fs::path& logFile) {

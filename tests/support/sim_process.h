@@ -45,7 +45,8 @@ std::filesystem::path SimExecutable();     // <build>/bin/zlv-sim
 std::filesystem::path BuiltReferenceDb();  // <build>/bin/db/zlv_data.db
 
 // Writes db/zlv.ini [Network] under programFolder so that all three services point at the
-// simulator, trusting its CA, with PauseScale=0. Other sections of an existing file stay.
+// simulator, trusting its CA, with PauseScale=0. Other keys and sections of an existing file
+// stay. Throws std::runtime_error when the file cannot be written.
 void PointAtSim(const std::filesystem::path& programFolder, const SimProcess& sim,
                 bool postalLookup = true);
 
