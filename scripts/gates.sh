@@ -56,8 +56,10 @@ locked() { # LABEL COMMAND...
 configure_and_build() { # DIR SANITIZERS TARGETS [CMAKE OPTION...]  (TARGETS: "" for all)
   local targets=()
   [ -n "$3" ] && read -ra targets <<<"--target $3"
-  "$root/scripts/configure.sh" "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_SANITIZE="$2" \
-    -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:4}"
+  # -O1 with line tables only: what the sanitizers need for speed and readable reports, at a
+  # fraction of a full optimised build with debug information.
+  "$root/scripts/configure.sh" "$1" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
+    -DZLV_SANITIZE="$2" -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:4}"
   locked "build $(basename "$1")" cmake --build "$1" -j"$jobs" "${targets[@]}"
 }
 

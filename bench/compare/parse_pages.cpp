@@ -49,14 +49,16 @@ void WriteResults(std::ofstream& out, const std::string& name, const Extracted& 
   if (listing) {
     out << "listing\t" << name << "\tcount\t" << e.count << "\n";
     for (const auto& [id, f] : e.shops) {
-      out << "listing\t" << name << "\tshop\t" << id << "\t" << utf8(f[zlv::CsvColumn::kShopName]) << "\t" << utf8(f[zlv::CsvColumn::kStatus])
-          << "\t" << utf8(f[zlv::CsvColumn::kMinimumOrder]) << "\t" << utf8(f[zlv::CsvColumn::kRating]) << "\t" << utf8(f[zlv::CsvColumn::kRemarks]) << "\n";
+      out << "listing\t" << name << "\tshop\t" << id << "\t" << utf8(f[CsvColumn::kShopName])
+          << "\t" << utf8(f[CsvColumn::kStatus]) << "\t" << utf8(f[CsvColumn::kMinimumOrder])
+          << "\t" << utf8(f[CsvColumn::kRating]) << "\t" << utf8(f[CsvColumn::kRemarks]) << "\n";
     }
     return;
   }
   for (int column : {1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16}) {
-    if (!e.detail[column].empty())
-      out << "detail\t" << name << "\t" << column << "\t" << utf8(e.detail[column]) << "\n";
+    const std::string& value = e.detail[static_cast<CsvColumn>(column)];
+    if (!value.empty())
+      out << "detail\t" << name << "\t" << column << "\t" << utf8(value) << "\n";
   }
 }
 
