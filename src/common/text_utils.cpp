@@ -108,6 +108,13 @@ std::string DecodeUnicodeEscapes(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    // A double-byte character is copied whole: its trail byte may be 0x5C, which is not a
+    // backslash there.
+    if (cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
     if (text[i] != '\\' || i + 1 >= text.size() || (text[i + 1] != 'u' && text[i + 1] != 'U')) {
       out.push_back(text[i++]);
       continue;

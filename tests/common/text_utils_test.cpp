@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"DecodeUnicodeEscapes", "\\u30", "0"},
         TextCase{"DecodeUnicodeEscapes", "\\uxyz", "xyz"},
         TextCase{"DecodeUnicodeEscapes", "\\u0000", "0000"},
+        TextCase{"DecodeUnicodeEscapes", "表u3042ソu0041", "表u3042ソu0041"},
+        TextCase{"DecodeUnicodeEscapes", "表\\u3042", "表あ"},
         TextCase{"ToFullWidth", "ab 1", "ａｂ　１"}, TextCase{"ToFullWidth", "ｶ", "カ"},
         TextCase{"ToFullWidth", "ｶﾞﾊﾟｳﾞﾝﾞ", "ガパヴン゛"},
         TextCase{"ToFullWidth", "東京1-2", "東京１－２"}, TextCase{"ToFullWidth", "", ""},
