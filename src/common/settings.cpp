@@ -23,9 +23,15 @@ struct Line {
   std::string eol;
 };
 
+// The UTF-8 byte-order mark an editor may put first (Windows Notepad does): not part of the
+// first line, and kept when the file is written again.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool StartsWithBom(const std::string& bytes) { return bytes.compare(0, 3, kUtf8Bom) == 0; }
+
 std::vector<Line> SplitLines(const std::string& bytes) {
   std::vector<Line> lines;
-  size_t start = 0;
+  size_t start = StartsWithBom(bytes) ? kUtf8Bom.size() : 0;
   while (start < bytes.size()) {
     size_t lf = bytes.find('\n', start);
     if (lf == std::string::npos) {
@@ -250,7 +256,7 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
     }
   }
   for (const auto& [key, value] : entries) SetValue(lines, eol, section, key, value);
-  std::string out;
+  std::string out = StartsWithBom(*bytes) ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : lines) out.append(line.text).append(line.eol);
   return ReplaceFile(file, out);
 }

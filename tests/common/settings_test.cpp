@@ -166,6 +166,18 @@ TEST(IniFile, WritesEditOnlyTheirKeyAndKeepTheLineEnds) {
   EXPECT_EQ("/tmp/sim/ca.pem", net.settings.caFile);
 }
 
+// As Windows Notepad saves it: a UTF-8 byte-order mark before the first section.
+TEST(IniFile, AByteOrderMarkIsSkippedWhenReadAndKeptWhenWritten) {
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  WriteFile(ini, "\xEF\xBB\xBF[Network]\r\nPortalRoot=https://portal.example\r\n");
+  EXPECT_EQ("https://portal.example", zlv::LoadNetworkSettings(home.path()).settings.portalRoot);
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Network", "PauseScale", "5"));
+  EXPECT_EQ("\xEF\xBB\xBF[Network]\r\nPortalRoot=https://portal.example\r\nPauseScale=5\r\n",
+            ReadFile(ini));
+  EXPECT_EQ(5, zlv::LoadNetworkSettings(home.path()).settings.pauseScale);
+}
+
 TEST(IniFile, NewFileGetsWindowsLineEndsAndRoundTrips) {
   TempDir home;
   fs::create_directories(home / "db");
