@@ -25,6 +25,9 @@ bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& line
 void RemoveResponseFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
+  std::filesystem::path part = file;
+  part += ".part";
+  std::filesystem::remove(part, ec);
 }
 
 }  // namespace zlv

@@ -11,7 +11,9 @@ namespace zlv {
 // line. Returns false (and leaves lines empty) when the file does not exist or cannot be read.
 bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
-// Removes the file if it exists, so that a failed request is never answered by an older file.
+// Removes the file if it exists, so that a failed request is never answered by an older file,
+// and the body of a transfer that never finished (file + ".part"), which a killed process
+// leaves behind.
 void RemoveResponseFile(const std::filesystem::path& file);
 
 }  // namespace zlv

@@ -106,6 +106,7 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
     return result;
   }
   const std::filesystem::path response = ResponsePath(programFolder);
+  RemoveResponseFile(response);  // what a killed rebuild left behind
   std::vector<std::string> errorList;
   try {
     store.BeginTransaction();
@@ -176,6 +177,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
     return result;
   }
   const std::filesystem::path response = ResponsePath(programFolder);
+  RemoveResponseFile(response);  // what a killed rebuild left behind
   const std::string total = std::to_string(std::size(kSupplement));
   try {
     for (const SupplementEntry& entry : kSupplement) {

@@ -73,6 +73,7 @@ void TMyThread::WaitFor() {
 
 void TMyThread::Execute() {
   running = true;
+  RemoveResponseFile(tmpFileName);  // what a killed run left behind
   RunOutcome outcome;
   try {
     const std::string problem = CheckRunConfig(config);

@@ -92,10 +92,15 @@ TEST_F(MyThreadTest, AllGenresIsOneEntryPerPostalCode) {
 TEST_F(MyThreadTest, NoTargetsLeaveTheHeaderAndNoProgressRange) {
   RunConfig config = Config();
   config.selection.areas = PrefectureSelection{{1}};
+  // Scratch files a killed run left behind go, even when the run makes no request.
+  test::WriteFile(ScratchFile(ProgramFolder()), "old answer");
+  test::WriteFile(ScratchFile(ProgramFolder()).string() + ".part", "cut body");
   Run(config);
   EXPECT_EQ(host_.unitTotal, -1);
   EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");
   EXPECT_EQ(host_.end.error, "");
+  EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+  EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder()).string() + ".part"));
 }
 
 TEST_F(MyThreadTest, ACancelEndsTheRunAfterThePairInHand) {
