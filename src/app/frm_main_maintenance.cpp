@@ -42,6 +42,10 @@ class WindowRebuildHost : public zlv::PostalRebuildHost {
 void TFrmMain::RunPostalMaintenance(bool fullRebuild) {
   Guarded([&] {
     const zlv::NetworkSettingsResult net = zlv::LoadNetworkSettings(programFolder_);
+    if (!net.rebuildError.empty()) {
+      ReportError(QStringLiteral("Error"), QString::fromStdString(net.rebuildError));
+      return;
+    }
     WindowRebuildHost host(prgBar, fullRebuild, [this](const QString& text) {
       SetStatus(text);
       lblStatus->repaint();

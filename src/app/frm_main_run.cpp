@@ -66,9 +66,9 @@ void TFrmMain::btnActionClick() {
       return;
     }
     const zlv::NetworkSettingsResult network = zlv::LoadNetworkSettings(programFolder_);
-    if (!network.error.empty() || network.settings.portalRoot.empty()) {
+    if (!network.runError.empty() || network.settings.portalRoot.empty()) {
       const std::string detail =
-          network.error.empty() ? std::string("PortalRoot is not set.") : network.error;
+          network.runError.empty() ? std::string("PortalRoot is not set.") : network.runError;
       prompts_->Information(
           this, QStringLiteral("設定エラー"),
           QStringLiteral("接続先の設定が正しくありません。\n") + QString::fromStdString(detail));

@@ -43,8 +43,8 @@ int RebuildPostalCommand(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   const NetworkSettingsResult net = LoadNetworkSettings(folder);
-  if (!net.error.empty()) {
-    std::fprintf(stderr, "zelvino-cli rebuild-postal: %s\n", net.error.c_str());
+  if (!net.rebuildError.empty()) {
+    std::fprintf(stderr, "zelvino-cli rebuild-postal: %s\n", net.rebuildError.c_str());
     return kExitFailed;
   }
   Store store(databaseFile);

@@ -144,7 +144,7 @@ int RunCommand(const std::vector<std::string>& args) {
   const fs::path databaseFile = Store::DatabasePath(home);
   if (!fs::exists(databaseFile)) return Fail("database not found: " + databaseFile.string());
   const NetworkSettingsResult settings = LoadNetworkSettings(home);
-  if (!settings.error.empty()) return Fail(settings.error);
+  if (!settings.runError.empty()) return Fail(settings.runError);
 
   RunConfig config;
   config.programFolder = home;

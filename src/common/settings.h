@@ -25,7 +25,12 @@ struct NetworkSettings {
 
 struct NetworkSettingsResult {
   NetworkSettings settings;
-  std::string error;  // empty when every key read is acceptable; else names the bad key
+  std::string error;  // empty when every key read is acceptable; else names each bad key
+  // The same for the keys a scrape run uses (PortalRoot, PostalLookupRoot, PauseScale,
+  // StallSeconds) and the keys the postal rebuild uses (PortalRoot, PostalSiteRoot,
+  // StallSeconds): a bad key blocks only the work that uses it.
+  std::string runError;
+  std::string rebuildError;
 };
 
 // Reads [Network]; a missing file or key gives the defaults. A root that is present but not

@@ -87,6 +87,33 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
   }
 }
 
+// A bad key blocks the work that uses it and no other: the rebuild never reads the lookup
+// service or the pauses, a run never the postal-code site.
+TEST(NetworkSettings, ABadKeyBlocksOnlyTheWorkThatUsesIt) {
+  struct Row {
+    const char* entry;
+    bool blocksRun, blocksRebuild;
+  };
+  const Row rows[] = {
+      {"PortalRoot=portal.example", true, true},
+      {"PostalLookupRoot=http://lookup.example", true, false},
+      {"PostalSiteRoot=zip.example", false, true},
+      {"PauseScale=-1", true, false},
+      {"StallSeconds=0", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.entry);
+    TempDir home;
+    WriteFile(home / "db/zlv.ini", std::string("[Network]\n") + row.entry + "\n");
+    const zlv::NetworkSettingsResult got = zlv::LoadNetworkSettings(home.path());
+    const std::string key = std::string(row.entry).substr(0, std::string(row.entry).find('='));
+    EXPECT_NE(std::string::npos, got.error.find(key));
+    EXPECT_EQ(row.blocksRun, got.runError.find(key) != std::string::npos) << got.runError;
+    EXPECT_EQ(row.blocksRebuild, got.rebuildError.find(key) != std::string::npos)
+        << got.rebuildError;
+  }
+}
+
 TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
   struct Row {
     const char* value;
