@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/frm_main.h"
+#include "scrape/own_files.h"
 #include "app/frm_main_guarded.h"
 #include "app/output_file_name.h"
 #include "app/run_in_flight.h"
@@ -80,6 +81,11 @@ void TFrmMain::btnActionClick() {
                                ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText()));
     if (chosen.isEmpty()) return;
     outFileName = WithCsvExtension(chosen);
+    if (const std::string problem = zlv::OwnFileProblem(programFolder_, LocalPath(outFileName));
+        !problem.empty()) {
+      prompts_->Information(this, kErrorTitle, QString::fromStdString(problem));
+      return;
+    }
     if (!DeleteExisting(LocalPath(outFileName))) {
       prompts_->Information(this, kErrorTitle,
                             QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n"

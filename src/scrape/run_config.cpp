@@ -1,5 +1,7 @@
 #include "scrape/run_config.h"
 
+#include "scrape/own_files.h"
+
 namespace zlv {
 
 std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
@@ -12,6 +14,8 @@ std::string CheckRunConfig(const RunConfig& config) {
            SettingsPath(config.programFolder).string() + ".";
   }
   if (config.outFile.empty()) return "No output file was given.";
+  if (std::string problem = OwnFileProblem(config.programFolder, config.outFile); !problem.empty())
+    return problem;
   return {};
 }
 

@@ -179,6 +179,25 @@ TEST_F(StartTest, UndeletableFileKeepsTheWindowIdle) {
   EXPECT_TRUE(std::filesystem::is_directory(home.path() / "folder.csv/inside"));
 }
 
+// A name that leads to one of the program's own files (here a link to the database) is
+// refused after the dialog, before anything is deleted.
+TEST_F(StartTest, TheProgramsOwnFilesAreNeverTheOutput) {
+  SelectSmallTarget();
+  const std::filesystem::path database = home.path() / "db" / "zlv_data.db";
+  const std::string before = ReadFile(database);
+  std::filesystem::create_symlink(database, home.path() / "list.csv");
+  prompts->AnswerSave(InHome("list.csv"));
+  window->btnAction->click();
+  ASSERT_EQ(prompts->Messages().size(), 1u);
+  EXPECT_NE(prompts->Messages()[0].find("このプログラムが使うファイルのため指定できません"),
+            std::string::npos)
+      << prompts->Messages()[0];
+  EXPECT_FALSE(window->WorkerAlive());
+  EXPECT_TRUE(window->btnAction->isEnabled());
+  EXPECT_EQ(ReadFile(database), before);
+  EXPECT_TRUE(std::filesystem::is_symlink(home.path() / "list.csv"));
+}
+
 // The run's own failures reach the user as a message instead of the end question.
 TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   SelectSmallTarget();

@@ -103,6 +103,28 @@ TEST_F(CliUsage, AnOutputNameThatIsNotAFileIsNeverRemoved) {
   EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
 }
 
+// The program's own files are never the output: each is refused before anything is touched,
+// also when reached through a link or a detour in the path.
+TEST_F(CliUsage, TheProgramsOwnFilesAreNeverTheOutput) {
+  StartSim();
+  const std::string database = ReadFile(Home() / "db" / "zlv_data.db");
+  const std::string settings = ReadFile(Home() / "db" / "zlv.ini");
+  fs::create_symlink(Home() / "db" / "zlv.ini", Home() / "link.csv");
+  for (const fs::path& out : {Home() / "db" / "zlv_data.db", Home() / "db" / ".." / "db" / "zlv.ini",
+                              Home() / "link.csv", Home() / "db" / "tmp.dat", Home() / "err.txt"}) {
+    SCOPED_TRACE(out.string());
+    const CliResult r = RunCli({"run", "--home", Home().string(), "--prefs", "13",
+                                "--all-genres", "--keep-history", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("このプログラムが使うファイルのため指定できません"), std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(ReadFile(Home() / "db" / "zlv_data.db"), database);
+  EXPECT_EQ(ReadFile(Home() / "db" / "zlv.ini"), settings);
+  EXPECT_FALSE(fs::exists(Home() / "err.txt"));
+  EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
+}
+
 TEST_F(CliUsage, AMissingDatabaseIsAFailureToStart) {
   const TempDir empty;
   const CliResult r = RunCli({"run", "--home", empty.path().string(), "--prefs", "13",
