@@ -37,9 +37,10 @@ bool WindowRunHost::CheckShopKnown(const std::string& shopId) {
   return known;
 }
 
-std::string WindowRunHost::LookupAreaName(const std::string& address) {
+std::string WindowRunHost::LookupAreaName(const std::string& address,
+                                          const std::string& walkedAreaName) {
   std::string areaName;
-  call_.Run([&] { areaName = StoreRunHost::LookupAreaName(address); });
+  call_.Run([&] { areaName = StoreRunHost::LookupAreaName(address, walkedAreaName); });
   return areaName;
 }
 

@@ -163,7 +163,8 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
     if (Terminated()) return;
     if (!requestedListings.FirstRequest(address.address, genre)) continue;
     ScrapeShopList(ListingPath(address.areaCode, genre),
-                   address.address + kSeparator + GenreLabel(genre), GenreLabel(genre));
+                   {address.address + kSeparator + GenreLabel(genre), GenreLabel(genre),
+                    target.areaName});
   }
   if (!answer.failed || (answer.failedItem > 0 && Terminated())) return;
   ShowShopProgress(target.areaName + target.cityName + kSeparator + GenreLabel(genre), 0, 0);
@@ -171,8 +172,8 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
 
 // ---- The listing page of one delivery address (and genre), and the de-duplication of its shops
 
-void TMyThread::ScrapeShopList(const std::string& listingPath, const std::string& statusText,
-                               const std::string& genreLabel) {
+void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingContext& listing) {
+  const std::string& statusText = listing.statusText;
   const PagePieces pieces(
       GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath), kListingPauseMs));
   // Only this one page of the listing is read; there is no paging.
@@ -186,8 +187,7 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const std::string
                    [&](const std::string& shopId, std::size_t k) {
                      ShowShopProgress(statusText, shopIndex, shopCount);
                      if (CheckShopKnown(shopId)) return;
-                     ScrapeShopDetail(shopId, genreLabel,
-                                      ReadShopBlock(pieces, k, &terminated));
+                     ScrapeShopDetail(shopId, listing, ReadShopBlock(pieces, k, &terminated));
                    });
 }
 
@@ -200,25 +200,27 @@ bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckSho
 
 // ---- The detail page of one new shop, its postal code, and its record
 
-void TMyThread::ScrapeShopDetail(const std::string& shopId, const std::string& genreLabel,
+void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
                                  CsvFields fields) {
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
   const std::vector<std::string> lines = GetAndRead(url, kDetailPauseMs);
   if (!lines.empty()) {
     ParseDetailPage(
         PagePieces(lines), fields,
-        [this](const std::string& address) { return LookupAreaName(address); }, &terminated);
+        [&](const std::string& address) { return LookupAreaName(address, listing.walkedAreaName); },
+        &terminated);
   }
   const std::string& address = fields[CsvColumn::kAddress];
   if (!address.empty() && !Terminated()) fields[CsvColumn::kPostalCode] = FindShopPostalCode(address);
   fields[CsvColumn::kShopId] = shopId;
   fields[CsvColumn::kDetailUrl] = url;
-  AppendGenreLabel(fields[CsvColumn::kGenre], genreLabel);
+  AppendGenreLabel(fields[CsvColumn::kGenre], listing.genreLabel);
   WriteRecord(fields);
 }
 
-std::string TMyThread::LookupAreaName(const std::string& address) {
-  return host.LookupAreaName(address);
+std::string TMyThread::LookupAreaName(const std::string& address,
+                                      const std::string& walkedAreaName) {
+  return host.LookupAreaName(address, walkedAreaName);
 }
 
 std::string TMyThread::FindShopPostalCode(const std::string& address) {

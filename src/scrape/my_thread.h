@@ -27,6 +27,14 @@
 
 namespace zlv {
 
+// What the shops of one listing share: the status line's text, the genre label their records
+// get, and the prefecture of the postal code being walked (for cities of the same name).
+struct ListingContext {
+  std::string statusText;
+  std::string genreLabel;
+  std::string walkedAreaName;
+};
+
 class TMyThread {
  public:
   // Requests go to the web through config.network.
@@ -63,14 +71,13 @@ class TMyThread {
   // Postal code to delivery addresses
   void ResolvePostalCode(const TargetRow& target, int genre);
   // Listing and de-duplication
-  void ScrapeShopList(const std::string& listingPath, const std::string& statusText,
-                      const std::string& genreLabel);
+  void ScrapeShopList(const std::string& listingPath, const ListingContext& listing);
   void ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount);
   bool CheckShopKnown(const std::string& shopId);
   // Detail page, address completion, postal code and the record
-  void ScrapeShopDetail(const std::string& shopId, const std::string& genreLabel,
+  void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
                         CsvFields fields);
-  std::string LookupAreaName(const std::string& address);
+  std::string LookupAreaName(const std::string& address, const std::string& walkedAreaName);
   std::string FindShopPostalCode(const std::string& address);
   void WriteRecord(const CsvFields& fields);
 

@@ -48,8 +48,11 @@ class RunHost {
   virtual void ShowShopProgress(const std::string& statusLine) = 0;
   // Looks the shop ID up in the output history and records it when new; true when known.
   virtual bool CheckShopKnown(const std::string& shopId) = 0;
-  // Prefecture name to put before an address that starts with a city; empty for none.
-  virtual std::string LookupAreaName(const std::string& address) = 0;
+  // Prefecture name to put before an address that starts with a city; empty for none. When
+  // cities of several prefectures bear that name, walkedAreaName (the prefecture of the
+  // postal code being walked) if it is one of them, else the one of the lowest key.
+  virtual std::string LookupAreaName(const std::string& address,
+                                     const std::string& walkedAreaName) = 0;
   // The end of the run; the last call the worker makes.
   virtual void NotifyEnd(const RunOutcome& outcome) = 0;
 };

@@ -1,5 +1,7 @@
 #include "scrape/store_run_host.h"
 
+#include <algorithm>
+
 #include "scrape/address_completion.h"
 
 namespace zlv {
@@ -20,10 +22,14 @@ bool StoreRunHost::CheckShopKnown(const std::string& shopId) {
   return false;
 }
 
-std::string StoreRunHost::LookupAreaName(const std::string& address) {
+std::string StoreRunHost::LookupAreaName(const std::string& address,
+                                         const std::string& walkedAreaName) {
   const std::string cityPart = CityPartOf(address);
   if (cityPart.empty()) return {};
-  return store_.LookupAreaName(cityPart).value_or(std::string());
+  const std::vector<std::string> names = store_.LookupAreaNames(cityPart);
+  if (names.empty()) return {};
+  if (std::find(names.begin(), names.end(), walkedAreaName) != names.end()) return walkedAreaName;
+  return names.front();
 }
 
 }  // namespace zlv

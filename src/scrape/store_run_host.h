@@ -18,7 +18,8 @@ class StoreRunHost : public RunHost {
 
   std::vector<TargetRow> SelectTargets(const RunSelection& selection) override;
   bool CheckShopKnown(const std::string& shopId) override;
-  std::string LookupAreaName(const std::string& address) override;
+  std::string LookupAreaName(const std::string& address,
+                             const std::string& walkedAreaName) override;
 
  protected:
   Store& store_;

@@ -166,14 +166,21 @@ std::vector<TargetRow> Store::TargetsByCity(int areaKey,
 }
 
 std::optional<std::string> Store::LookupAreaName(std::string_view cityPart) {
-  // Ordered so that a name two prefectures share always gives the same answer.
+  const std::vector<std::string> names = LookupAreaNames(cityPart);
+  if (names.empty()) return std::nullopt;
+  return names.front();
+}
+
+std::vector<std::string> Store::LookupAreaNames(std::string_view cityPart) {
+  // Ordered so that a name two prefectures share always gives the same answers.
   SqliteStatement query(Db(),
                         "SELECT T01_AREA.AreaName FROM T01_AREA INNER JOIN T02_CITY ON "
                         "T01_AREA.AreaKey = T02_CITY.AreaKey WHERE T02_CITY.CityName LIKE ? "
-                        "ESCAPE '\\' ORDER BY T02_CITY.AreaKey, T02_CITY.CityKey LIMIT 1");
+                        "ESCAPE '\\' ORDER BY T02_CITY.AreaKey, T02_CITY.CityKey");
   query.Bind(1, PrefixPattern(cp932::ToUtf8(cityPart)));
-  if (!query.Step()) return std::nullopt;
-  return cp932::FromUtf8(query.ColumnText(0));
+  std::vector<std::string> names;
+  while (query.Step()) names.push_back(cp932::FromUtf8(query.ColumnText(0)));
+  return names;
 }
 
 bool Store::ShopKnown(std::string_view shopId) {

@@ -44,6 +44,8 @@ class Store {
                                        const std::vector<std::string>& cityNames);  // 5
   // 6: prefecture of the first city whose name begins with cityPart; nullopt when none.
   std::optional<std::string> LookupAreaName(std::string_view cityPart);
+  // Every prefecture with a city beginning with cityPart, in key order.
+  std::vector<std::string> LookupAreaNames(std::string_view cityPart);
   bool ShopKnown(std::string_view shopId);   // 7
   void InsertShop(std::string_view shopId);  // 8
   void ClearPostalCodes();                   // 9

@@ -18,12 +18,14 @@ class ScrapeDbFixture : public ::testing::Test {
     std::filesystem::create_directories(dir_.path() / "db");
     Store::CreateSchema(DatabaseFile());
     Exec(
-        "INSERT INTO T01_AREA VALUES (13, '東京都'), (14, '神奈川県'), (27, '大阪府');"
+        "INSERT INTO T01_AREA VALUES (13, '東京都'), (14, '神奈川県'), (27, '大阪府'),"
+        " (34, '広島県');"
         "INSERT INTO T02_CITY VALUES (13, 1, '千代田区'), (13, 2, '府中市'), (14, 1, '横浜市中区'),"
-        " (27, 1, '大阪市北区'), (27, 2, '府中町');"
+        " (27, 1, '大阪市北区'), (27, 2, '府中町'), (34, 1, '府中市');"
         "INSERT INTO T03_POST (AreaKey, CityKey, PostNum, AddressCheck) VALUES"
         " (14, 1, '2310001', 0), (13, 1, '1000001', 0), (13, 1, '1000002', 1),"
-        " (13, 2, '1830001', 0), (27, 1, '5300001', 0), (13, 1, '1000003', 0);");
+        " (13, 2, '1830001', 0), (27, 1, '5300001', 0), (13, 1, '1000003', 0),"
+        " (34, 1, '7260001', 0);");
   }
 
   std::filesystem::path ProgramFolder() const { return dir_.path(); }

@@ -72,7 +72,17 @@ TEST_F(StoreRunHostTest, PrefectureIsFoundForAddressesStartingWithACity) {
       {"名古屋市中区栄1-1", ""},           {"千代田", ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Utf8(host_.LookupAreaName(Sjis(c.address))), c.prefecture) << c.address;
+    EXPECT_EQ(Utf8(host_.LookupAreaName(Sjis(c.address), "")), c.prefecture) << c.address;
+}
+
+// 府中市 is a city of 東京都 and of 広島県: the prefecture being walked decides, when it is one
+// of them; otherwise the lowest key, as for any address.
+TEST_F(StoreRunHostTest, ACityNameOfSeveralPrefecturesTakesTheWalkedOne) {
+  const std::string address = Sjis("府中市府川町1-1");
+  EXPECT_EQ(Utf8(host_.LookupAreaName(address, Sjis("広島県"))), "広島県");
+  EXPECT_EQ(Utf8(host_.LookupAreaName(address, Sjis("東京都"))), "東京都");
+  EXPECT_EQ(Utf8(host_.LookupAreaName(address, Sjis("大阪府"))), "東京都");
+  EXPECT_EQ(Utf8(host_.LookupAreaName(Sjis("横浜市中区山下町1-1"), Sjis("広島県"))), "神奈川県");
 }
 
 }  // namespace

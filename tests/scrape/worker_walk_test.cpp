@@ -217,5 +217,24 @@ TEST_F(WorkerWalkTest, TheGenreLabelIsTheListingsGenreWhateverTheAddressHolds) {
   EXPECT_EQ(host_.statusLines.back(), "東京都千代田区A-1ビル - " + Utf8(GenreLabel(5)) + " 取得中 (1/1)");
 }
 
+// A detail address that starts with 府中市 (a city of 東京都 and of 広島県) gets the prefecture
+// of the postal code walked, not the lowest key.
+TEST_F(WorkerWalkTest, ACityOfTwoPrefecturesGetsThePrefectureBeingWalked) {
+  config_.selection.areas = CitySelection{34, {Sjis("府中市")}};  // 7260001
+  config_.network.postalLookupRoot.clear();
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=7260001") {
+      return "{\"status\":1," + Region("広島県府中市府川町") + ",\"list\":[" +
+             Place("C1", "丁目無し") + "]}\n";
+    }
+    if (r == ListingUrl("C1")) return Listing({{"31", "一覧31"}});
+    if (r == DetailUrl("31")) return Detail("31", "府中市府川町1-1");
+    return std::nullopt;
+  };
+  Run();
+  EXPECT_EQ(Written(config_.outFile),
+            std::vector<std::string>{"31|詳細の店名31|全ジャンル||広島県府中市府川町1-1"});
+}
+
 }  // namespace
 }  // namespace zlv
