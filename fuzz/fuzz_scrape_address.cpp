@@ -9,21 +9,22 @@
 #include "fuzz_support.h"
 #include "scrape/address_answer.h"
 #include "scrape/genre_codes.h"
-#include "scrape/requested_listings.h"
+#include "scrape/listing_memory.h"
 
 namespace {
 
 void Walk(const zlv::AddressAnswer& answer, int genre) {
-  zlv::RequestedListings requested;
+  zlv::ListingMemory read;
   for (const zlv::DeliveryAddress& address : answer.addresses) {
     if (address.areaCode.empty()) __builtin_trap();
     if (answer.failed && address.item >= answer.failedItem) __builtin_trap();
-    if (!requested.FirstRequest(address.address, genre)) continue;
     const std::string path = genre == zlv::kAllGenres
                                  ? address.areaCode
                                  : address.areaCode + "/" + zlv::GetGenreCode(genre);
+    if (read.AlreadyRead(path)) continue;
     zlv::endpoints::ListingUrl("https://127.0.0.1:1", path);
-    if (requested.FirstRequest(address.address, genre)) __builtin_trap();
+    read.MarkRead(path);
+    if (!read.AlreadyRead(path)) __builtin_trap();
   }
 }
 

@@ -45,7 +45,8 @@ std::vector<ShopRecord> ExpectedRecords(const World& world, const Selection& sel
   genres.erase(std::unique(genres.begin(), genres.end()), genres.end());
   if (genres.empty() || genres.front() < 0) genres = {-1};
 
-  std::set<std::pair<std::string, int>> requested;
+  std::set<std::string> read;  // listings by path: read once each; in a run without faults
+                               // every listing request is answered
   std::set<std::string> seen = options.knownShops;
   std::vector<ShopRecord> records;
   for (std::size_t row : TargetRows(world.data(), selection)) {
@@ -56,8 +57,9 @@ std::vector<ShopRecord> ExpectedRecords(const World& world, const Selection& sel
       const std::string label =
           genre < 0 ? "全ジャンル" : std::string(kGenres[static_cast<std::size_t>(genre)].name);
       for (const DeliveryArea& area : answer->areas) {
-        std::string sub = area.subArea == "丁目無し" ? "" : area.subArea;
-        if (!requested.insert({answer->region + sub, genre}).second) continue;
+        std::string path = area.areaCode;
+        if (genre >= 0) path += "/" + std::string(kGenres[static_cast<std::size_t>(genre)].code);
+        if (!read.insert(path).second) continue;
         const std::optional<AreaRef> listed = world.ParseAreaCode(area.areaCode);
         if (!listed) continue;
         const std::size_t city = world.data().posts()[listed->row].city;

@@ -13,15 +13,20 @@ std::string Between(const std::string& text, const std::string& prefix, const st
 // The outcomes of one kind of request, consumed in order.
 class Outcomes {
  public:
+  struct Outcome {
+    bool failed = true;     // any fault but "slow"
+    bool answered = false;  // a response came, whatever its status or body
+  };
   Outcomes(const std::vector<test::LoggedRequest>& log, const std::string& kind) {
     for (const test::LoggedRequest& r : log) {
-      if (Classify(r).kind == kind) failed_.push_back(Failed(r));
+      if (Classify(r).kind == kind) outcomes_.push_back({Failed(r), Answered(r)});
     }
   }
-  bool NextFailed() { return next_ < failed_.size() ? failed_[next_++] : true; }
+  Outcome Next() { return next_ < outcomes_.size() ? outcomes_[next_++] : Outcome{}; }
+  bool NextFailed() { return Next().failed; }
 
  private:
-  std::vector<bool> failed_;
+  std::vector<Outcome> outcomes_;
   std::size_t next_ = 0;
 };
 
@@ -29,6 +34,10 @@ class Outcomes {
 
 bool Failed(const test::LoggedRequest& request) {
   return request.fault != "none" && request.fault != "slow";
+}
+
+bool Answered(const test::LoggedRequest& request) {
+  return request.fault != "drop" && request.fault != "cut" && request.fault != "stall";
 }
 
 WalkedRequest Classify(const test::LoggedRequest& r) {
@@ -44,7 +53,7 @@ FaultedWalk ReplayWalk(const sim::World& world, const sim::Selection& selection,
                        const std::vector<test::LoggedRequest>& log) {
   FaultedWalk walk;
   Outcomes answers(log, "address"), listings(log, "listing"), details(log, "detail");
-  std::set<std::string> requested;  // whole-genre run: one listing per address
+  std::set<std::string> read;  // listings by path, once answered (whole-genre run)
   std::set<std::string> seen;
   for (std::size_t row : sim::TargetRows(world.data(), selection)) {
     const std::string& postNum = world.data().posts()[row].postNum;
@@ -53,10 +62,11 @@ FaultedWalk ReplayWalk(const sim::World& world, const sim::Selection& selection,
     const std::optional<sim::AddressAnswer> answer = world.Answer(postNum);
     if (!answer || answer->failure) continue;
     for (const sim::DeliveryArea& area : answer->areas) {
-      const std::string sub = area.subArea == "丁目無し" ? "" : area.subArea;
-      if (!requested.insert(answer->region + sub).second) continue;
+      if (read.count(area.areaCode)) continue;
       walk.requests.push_back({"listing", area.areaCode});
-      if (listings.NextFailed()) continue;
+      const Outcomes::Outcome listing = listings.Next();
+      if (listing.answered) read.insert(area.areaCode);
+      if (listing.failed) continue;
       const std::optional<sim::AreaRef> listed = world.ParseAreaCode(area.areaCode);
       if (!listed) continue;
       const std::size_t city = world.data().posts()[listed->row].city;

@@ -1,6 +1,6 @@
 // The requests a whole-genre run must make when some of the simulator's answers fail, and the
 // shops it can reach through the answers that did not: the run's walk (targets → address
-// answer → each new address's listing → each new shop's detail page), replayed against the
+// answer → each listing not read yet → each new shop's detail page), replayed against the
 // simulator's world with the failed requests taken from its request log.
 #pragma once
 
@@ -27,6 +27,9 @@ struct FaultedWalk {
 
 // A logged request failed when the simulator applied any fault but "slow".
 bool Failed(const test::LoggedRequest& request);
+// A response came (the run has a response file) unless the connection was dropped, the body
+// cut short or the answer stalled.
+bool Answered(const test::LoggedRequest& request);
 
 // Replays the walk; the i-th request of a kind takes its outcome from the i-th logged request
 // of that kind (a log with fewer requests than the walk needs counts the rest as failed).

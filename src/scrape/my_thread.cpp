@@ -94,7 +94,7 @@ void TMyThread::Execute() {
 }
 
 void TMyThread::RunScrape() {
-  requestedListings.Clear();
+  listingMemory.Clear();
   rowsWritten = 0;
   if (!outFile.Open(config.outFile))
     throw RunFailure(FileProblem("Could not create the output file", config.outFile, errno));
@@ -161,8 +161,9 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
   // failure at piece i is reached only when no request came in before it.
   for (const DeliveryAddress& address : answer.addresses) {
     if (Terminated()) return;
-    if (!requestedListings.FirstRequest(address.address, genre)) continue;
-    ScrapeShopList(ListingPath(address.areaCode, genre),
+    const std::string listingPath = ListingPath(address.areaCode, genre);
+    if (listingMemory.AlreadyRead(listingPath)) continue;
+    ScrapeShopList(listingPath,
                    {address.address + kSeparator + GenreLabel(genre), GenreLabel(genre),
                     target.areaName});
   }
@@ -174,8 +175,10 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
 
 void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingContext& listing) {
   const std::string& statusText = listing.statusText;
-  const PagePieces pieces(
-      GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath), kListingPauseMs));
+  bool answered = false;
+  const PagePieces pieces(GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath),
+                                     kListingPauseMs, &answered));
+  if (answered) listingMemory.MarkRead(listingPath);
   // Only this one page of the listing is read; there is no paging.
   const int shopCount = ParseShopCount(pieces, &terminated);
   int shopIndex = 0;
@@ -246,12 +249,14 @@ void TMyThread::WriteRecord(const CsvFields& fields) {
 
 // ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back
 
-std::vector<std::string> TMyThread::GetAndRead(const std::string& url, int pauseMs) {
+std::vector<std::string> TMyThread::GetAndRead(const std::string& url, int pauseMs,
+                                               bool* answered) {
   RemoveResponseFile(tmpFileName);
   fetcher.GetHtml(url, tmpFileName);
   Pause(pauseMs);
   std::vector<std::string> lines;
-  LoadLines(tmpFileName, lines);
+  const bool loaded = LoadLines(tmpFileName, lines);
+  if (answered) *answered = loaded;
   return lines;
 }
 

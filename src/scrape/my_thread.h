@@ -21,7 +21,7 @@
 #include "common/fetch.h"
 #include "scrape/cancel_flag.h"
 #include "scrape/csv_file.h"
-#include "scrape/requested_listings.h"
+#include "scrape/listing_memory.h"
 #include "scrape/run_config.h"
 #include "scrape/run_host.h"
 
@@ -84,7 +84,9 @@ class TMyThread {
   // Requests: each removes the scratch file first, so a failed request is never answered by
   // an earlier response; then the caller's fixed pause, then the lines read back (empty when
   // the request failed).
-  std::vector<std::string> GetAndRead(const std::string& url, int pauseMs);
+  // answered (when given) tells whether a response came at all.
+  std::vector<std::string> GetAndRead(const std::string& url, int pauseMs,
+                                      bool* answered = nullptr);
   std::vector<std::string> PostAndRead(const std::string& body, int pauseMs);
   void Pause(int baseMs);
 
@@ -96,9 +98,8 @@ class TMyThread {
   // Run state
   std::filesystem::path tmpFileName;  // db/tmp.dat under the program folder
   CsvFile outFile;
-  // In place of a single remembered last address: every listing of this run, so that each
-  // genre entry reads each address once.
-  RequestedListings requestedListings;
+  // In place of a single remembered last address: every listing this run has read.
+  ListingMemory listingMemory;
   int rowsWritten = 0;
 
   std::atomic<bool> running{false};

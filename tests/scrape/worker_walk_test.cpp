@@ -180,6 +180,35 @@ TEST_F(WorkerWalkTest, AFailedAddressAnswerCostsOnlyItsPostalCode) {
                                       "12|一覧12|全ジャンル||"}));
 }
 
+// The listing memory is the listing's own: one address text under two area codes reads both,
+// another text under an area code already read reads nothing, and a listing whose request
+// failed is asked for again when the walk meets it again.
+TEST_F(WorkerWalkTest, ListingsAreRememberedByAreaCodeOnceRead) {
+  config_.network.postalLookupRoot.clear();
+  int askedA5 = 0;
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=1000001") {
+      return "{\"status\":1," + Region("東京都千代田区丸の内") + ",\"list\":[" +
+             Place("A1", "一丁目") + "," + Place("A5", "一丁目") + "]}\n";
+    }
+    if (r == "POST &zip=1000003") {
+      return "{\"status\":1," + Region("東京都千代田区大手町") + ",\"list\":[" +
+             Place("A1", "一丁目") + "," + Place("A5", "二丁目") + "]}\n";
+    }
+    if (r == ListingUrl("A1")) return Listing({{"11", "一覧11"}});
+    if (r == ListingUrl("A5") && ++askedA5 > 1) return Listing({{"15", "一覧15"}});
+    if (r == DetailUrl("11")) return Detail("11", "東京都千代田区丸の内1-1");
+    if (r == DetailUrl("15")) return Detail("15", "東京都千代田区大手町2-2");
+    return std::nullopt;
+  };
+  Run();
+  EXPECT_EQ(fetcher_.requests,
+            (std::vector<std::string>{"POST &zip=1000001", ListingUrl("A1"), DetailUrl("11"),
+                                      ListingUrl("A5"), "POST &zip=1000003", ListingUrl("A5"),
+                                      DetailUrl("15")}));
+  EXPECT_EQ(Written(config_.outFile).size(), 2u);
+}
+
 // A cancel while a detail page is requested: that shop is still written, with its listing
 // block (the page is not read once the cancel came), and no request follows.
 TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore) {
