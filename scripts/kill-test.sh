@@ -4,11 +4,11 @@
 #   - the killed run's CSV parses as whole records: every line ends CR LF and is 20 quoted
 #     values (an empty or missing file counts as whole: the kill came before the header);
 #   - a rerun with --keep-history finishes, and its file is whole too;
-#   - no shop is written twice, within either file or across both, and every record is the
-#     ground truth's record for its shop;
-#   - together the two files hold every shop of the truth but at most one: the shop the run
-#     had in hand when it was killed is already in the history (it goes there when first
-#     seen, before its detail page) and so is skipped by the rerun.
+#   - no shop is written twice within either file, and every record is the ground truth's
+#     record for its shop;
+#   - together the two files hold every shop of the truth: a shop goes into the history only
+#     once its record is on the disk, so the rerun collects whatever the kill cut off. At most
+#     one shop is in both files: one killed between its record and its history row.
 # A first, uninterrupted run must equal the truth byte for byte; its time bounds the kills.
 # Usage: scripts/kill-test.sh [ROUNDS]
 # Environment: ZLV_QUALITY_BUILD (default build-quality), ZLV_REFDATA_DIR, ZLV_KILL_SEED
@@ -94,14 +94,18 @@ for round in $(seq "$rounds"); do
   touch "$work/killed.csv"
   tail -n +2 "$work/killed.csv" >"$work/records"
   tail -n +2 "$work/rerun.csv" >>"$work/records"
-  twice=$(cut -d'"' -f2 "$work/records" | sort | uniq -d | head -n 3)
-  [ -z "$twice" ] || fail "$round" "written twice: $twice"
+  for file in "$work/killed.csv" "$work/rerun.csv"; do
+    twice=$(tail -n +2 "$file" | cut -d'"' -f2 | sort | uniq -d | head -n 3)
+    [ -z "$twice" ] || fail "$round" "written twice in $(basename "$file"): $twice"
+  done
+  both=$(cut -d'"' -f2 "$work/records" | sort | uniq -d | wc -l)
+  [ "$both" -le 1 ] || fail "$round" "$both shops in both files"
   foreign=$(grep -Fxvc -f "$work/truth.csv" "$work/records" || true)
   [ "$foreign" -eq 0 ] || fail "$round" "$foreign records differ from the truth"
   killed_rows=$(($(wc -l <"$work/killed.csv") > 0 ? $(wc -l <"$work/killed.csv") - 1 : 0))
-  total=$(wc -l <"$work/records")
-  [ "$total" -ge $((shops - 1)) ] || fail "$round" "only $total of $shops shops written"
+  distinct=$(cut -d'"' -f2 "$work/records" | sort -u | wc -l)
+  [ "$distinct" -eq "$shops" ] || fail "$round" "only $distinct of $shops shops written"
   echo "kill-test: round $round: killed at ${moment} ms with $killed_rows records;" \
-    "rerun added $((total - killed_rows)); $((shops - total)) lost" >&2
+    "rerun added $(($(wc -l <"$work/records") - killed_rows)); $both in both files; none lost" >&2
 done
 echo "kill-test: $rounds rounds clean" >&2

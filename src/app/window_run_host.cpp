@@ -37,6 +37,10 @@ bool WindowRunHost::CheckShopKnown(const std::string& shopId) {
   return known;
 }
 
+void WindowRunHost::RecordShopWritten(const std::string& shopId) {
+  call_.Run([&] { StoreRunHost::RecordShopWritten(shopId); });
+}
+
 std::string WindowRunHost::LookupAreaName(const std::string& address,
                                           const std::string& walkedAreaName) {
   std::string areaName;

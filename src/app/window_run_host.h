@@ -21,6 +21,7 @@ class WindowRunHost : public zlv::StoreRunHost {
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;
   bool CheckShopKnown(const std::string& shopId) override;
+  void RecordShopWritten(const std::string& shopId) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
   void NotifyEnd(const zlv::RunOutcome& outcome) override;

@@ -1,5 +1,8 @@
 #include "scrape/csv_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,7 @@ CsvFile::~CsvFile() { Close(); }
 
 bool CsvFile::Open(const std::filesystem::path& file) {
   Close();
+  wholeBytes_ = 0;
   stream_ = std::fopen(file.c_str(), "wb");
   // Unbuffered: every line reaches the file in one write of its own.
   if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);
@@ -56,7 +60,22 @@ bool CsvFile::WriteCsvRecord(const CsvFields& fields) { return WriteLine(CsvReco
 bool CsvFile::WriteLine(const std::string& line) {
   if (!stream_) return false;
   const std::string bytes = line + "\r\n";
-  return std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size();
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size()) {
+    wholeBytes_ += static_cast<long>(bytes.size());
+    return true;
+  }
+  // Part of the line may have reached the file: cut it back to its last whole line, so that
+  // the file never ends in a torn record (a device such as /dev/full has nothing to cut).
+  const int error = errno;
+  if (::ftruncate(::fileno(stream_), wholeBytes_) == 0) std::fseek(stream_, wholeBytes_, SEEK_SET);
+  errno = error;
+  return false;
+}
+
+bool CsvFile::SyncToDisk() {
+  if (!stream_) return false;
+  // A file that cannot be synced at all (not a disk file) has nothing more to flush.
+  return ::fsync(::fileno(stream_)) == 0 || errno == EINVAL;
 }
 
 bool CsvFile::Close() {

@@ -29,15 +29,19 @@ class CsvFile {
   // Creates (truncates) the file; false when it cannot be created.
   bool Open(const std::filesystem::path& file);
   bool IsOpen() const { return stream_ != nullptr; }
-  // Each returns false when the line could not be written whole.
+  // Each returns false when the line could not be written whole; the file is then cut back to
+  // the end of its last whole line.
   bool WriteCsvHeader();
   bool WriteCsvRecord(const CsvFields& fields);
+  // Flushes what was written to the disk itself; false when the system could not.
+  bool SyncToDisk();
   // False when closing failed (data not all on disk).
   bool Close();
 
  private:
   bool WriteLine(const std::string& line);
   std::FILE* stream_ = nullptr;
+  long wholeBytes_ = 0;  // the file's size up to the end of its last whole line
 };
 
 }  // namespace zlv

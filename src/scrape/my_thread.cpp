@@ -95,6 +95,7 @@ void TMyThread::Execute() {
 
 void TMyThread::RunScrape() {
   listingMemory.Clear();
+  shopsSeen.clear();
   rowsWritten = 0;
   if (!outFile.Open(config.outFile))
     throw RunFailure(FileProblem("Could not create the output file", config.outFile, errno));
@@ -189,7 +190,7 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
   WalkListingShops(pieces, shopCount, shopIndex, &terminated,
                    [&](const std::string& shopId, std::size_t k) {
                      ShowShopProgress(statusText, shopIndex, shopCount);
-                     if (CheckShopKnown(shopId)) return;
+                     if (!shopsSeen.insert(shopId).second || CheckShopKnown(shopId)) return;
                      ScrapeShopDetail(shopId, listing, ReadShopBlock(pieces, k, &terminated));
                    });
 }
@@ -198,7 +199,7 @@ void TMyThread::ShowShopProgress(const std::string& statusText, int shopIndex, i
   host.ShowShopProgress(StatusLine(statusText, shopIndex, shopCount));
 }
 
-// The shop is recorded as written the moment it is first seen, before its detail page.
+// Only a shop whose record was written is in the history (WriteRecord puts it there).
 bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckShopKnown(shopId); }
 
 // ---- The detail page of one new shop, its postal code, and its record
@@ -238,13 +239,16 @@ std::string TMyThread::FindShopPostalCode(const std::string& address) {
   return PostalCodeFromAnswer(lines.front());
 }
 
+// The history claims a shop only once its whole record is on the disk: a shop whose record was
+// not written (a kill, a failed write) is collected by the next run.
 void TMyThread::WriteRecord(const CsvFields& fields) {
-  if (!outFile.WriteCsvRecord(fields)) {
+  if (!outFile.WriteCsvRecord(fields) || !outFile.SyncToDisk()) {
     throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno) +
                      " (the run stopped; " + std::to_string(rowsWritten) +
                      " records were written before)");
   }
   ++rowsWritten;
+  host.RecordShopWritten(fields[CsvColumn::kShopId]);
 }
 
 // ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +101,9 @@ class TMyThread {
   CsvFile outFile;
   // In place of a single remembered last address: every listing this run has read.
   ListingMemory listingMemory;
+  // Every shop this run has met: a shop in several listings is read once, whether or not its
+  // record made it into the history.
+  std::set<std::string> shopsSeen;
   int rowsWritten = 0;
 
   std::atomic<bool> running{false};

@@ -46,8 +46,10 @@ class RunHost {
   virtual void StepProgress() = 0;
   // The finished status line (text, counts) for the status label.
   virtual void ShowShopProgress(const std::string& statusLine) = 0;
-  // Looks the shop ID up in the output history and records it when new; true when known.
+  // True when the shop ID is in the output history (a shop written before).
   virtual bool CheckShopKnown(const std::string& shopId) = 0;
+  // Puts the shop ID into the output history; called once its record is on the disk.
+  virtual void RecordShopWritten(const std::string& shopId) = 0;
   // Prefecture name to put before an address that starts with a city; empty for none. When
   // cities of several prefectures bear that name, walkedAreaName (the prefecture of the
   // postal code being walked) if it is one of them, else the one of the lowest key.

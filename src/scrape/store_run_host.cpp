@@ -16,10 +16,10 @@ std::vector<TargetRow> StoreRunHost::SelectTargets(const RunSelection& selection
   return store_.TargetsByCity(cities.prefectureKey, cities.names);
 }
 
-bool StoreRunHost::CheckShopKnown(const std::string& shopId) {
-  if (store_.ShopKnown(shopId)) return true;
-  store_.InsertShop(shopId);
-  return false;
+bool StoreRunHost::CheckShopKnown(const std::string& shopId) { return store_.ShopKnown(shopId); }
+
+void StoreRunHost::RecordShopWritten(const std::string& shopId) {
+  if (!store_.ShopKnown(shopId)) store_.InsertShop(shopId);
 }
 
 std::string StoreRunHost::LookupAreaName(const std::string& address,

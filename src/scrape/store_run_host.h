@@ -18,6 +18,7 @@ class StoreRunHost : public RunHost {
 
   std::vector<TargetRow> SelectTargets(const RunSelection& selection) override;
   bool CheckShopKnown(const std::string& shopId) override;
+  void RecordShopWritten(const std::string& shopId) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
 

@@ -1,6 +1,8 @@
 #include "scrape/csv_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "common/cp932.h"
 #include "temp_dir.h"
@@ -76,6 +78,33 @@ TEST(CsvTest, FailuresAreReported) {
   ASSERT_TRUE(full.Open("/dev/full"));
   EXPECT_FALSE(full.WriteCsvHeader());
   EXPECT_FALSE(full.WriteCsvRecord(CsvFields{}));
+}
+
+// A disk that fills up mid-record (a file size limit here): the write fails, and the file is cut
+// back to its last whole record instead of ending in part of one.
+TEST(CsvTest, AFailedWriteLeavesOnlyWholeRecords) {
+  test::TempDir dir;
+  CsvFields fields;
+  fields[CsvColumn::kShopName] = Sjis("東京の店");
+  const std::size_t header = CsvHeaderLine().size() + 2, record = CsvRecordLine(fields).size() + 2;
+  CsvFile file;
+  ASSERT_TRUE(file.Open(dir / "out.csv"));
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = header + record + record / 2;  // the second record crosses it
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool headerWritten = file.WriteCsvHeader();
+  const bool firstWritten = file.WriteCsvRecord(fields);
+  const bool secondWritten = file.WriteCsvRecord(fields);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_TRUE(headerWritten && firstWritten && file.SyncToDisk());
+  EXPECT_FALSE(secondWritten);
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(test::ReadFile(dir / "out.csv"),
+            CsvHeaderLine() + "\r\n" + CsvRecordLine(fields) + "\r\n");
 }
 
 }  // namespace

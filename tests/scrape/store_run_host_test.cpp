@@ -53,12 +53,17 @@ TEST_F(StoreRunHostTest, CityTargetsStayInsideTheChosenPrefecture) {
   EXPECT_TRUE(Targets(selection).empty());
 }
 
-TEST_F(StoreRunHostTest, AShopIsRecordedTheFirstTimeItIsSeen) {
+// Looking a shop up never records it; only a written record does, once.
+TEST_F(StoreRunHostTest, AShopIsKnownOnceItsRecordWasWritten) {
   EXPECT_FALSE(host_.CheckShopKnown("12345"));
+  EXPECT_FALSE(host_.CheckShopKnown("12345"));
+  host_.RecordShopWritten("12345");
   EXPECT_TRUE(host_.CheckShopKnown("12345"));
+  host_.RecordShopWritten("12345");  // again: no second row, no error
   EXPECT_FALSE(host_.CheckShopKnown("1234"));
-  EXPECT_FALSE(host_.CheckShopKnown("x' OR '1'='1"));
+  host_.RecordShopWritten("x' OR '1'='1");
   EXPECT_TRUE(host_.CheckShopKnown("x' OR '1'='1"));
+  EXPECT_FALSE(host_.CheckShopKnown("x"));
 }
 
 TEST_F(StoreRunHostTest, PrefectureIsFoundForAddressesStartingWithACity) {

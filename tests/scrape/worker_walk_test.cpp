@@ -1,6 +1,8 @@
 // Whole walks of the worker on canned answers: which requests it makes and in what order, what
 // it writes, what each failing request costs, and where a cancel stops it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <functional>
 #include <optional>
@@ -207,6 +209,33 @@ TEST_F(WorkerWalkTest, ListingsAreRememberedByAreaCodeOnceRead) {
                                       ListingUrl("A5"), "POST &zip=1000003", ListingUrl("A5"),
                                       DetailUrl("15")}));
   EXPECT_EQ(Written(config_.outFile).size(), 2u);
+}
+
+// The history holds a shop only once its record is in the file: a run whose file fills up at
+// the second record (a file size limit, set once the first shop is recorded) leaves the first
+// shop in the history and not the second, so the next run collects it.
+TEST_F(WorkerWalkTest, TheHistoryClaimsOnlyWrittenShops) {
+  config_.network.postalLookupRoot.clear();
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  fetcher_.respond = [&](const std::string& r) {
+    if (r == DetailUrl("12")) {
+      rlimit small = before;
+      small.rlim_cur = std::filesystem::file_size(config_.outFile) + 10;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    return Portal(r);
+  };
+  Run();
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, previousHandler);
+  EXPECT_NE(host_.end.error.find("Could not write"), std::string::npos) << host_.end.error;
+  EXPECT_EQ(host_.end.rowsWritten, 1);
+  EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{
+                                          "11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1"});
+  EXPECT_TRUE(store_.ShopKnown("11"));
+  EXPECT_FALSE(store_.ShopKnown("12"));
 }
 
 // A cancel while a detail page is requested: that shop is still written, with its listing
