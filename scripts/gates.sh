@@ -83,7 +83,7 @@ tsan_groups=(
   "common_tests HttpTest.*"
   "sim_tests SimEndpoints.*:SimFaults.*:SimLifecycle.*"
   # The window's runs and maintenance jobs: the worker's calls, cancel and close. Not
-  # SingleInstance (one thread, no worker): once Qt's QProcess has started a child,
+  # SecondCopy (one thread, no worker): once Qt's QProcess has started a child,
   # ThreadSanitizer takes the test process for a forked child and stops it at its next thread.
   "app_tests RunTest.*:MaintenanceTest.*"
 )

@@ -1,4 +1,5 @@
-// Program entry: one copy per user, the window, the message loop. No command line is read.
+// Program entry: one program per program folder, the window, the message loop. No command line
+// is read.
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
@@ -9,13 +10,26 @@
 
 #include "app/frm_main.h"
 #include "app/qt_prompts.h"
-#include "app/single_instance.h"
+#include "common/folder_lock.h"
 
 int main(int argc, char** argv) {
-  Unizelvino::SingleInstance instance;
-  if (!instance.Acquired()) return 1;
-
   QApplication app(argc, argv);
+  const std::filesystem::path programFolder =
+      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+  // Held for the window's life. A second window leaves silently; a command-line run working on
+  // the folder is named. Without db/ there is nothing to lock, and the window reports the
+  // missing database itself.
+  const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
+  if (lock.state() == zlv::FolderLock::State::kInUse) {
+    if (lock.holder() == zlv::LockHolder::kCommandLine) {
+      QMessageBox::information(
+          nullptr, QStringLiteral("Zelvino店舗情報取得ソフト"),
+          QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
+                         "その処理が終わってから起動してください。"));
+    }
+    return 1;
+  }
+
   QApplication::setApplicationName(QStringLiteral("zelvino"));
   QApplication::setApplicationDisplayName(QStringLiteral("Zelvino店舗情報取得ソフト"));
   QGuiApplication::setDesktopFileName(QStringLiteral("zelvino"));
@@ -27,8 +41,6 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   try {
-    const std::filesystem::path programFolder =
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     Unizelvino::TFrmMain window(programFolder, std::make_unique<Unizelvino::QtPrompts>());
     QObject::connect(
         &window, &Unizelvino::TFrmMain::applicationEndRequested, &app,

@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/folder_in_use.h"
 #include "cli/program_folder.h"
 #include "cli/progress_display.h"
 #include "common/cp932.h"
@@ -40,6 +41,12 @@ int RebuildPostalCommand(const std::vector<std::string>& args) {
   if (!std::filesystem::exists(databaseFile)) {
     std::fprintf(stderr, "zelvino-cli rebuild-postal: database not found: %s\n",
                  databaseFile.c_str());
+    return kExitFailed;
+  }
+  // Held until the command returns: no other program works on this folder meanwhile.
+  const FolderLock lock(folder, LockHolder::kCommandLine);
+  if (const std::string problem = FolderLockProblem(lock, folder.string()); !problem.empty()) {
+    std::fprintf(stderr, "zelvino-cli rebuild-postal: %s\n", problem.c_str());
     return kExitFailed;
   }
   const NetworkSettingsResult net = LoadNetworkSettings(folder);

@@ -10,6 +10,7 @@
 #include "cli/cli_run_host.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/folder_in_use.h"
 #include "cli/program_folder.h"
 #include "common/cp932.h"
 #include "common/reference_lists.h"
@@ -143,6 +144,10 @@ int RunCommand(const std::vector<std::string>& args) {
   const fs::path home = ProgramFolder(options.home);
   const fs::path databaseFile = Store::DatabasePath(home);
   if (!fs::exists(databaseFile)) return Fail("database not found: " + databaseFile.string());
+  // Held until the command returns: no other program works on this folder meanwhile.
+  const FolderLock lock(home, LockHolder::kCommandLine);
+  if (const std::string problem = FolderLockProblem(lock, home.string()); !problem.empty())
+    return Fail(problem);
   const NetworkSettingsResult settings = LoadNetworkSettings(home);
   if (!settings.runError.empty()) return Fail(settings.runError);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_fixture.h"
+#include "common/folder_lock.h"
 
 namespace zlv::test {
 namespace {
@@ -122,6 +123,22 @@ TEST_F(CliUsage, TheProgramsOwnFilesAreNeverTheOutput) {
   EXPECT_EQ(ReadFile(Home() / "db" / "zlv_data.db"), database);
   EXPECT_EQ(ReadFile(Home() / "db" / "zlv.ini"), settings);
   EXPECT_FALSE(fs::exists(Home() / "err.txt"));
+  EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
+}
+
+// While another program works on the folder (here a window), a run or a rebuild does not start.
+TEST_F(CliUsage, AFolderInUseByAnotherProgramIsAFailureToStart) {
+  StartSim();
+  const FolderLock window(Home(), LockHolder::kWindow);
+  ASSERT_EQ(window.state(), FolderLock::State::kHeld);
+  for (const std::vector<std::string>& args :
+       {RunArgs({"--prefs", "13", "--all-genres"}),
+        std::vector<std::string>{"rebuild-postal", "--home", Home().string(), "--supplement"}}) {
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("は別のプログラム（ウィンドウ、PID "), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(OutFile()));
   EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
 }
 

@@ -1,0 +1,13 @@
+// Why a command cannot use its program folder (UTF-8, for stderr), or empty when the lock is
+// held (or there is no db/ folder to lock, which the database check reports).
+#pragma once
+
+#include <string>
+
+#include "common/folder_lock.h"
+
+namespace zlv::cli {
+
+std::string FolderLockProblem(const FolderLock& lock, const std::string& folder);
+
+}  // namespace zlv::cli
