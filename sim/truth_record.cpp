@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/cp932.h"
 #include "sim/world.h"
 
@@ -12,15 +13,12 @@ namespace {
 using Utf8Columns = std::array<std::string, kColumnCount>;
 
 // Bytes of 32 and less are what the system trims off a value's ends.
+std::string Trimmed(std::string_view text) { return std::string(ascii::Trim(text)); }
+
+// The start alone: the text before a closing tag keeps its trailing blanks.
 std::string_view TrimStart(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
   return text;
-}
-
-std::string Trimmed(std::string_view text) {
-  text = TrimStart(text);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-  return std::string(text);
 }
 
 // One pass from the left: text put in is not searched again, so four spaces squeezed pairwise

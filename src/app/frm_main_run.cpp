@@ -9,12 +9,12 @@
 #include <system_error>
 
 #include "app/frm_main.h"
-#include "scrape/own_files.h"
 #include "app/frm_main_guarded.h"
 #include "app/output_file_name.h"
 #include "app/run_in_flight.h"
 #include "common/settings.h"
 #include "desktop/w7taskbar.h"
+#include "scrape/own_files.h"
 #include "store/store.h"
 
 namespace Unizelvino {

@@ -28,13 +28,17 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
+std::filesystem::path FolderLockPath(const std::filesystem::path& programFolder) {
+  return programFolder / "db" / "zlv.lock";
+}
+
 FolderLock::FolderLock(const std::filesystem::path& programFolder, LockHolder kind) {
   std::error_code ec;
   if (!std::filesystem::is_directory(programFolder / "db", ec)) {
     state_ = State::kNoFolder;
     return;
   }
-  const std::filesystem::path file = programFolder / "db" / "zlv.lock";
+  const std::filesystem::path file = FolderLockPath(programFolder);
   fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     message_ = file.string() + ": " + std::strerror(errno);

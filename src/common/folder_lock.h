@@ -11,6 +11,9 @@ namespace zlv {
 
 enum class LockHolder { kWindow, kCommandLine };
 
+// db/zlv.lock under the program folder.
+std::filesystem::path FolderLockPath(const std::filesystem::path& programFolder);
+
 class FolderLock {
  public:
   enum class State {

@@ -1,5 +1,7 @@
 #include "common/http_response_file.h"
 
+#include "common/response_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,10 +27,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-ResponseFile::ResponseFile(std::filesystem::path target) : target_(std::move(target)) {
-  temp_ = target_;
-  temp_ += ".part";
-}
+ResponseFile::ResponseFile(std::filesystem::path target)
+    : target_(std::move(target)), temp_(zlv::PartFileOf(target_)) {}
 
 ResponseFile::~ResponseFile() { Discard(); }
 

@@ -22,12 +22,16 @@ bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& line
   return true;
 }
 
+std::filesystem::path PartFileOf(const std::filesystem::path& file) {
+  std::filesystem::path part = file;
+  part += ".part";
+  return part;
+}
+
 void RemoveResponseFile(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::remove(file, ec);
-  std::filesystem::path part = file;
-  part += ".part";
-  std::filesystem::remove(part, ec);
+  std::filesystem::remove(PartFileOf(file), ec);
 }
 
 }  // namespace zlv

@@ -11,6 +11,10 @@ namespace zlv {
 // line. Returns false (and leaves lines empty) when the file does not exist or cannot be read.
 bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
+// Where a body is written while it arrives (file + ".part"); it replaces the file only when
+// the transfer ended well.
+std::filesystem::path PartFileOf(const std::filesystem::path& file);
+
 // Removes the file if it exists, so that a failed request is never answered by an older file,
 // and the body of a transfer that never finished (file + ".part"), which a killed process
 // leaves behind.

@@ -267,31 +267,25 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   NetworkSettings& net = result.settings;
   // Each key's problem goes to the work that uses the key: a run, the rebuild or both (the
   // rebuild's requests name the portal as their referer).
-  enum Use { kRun = 1, kRebuild = 2 };
-  const auto check = [&](int use, auto read) {
-    std::string problem;
-    auto value = read(problem);
-    if (!problem.empty()) {
-      AddError(result.error, problem);
-      if (use & kRun) AddError(result.runError, problem);
-      if (use & kRebuild) AddError(result.rebuildError, problem);
-    }
-    return value;
+  std::string problem;
+  const auto report = [&](bool run, bool rebuild) {
+    if (problem.empty()) return;
+    AddError(result.error, problem);
+    if (run) AddError(result.runError, problem);
+    if (rebuild) AddError(result.rebuildError, problem);
+    problem.clear();
   };
-  const auto root = [&](const char* key) {
-    return [&bytes, key](std::string& problem) { return ReadRoot(bytes, key, problem); };
-  };
-  const auto number = [&](const char* key, int minimum, int fallback) {
-    return [&bytes, key, minimum, fallback](std::string& problem) {
-      return ReadWholeNumber(bytes, key, minimum, fallback, problem);
-    };
-  };
-  net.portalRoot = check(kRun | kRebuild, root("PortalRoot"));
-  net.postalLookupRoot = check(kRun, root("PostalLookupRoot"));
-  net.postalSiteRoot = check(kRebuild, root("PostalSiteRoot"));
+  net.portalRoot = ReadRoot(bytes, "PortalRoot", problem);
+  report(true, true);
+  net.postalLookupRoot = ReadRoot(bytes, "PostalLookupRoot", problem);
+  report(true, false);
+  net.postalSiteRoot = ReadRoot(bytes, "PostalSiteRoot", problem);
+  report(false, true);
   net.caFile = FindValue(bytes, "Network", "CaFile").value_or("");
-  net.pauseScale = check(kRun, number("PauseScale", 0, net.pauseScale));
-  net.stallSeconds = check(kRun | kRebuild, number("StallSeconds", 1, net.stallSeconds));
+  net.pauseScale = ReadWholeNumber(bytes, "PauseScale", 0, net.pauseScale, problem);
+  report(true, false);
+  net.stallSeconds = ReadWholeNumber(bytes, "StallSeconds", 1, net.stallSeconds, problem);
+  report(true, true);
   return result;
 }
 

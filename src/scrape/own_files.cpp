@@ -3,6 +3,12 @@
 #include <array>
 #include <system_error>
 
+#include "common/folder_lock.h"
+#include "common/response_file.h"
+#include "common/settings.h"
+#include "scrape/run_config.h"
+#include "store/store.h"
+
 namespace zlv {
 namespace {
 
@@ -27,13 +33,24 @@ bool IsProgram(const fs::path& file) {
 }  // namespace
 
 std::string OwnFileProblem(const fs::path& programFolder, const fs::path& outFile) {
-  static constexpr std::array<const char*, 11> kOwnFiles = {
-      "db/zlv_data.db", "db/zlv_data.db-journal", "db/zlv_data.db-wal", "db/zlv_data.db-shm",
-      "db/zlv.ini",     "db/zlv.lock",            "db/tmp.dat",         "db/tmp.dat.part",
-      "tmp.dat",        "tmp.dat.part",           "err.txt"};
+  const fs::path database = Store::DatabasePath(programFolder);
+  // The postal rebuild's scratch and error files stand in the folder itself.
+  const fs::path rebuildScratch = programFolder / "tmp.dat";
+  const std::array<fs::path, 11> ownFiles = {
+      database,
+      fs::path(database) += "-journal",
+      fs::path(database) += "-wal",
+      fs::path(database) += "-shm",
+      SettingsPath(programFolder),
+      FolderLockPath(programFolder),
+      ScratchFile(programFolder),
+      PartFileOf(ScratchFile(programFolder)),
+      rebuildScratch,
+      PartFileOf(rebuildScratch),
+      programFolder / "err.txt"};
   const fs::path chosen = Resolved(outFile);
   bool own = false;
-  for (const char* name : kOwnFiles) own = own || chosen == Resolved(programFolder / name);
+  for (const fs::path& file : ownFiles) own = own || chosen == Resolved(file);
   own = own || (chosen.parent_path() == Resolved(programFolder) && IsProgram(chosen));
   if (!own) return {};
   return "出力ファイル " + outFile.string() +

@@ -1,10 +1,9 @@
 #include "scrape/csv_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "common/cp932.h"
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 namespace zlv {
@@ -89,17 +88,13 @@ TEST(CsvTest, AFailedWriteLeavesOnlyWholeRecords) {
   const std::size_t header = CsvHeaderLine().size() + 2, record = CsvRecordLine(fields).size() + 2;
   CsvFile file;
   ASSERT_TRUE(file.Open(dir / "out.csv"));
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = before;
-  small.rlim_cur = header + record + record / 2;  // the second record crosses it
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool headerWritten = file.WriteCsvHeader();
-  const bool firstWritten = file.WriteCsvRecord(fields);
-  const bool secondWritten = file.WriteCsvRecord(fields);
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, previousHandler);
+  bool headerWritten = false, firstWritten = false, secondWritten = false;
+  {
+    const test::FileSizeLimit full(header + record + record / 2);  // the second record crosses it
+    headerWritten = file.WriteCsvHeader();
+    firstWritten = file.WriteCsvRecord(fields);
+    secondWritten = file.WriteCsvRecord(fields);
+  }
   EXPECT_TRUE(headerWritten && firstWritten && file.SyncToDisk());
   EXPECT_FALSE(secondWritten);
   ASSERT_TRUE(file.Close());

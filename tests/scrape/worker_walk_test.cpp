@@ -1,8 +1,6 @@
 // Whole walks of the worker on canned answers: which requests it makes and in what order, what
 // it writes, what each failing request costs, and where a cancel stops it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <functional>
 #include <optional>
@@ -14,6 +12,7 @@
 #include "scrape/my_thread.h"
 #include "scrape/store_run_host.h"
 #include "scrape_db_fixture.h"
+#include "file_size_limit.h"
 #include "temp_dir.h"
 
 namespace zlv {
@@ -57,6 +56,14 @@ class QuietHost : public StoreRunHost {
   std::vector<std::string> statusLines;
   RunOutcome end;
 };
+
+// The address API's answer: the region and its delivery addresses (area code, sub-area).
+std::string AddressAnswer(std::string_view region,
+                          const std::vector<std::pair<std::string, std::string>>& places) {
+  std::string list;
+  for (const auto& [code, name] : places) list += (list.empty() ? "" : ",") + Place(code, name);
+  return "{\"status\":1," + Region(region) + ",\"list\":[" + list + "]}}\n";
+}
 
 std::string Listing(const std::vector<std::pair<std::string, std::string>>& shops) {
   std::string page = "<html>\n<p class=\"flex justify-end\">" + std::to_string(shops.size()) +
@@ -120,12 +127,10 @@ class WorkerWalkTest : public test::ScrapeDbFixture {
   // fails. The listings share shop 12; shop 14 is in the history from an earlier run.
   std::optional<std::string> Portal(const std::string& request) {
     if (request == "POST &zip=1000001") {
-      return "{\"status\":1," + Region("東京都千代田区丸の内") + ",\"list\":[" +
-             Place("A1", "一丁目") + "," + Place("A2", "２丁目") + "]}}\n";
+      return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A2", "２丁目"}});
     }
     if (request == "POST &zip=1000003") {
-      return "{\"status\":1," + Region("東京都千代田区丸の内") + ",\"list\":[" +
-             Place("A1", "一丁目") + "," + Place("A3", "三丁目") + "]}}\n";
+      return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A3", "三丁目"}});
     }
     if (request == ListingUrl("A1")) return Listing({{"11", "一覧11"}, {"12", "一覧12"}});
     if (request == ListingUrl("A2")) return Listing({{"12", "一覧12"}, {"14", "一覧14"}, {"13", "一覧13"}});
@@ -190,12 +195,10 @@ TEST_F(WorkerWalkTest, ListingsAreRememberedByAreaCodeOnceRead) {
   int askedA5 = 0;
   fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
     if (r == "POST &zip=1000001") {
-      return "{\"status\":1," + Region("東京都千代田区丸の内") + ",\"list\":[" +
-             Place("A1", "一丁目") + "," + Place("A5", "一丁目") + "]}\n";
+      return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A5", "一丁目"}});
     }
     if (r == "POST &zip=1000003") {
-      return "{\"status\":1," + Region("東京都千代田区大手町") + ",\"list\":[" +
-             Place("A1", "一丁目") + "," + Place("A5", "二丁目") + "]}\n";
+      return AddressAnswer("東京都千代田区大手町", {{"A1", "一丁目"}, {"A5", "二丁目"}});
     }
     if (r == ListingUrl("A1")) return Listing({{"11", "一覧11"}});
     if (r == ListingUrl("A5") && ++askedA5 > 1) return Listing({{"15", "一覧15"}});
@@ -216,20 +219,13 @@ TEST_F(WorkerWalkTest, ListingsAreRememberedByAreaCodeOnceRead) {
 // shop in the history and not the second, so the next run collects it.
 TEST_F(WorkerWalkTest, TheHistoryClaimsOnlyWrittenShops) {
   config_.network.postalLookupRoot.clear();
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  const auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+  std::optional<test::FileSizeLimit> full;
   fetcher_.respond = [&](const std::string& r) {
-    if (r == DetailUrl("12")) {
-      rlimit small = before;
-      small.rlim_cur = std::filesystem::file_size(config_.outFile) + 10;
-      setrlimit(RLIMIT_FSIZE, &small);
-    }
+    if (r == DetailUrl("12")) full.emplace(std::filesystem::file_size(config_.outFile) + 10);
     return Portal(r);
   };
   Run();
-  setrlimit(RLIMIT_FSIZE, &before);
-  signal(SIGXFSZ, previousHandler);
+  full.reset();
   EXPECT_NE(host_.end.error.find("Could not write"), std::string::npos) << host_.end.error;
   EXPECT_EQ(host_.end.rowsWritten, 1);
   EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{
@@ -261,8 +257,7 @@ TEST_F(WorkerWalkTest, TheGenreLabelIsTheListingsGenreWhateverTheAddressHolds) {
   config_.network.postalLookupRoot.clear();
   fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
     if (r == "POST &zip=1000001") {
-      return "{\"status\":1," + Region("東京都千代田区A-1ビル") + ",\"list\":[" +
-             Place("B1", "丁目無し") + "]}\n";
+      return AddressAnswer("東京都千代田区A-1ビル", {{"B1", "丁目無し"}});
     }
     if (r == ListingUrl("B1/" + GetGenreCode(5))) return Listing({{"21", "一覧21"}});
     if (r == DetailUrl("21")) return Detail("21", "東京都千代田区丸の内1-1");
@@ -282,8 +277,7 @@ TEST_F(WorkerWalkTest, ACityOfTwoPrefecturesGetsThePrefectureBeingWalked) {
   config_.network.postalLookupRoot.clear();
   fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
     if (r == "POST &zip=7260001") {
-      return "{\"status\":1," + Region("広島県府中市府川町") + ",\"list\":[" +
-             Place("C1", "丁目無し") + "]}\n";
+      return AddressAnswer("広島県府中市府川町", {{"C1", "丁目無し"}});
     }
     if (r == ListingUrl("C1")) return Listing({{"31", "一覧31"}});
     if (r == DetailUrl("31")) return Detail("31", "府中市府川町1-1");
