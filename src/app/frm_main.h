@@ -153,6 +153,7 @@ class TFrmMain : public QWidget {
   bool img01HintOn_ = false;
   bool afterShowPosted_ = false;
   std::string runError_;      // the failed run's message, shown by FinishRun
+  std::string unreadPages_;   // the ended run's pages it could not read, told by FinishRun
   bool cursorSaved_ = false;  // savedCursor: the busy cursor was pushed over the normal one
   std::vector<std::unique_ptr<RunInFlight>> runs_;
   RunInFlight* currentRun_ = nullptr;

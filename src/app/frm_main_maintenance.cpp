@@ -57,7 +57,9 @@ void TFrmMain::RunPostalMaintenance(bool fullRebuild) {
       ReportError(QStringLiteral("Error"), QString::fromStdString(result.error));
     }
     if (!result.doneMessage.empty()) {
-      prompts_->Plain(this, QString::fromStdString(zlv::cp932::ToUtf8(result.doneMessage)));
+      const std::string errorCities = zlv::ErrorCitiesText(result);
+      prompts_->Plain(this, QString::fromStdString(zlv::cp932::ToUtf8(result.doneMessage) +
+                                                   (errorCities.empty() ? "" : "\n\n" + errorCities)));
     }
   });
 }

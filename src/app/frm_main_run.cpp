@@ -155,10 +155,15 @@ void TFrmMain::FinishRun(EndCode code) {
     prompts_->Beep();
     prompts_->Alert(window());
   }
+  // Pages the run could not read are told after the end message's own text.
+  const QString unreadPages =
+      unreadPages_.empty() ? QString() : "\n\n" + QString::fromStdString(unreadPages_);
+  unreadPages_.clear();
   if (code == EndCode::Normal) {
     if (prompts_->Question(
             this, QStringLiteral("処理終了"),
-            QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？"),
+            QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？") +
+                unreadPages,
             true)) {
       std::error_code error;
       if (std::filesystem::exists(LocalPath(outFileName), error)) {
@@ -169,8 +174,9 @@ void TFrmMain::FinishRun(EndCode code) {
       }
     }
   } else if (code == EndCode::NothingFound) {
-    prompts_->Information(this, QStringLiteral("検索終了"),
-                          QStringLiteral("条件に該当する店舗情報は見つかりませんでした。"));
+    prompts_->Information(
+        this, QStringLiteral("検索終了"),
+        QStringLiteral("条件に該当する店舗情報は見つかりませんでした。") + unreadPages);
   } else if (code == EndCode::Failed) {
     prompts_->Information(
         this, kErrorTitle,

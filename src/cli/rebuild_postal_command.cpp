@@ -66,11 +66,18 @@ int RebuildPostalCommand(const std::vector<std::string>& args) {
   if (!result.error.empty())
     std::fprintf(stderr, "zelvino-cli rebuild-postal: %s\n", result.error.c_str());
   if (result.doneMessage.empty()) return kExitFailed;
-  std::fprintf(stderr, "%s: %d %s done, %d postal codes inserted, %d %s listed in err.txt\n",
-               cp932::ToUtf8(result.doneMessage).c_str(), result.cities,
-               options.supplement ? "entries" : "cities", result.inserted, result.errorCities,
-               result.errorCities == 1 ? "city" : "cities");
-  return result.ok ? kExitRows : kExitFailed;
+  const std::string done = cp932::ToUtf8(result.doneMessage);
+  if (options.supplement) {
+    std::fprintf(stderr, "%s: %d 件を処理し、郵便番号 %d 件を追加しました。\n", done.c_str(),
+                 result.cities, result.inserted);
+    return result.ok ? kExitRows : kExitFailed;
+  }
+  std::fprintf(stderr, "%s: 市区町村 %d 件を処理し、郵便番号 %d 件を登録しました。\n", done.c_str(),
+               result.cities, result.inserted);
+  if (const std::string errorCities = ErrorCitiesText(result); !errorCities.empty())
+    std::fprintf(stderr, "%s\n", errorCities.c_str());
+  if (!result.ok) return kExitFailed;
+  return result.errorCities == 0 ? kExitRows : kExitCitiesListed;
 }
 
 }  // namespace zlv::cli

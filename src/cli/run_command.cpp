@@ -129,11 +129,14 @@ int Execute(const RunConfig& config, Store& store) {
     std::fprintf(stderr, "中断しました。%s\n", written.c_str());
     return kExitCancelled;
   }
+  // A run that ended normally with pages it could not read says how many.
+  const std::string unreadPages = UnreadPagesText(outcome.requests);
+  const std::string unreadLine = unreadPages.empty() ? std::string() : unreadPages + "\n";
   if (outcome.shopsWritten) {
-    std::fprintf(stderr, "店舗情報の取得が完了しました。%s\n", written.c_str());
+    std::fprintf(stderr, "店舗情報の取得が完了しました。%s\n%s", written.c_str(), unreadLine.c_str());
     return kExitRows;
   }
-  std::fprintf(stderr, "条件に該当する店舗情報は見つかりませんでした。\n");
+  std::fprintf(stderr, "条件に該当する店舗情報は見つかりませんでした。\n%s", unreadLine.c_str());
   return kExitNothing;
 }
 

@@ -4,13 +4,13 @@
 
 namespace zlv {
 
-void HttpFetcher::GetHtml(const std::string& url, const std::filesystem::path& file) {
-  Unicommon::GetHtml(net_, url, file);
+std::string HttpFetcher::GetHtml(const std::string& url, const std::filesystem::path& file) {
+  return Unicommon::GetHtml(net_, url, file);
 }
 
-void HttpFetcher::PostForm(const std::string& body, const std::filesystem::path& file,
-                           const std::string& path, const std::string& referer) {
-  Unicommon::PostForm(net_, body, file, path, referer);
+std::string HttpFetcher::PostForm(const std::string& body, const std::filesystem::path& file,
+                                  const std::string& path, const std::string& referer) {
+  return Unicommon::PostForm(net_, body, file, path, referer);
 }
 
 }  // namespace zlv

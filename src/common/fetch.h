@@ -1,6 +1,7 @@
 // How the run and the postal rebuild reach the web: the two kinds of request, behind an
 // interface, so that a whole run can also be driven by canned answers. A request writes the
-// response body to the given file, or leaves no file when it failed.
+// response body to the given file, or leaves no file when it failed and returns why (for the
+// user; empty when the file was written or the cause is not known).
 #pragma once
 
 #include <filesystem>
@@ -14,19 +15,19 @@ class Fetcher {
  public:
   virtual ~Fetcher() = default;
   // GET of a full https URL.
-  virtual void GetHtml(const std::string& url, const std::filesystem::path& file) = 0;
+  virtual std::string GetHtml(const std::string& url, const std::filesystem::path& file) = 0;
   // Form POST of body to path on the portal, with the given referer.
-  virtual void PostForm(const std::string& body, const std::filesystem::path& file,
-                        const std::string& path, const std::string& referer) = 0;
+  virtual std::string PostForm(const std::string& body, const std::filesystem::path& file,
+                               const std::string& path, const std::string& referer) = 0;
 };
 
 // The web itself, through the HTTP client and the [Network] settings.
 class HttpFetcher final : public Fetcher {
  public:
   explicit HttpFetcher(NetworkSettings net) : net_(std::move(net)) {}
-  void GetHtml(const std::string& url, const std::filesystem::path& file) override;
-  void PostForm(const std::string& body, const std::filesystem::path& file,
-                const std::string& path, const std::string& referer) override;
+  std::string GetHtml(const std::string& url, const std::filesystem::path& file) override;
+  std::string PostForm(const std::string& body, const std::filesystem::path& file,
+                       const std::string& path, const std::string& referer) override;
 
  private:
   NetworkSettings net_;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "common/endpoints.h"
+#include "common/http_failure.h"
 #include "common/http_response_file.h"
 #include "common/http_user_agent.h"
 
 namespace Unicommon {
 namespace {
 
+using http_internal::DescribeFailure;
 using http_internal::ResponseFile;
 
 // A silent server must not hold a run that cannot be cancelled mid-request for ever; a
@@ -44,9 +46,9 @@ bool MakeHeaderList(const std::vector<std::string>& lines, HeaderList& list) {
   return true;
 }
 
+// A body that cannot be stored ends the transfer: there is no use in receiving the rest.
 size_t WriteBody(char* data, size_t, size_t size, void* file) {
-  static_cast<ResponseFile*>(file)->Append(data, size);
-  return size;
+  return static_cast<ResponseFile*>(file)->Append(data, size) ? size : 0;
 }
 
 // "https://host[:port]" of a root, dropping any path after it.
@@ -78,17 +80,26 @@ void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net, ResponseFile& fi
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
 }
 
-void Perform(CURL* h, ResponseFile& file) {
-  if (curl_easy_perform(h) == CURLE_OK) file.Commit();
+std::string Perform(CURL* h, ResponseFile& file) {
+  char errorBuffer[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  const CURLcode result = curl_easy_perform(h);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  if (result == CURLE_OK && file.Commit()) return {};
+  if (result == CURLE_OK || result == CURLE_WRITE_ERROR)
+    return DescribeFailure(CURLE_WRITE_ERROR, file.Problem());
+  return DescribeFailure(result, errorBuffer);
 }
+
+std::string NoHandle() { return DescribeFailure(CURLE_FAILED_INIT, {}); }
 
 }  // namespace
 
-void GetHtml(const zlv::NetworkSettings& net, const std::string& url,
-             const std::filesystem::path& fileName) {
+std::string GetHtml(const zlv::NetworkSettings& net, const std::string& url,
+                    const std::filesystem::path& fileName) {
   const std::string userAgent(http_internal::NextGetUserAgent());
   EasyHandle h = NewHandle();
-  if (!h) return;
+  if (!h) return NoHandle();
   std::vector<std::string> lines = {
       "Accept: text/html, application/xhtml+xml, image/jxr, */*",
       "Accept-Language: ja-JP",
@@ -101,7 +112,7 @@ void GetHtml(const zlv::NetworkSettings& net, const std::string& url,
     lines.push_back("Referer: " + zlv::endpoints::PortalReferer(net.portalRoot));
   }
   HeaderList headers;
-  if (!MakeHeaderList(lines, headers)) return;
+  if (!MakeHeaderList(lines, headers)) return NoHandle();
   ResponseFile file(fileName);
   SetCommonOptions(h.get(), net, file);
   curl_easy_setopt(h.get(), CURLOPT_URL, url.c_str());
@@ -110,16 +121,16 @@ void GetHtml(const zlv::NetworkSettings& net, const std::string& url,
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h.get(), CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
-  Perform(h.get(), file);
+  return Perform(h.get(), file);
 }
 
-void PostForm(const zlv::NetworkSettings& net, const std::string& body,
-              const std::filesystem::path& fileName, const std::string& path,
-              const std::string& referer) {
+std::string PostForm(const zlv::NetworkSettings& net, const std::string& body,
+                     const std::filesystem::path& fileName, const std::string& path,
+                     const std::string& referer) {
   const std::string origin = SchemeAndAuthority(net.portalRoot);
-  if (origin.empty()) return;
+  if (origin.empty()) return DescribeFailure(CURLE_URL_MALFORMAT, "PortalRoot");
   EasyHandle h = NewHandle();
-  if (!h) return;
+  if (!h) return NoHandle();
   HeaderList headers;
   if (!MakeHeaderList(
           {
@@ -132,7 +143,7 @@ void PostForm(const zlv::NetworkSettings& net, const std::string& body,
               "Connection: Keep-Alive",
           },
           headers)) {
-    return;
+    return NoHandle();
   }
   const std::string url = origin + path;
   ResponseFile file(fileName);
@@ -146,7 +157,7 @@ void PostForm(const zlv::NetworkSettings& net, const std::string& body,
   curl_easy_setopt(h.get(), CURLOPT_POST, 1L);
   curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.data());
   curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  Perform(h.get(), file);
+  return Perform(h.get(), file);
 }
 
 }  // namespace Unicommon

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace Unicommon::http_internal {
@@ -18,6 +19,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // nothing written and no error given: no room left
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -37,34 +39,47 @@ bool ResponseFile::Open() {
   if (unwritable_) return false;
   fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   unwritable_ = fd_ < 0;
+  if (unwritable_) NoteProblem(temp_, errno);
   return !unwritable_;
 }
 
-void ResponseFile::Append(const char* data, size_t size) {
-  if (!Open()) return;
+bool ResponseFile::Append(const char* data, size_t size) {
+  if (!Open()) return false;
   while (size > 0) {
     size_t piece = std::min(size, kPieceSize);
     if (!WriteAll(fd_, data, piece)) {
+      NoteProblem(temp_, errno);
       Discard();
       unwritable_ = true;
-      return;
+      return false;
     }
     data += piece;
     size -= piece;
   }
+  return true;
 }
 
-void ResponseFile::Commit() {
-  if (!Open()) return;
+bool ResponseFile::Commit() {
+  if (!Open()) return false;
   int fd = fd_;
   fd_ = -1;
   std::error_code ec;
   if (::close(fd) != 0) {
+    NoteProblem(temp_, errno);
     std::filesystem::remove(temp_, ec);
-    return;
+    return false;
   }
   std::filesystem::rename(temp_, target_, ec);
-  if (ec) std::filesystem::remove(temp_, ec);
+  if (ec) {
+    NoteProblem(target_, ec.value());
+    std::filesystem::remove(temp_, ec);
+    return false;
+  }
+  return true;
+}
+
+void ResponseFile::NoteProblem(const std::filesystem::path& file, int error) {
+  problem_ = file.string() + ": " + std::strerror(error);
 }
 
 void ResponseFile::Discard() {

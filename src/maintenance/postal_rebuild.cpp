@@ -32,15 +32,22 @@ std::filesystem::path ResponsePath(const std::filesystem::path& programFolder) {
   return programFolder / "tmp.dat";
 }
 
-// Fetches a page into tmp.dat and reads it back. The file is removed first, so a city whose
-// page could not be fetched never reads the page of the city before it.
-std::vector<std::string> ReadPage(Fetcher& fetcher, const std::string& url,
-                                  const std::filesystem::path& response) {
-  RemoveResponseFile(response);
-  fetcher.GetHtml(url, response);
+// A page as fetched into tmp.dat and read back: answered is false when the request failed.
+struct Page {
+  bool answered = false;
   std::vector<std::string> lines;
-  LoadLines(response, lines);
-  return lines;
+};
+
+// The file is removed first, so a city whose page could not be fetched never reads the page of
+// the city before it. lastFailure keeps why the last failed request failed.
+Page ReadPage(Fetcher& fetcher, const std::string& url, const std::filesystem::path& response,
+              std::string& lastFailure) {
+  RemoveResponseFile(response);
+  const std::string failure = fetcher.GetHtml(url, response);
+  Page page;
+  page.answered = LoadLines(response, page.lines);
+  if (!page.answered) lastFailure = failure.empty() ? "応答がありませんでした" : failure;
+  return page;
 }
 
 // One row per postal code; a refused insert is skipped and the rest go on.
@@ -86,6 +93,39 @@ bool WriteErrorList(const std::filesystem::path& file, const std::vector<std::st
   return static_cast<bool>(out.flush());
 }
 
+// How one city of the full rebuild went.
+enum class CityFill {
+  kFilled,       // the site's postal codes were inserted
+  kNotFound,     // the site has no list for it (or it has no name to ask for): no rows
+  kKeptEarlier,  // a page could not be read or gave no postal code: the earlier rows stay
+};
+
+struct CityRequest {
+  Fetcher& fetcher;
+  const NetworkSettings& net;
+  const std::filesystem::path& response;
+  std::string& lastFailure;
+};
+
+CityFill FillCity(Store& store, const CityRow& city, const std::string& address,
+                  CityRequest request, int& inserted) {
+  if (address.empty()) return CityFill::kNotFound;
+  const std::string search = "pref=&addr=" + Unicommon::UrlEncode(cp932::ToUtf8(address));
+  const Page searchPage =
+      ReadPage(request.fetcher, endpoints::PostalSiteUrl(request.net.postalSiteRoot, search),
+               request.response, request.lastFailure);
+  if (!searchPage.answered) return CityFill::kKeptEarlier;
+  const std::string nextQuery = ParseNextQuery(searchPage.lines);
+  if (nextQuery.empty()) return CityFill::kNotFound;
+  const Page listPage = ReadPage(
+      request.fetcher, endpoints::PostalSiteUrl(request.net.postalSiteRoot, cp932::ToUtf8(nextQuery)),
+      request.response, request.lastFailure);
+  const std::vector<std::string> codes = ParsePostalCodes(listPage.lines);
+  if (codes.empty()) return CityFill::kKeptEarlier;
+  inserted += InsertPostalCodes(store, city.areaKey, city.cityKey, codes);
+  return CityFill::kFilled;
+}
+
 }  // namespace
 
 PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
@@ -108,40 +148,40 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
   const std::filesystem::path response = ResponsePath(programFolder);
   RemoveResponseFile(response);  // what a killed rebuild left behind
   std::vector<std::string> errorList;
+  std::string lastFailure;
+  bool committed = false;
   try {
     store.BeginTransaction();
+    store.KeepEarlierPostalCodes();
     store.ClearPostalCodes();
     const std::vector<CityRow> cities = store.AllCities();
     if (!cities.empty()) host.SetRange(static_cast<int>(cities.size()));
     const std::string total = std::to_string(cities.size());
     for (const CityRow& city : cities) {
-      std::string nextQuery;
       const std::string name = city.areaName + city.cityName;
-      const std::string address = AddressText(name);
-      if (!address.empty()) {
-        const std::string search = "pref=&addr=" + Unicommon::UrlEncode(cp932::ToUtf8(address));
-        nextQuery = ParseNextQuery(
-            ReadPage(fetcher, endpoints::PostalSiteUrl(net.postalSiteRoot, search), response));
-        if (!nextQuery.empty()) {
-          const std::string url =
-              endpoints::PostalSiteUrl(net.postalSiteRoot, cp932::ToUtf8(nextQuery));
-          result.inserted += InsertPostalCodes(store, city.areaKey, city.cityKey,
-                                               ParsePostalCodes(ReadPage(fetcher, url, response)));
-        }
+      const CityFill fill = FillCity(store, city, AddressText(name),
+                                     {fetcher, net, response, lastFailure}, result.inserted);
+      // Re-inserted now, so that row IDs still follow city order.
+      if (fill == CityFill::kKeptEarlier &&
+          store.RestoreEarlierPostalCodes(city.areaKey, city.cityKey) > 0) {
+        ++result.keptCities;
       }
-      if (nextQuery.empty()) errorList.push_back(CityLine(city, name));
+      if (fill != CityFill::kFilled) errorList.push_back(CityLine(city, name));
       ++result.cities;
       host.Step(StatusText(result.cities, total));
     }
     if (!cities.empty() && result.inserted == 0) {
       // The site gave nothing at all (unreachable, or every page unusable): keep the old table.
       store.Rollback();
+      result.keptCities = 0;
       result.error =
-          "Not one postal code could be fetched from the postal-code search site; "
-          "the postal table was left unchanged.";
-      return result;
+          "郵便番号検索サイトから郵便番号を 1 件も取得できなかったため、郵便番号テーブルは"
+          "変更していません。";
+      if (!lastFailure.empty()) result.error += "最後の原因: " + lastFailure;
+    } else {
+      store.Commit();
+      committed = true;
     }
-    store.Commit();
   } catch (const StoreError& e) {
     try {
       store.Rollback();
@@ -152,11 +192,20 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
   }
   result.errorCities = static_cast<int>(errorList.size());
   if (!errorList.empty() && !WriteErrorList(programFolder / "err.txt", errorList)) {
-    result.error = "The list of cities without postal codes could not be written to err.txt.";
+    if (!result.error.empty()) result.error += "\n";
+    result.error += "郵便番号を取得できなかった市区町村の一覧を err.txt に書き込めませんでした。";
   }
+  if (!committed) return result;
   result.ok = result.error.empty();
   result.doneMessage = Sjis("完了");
   return result;
+}
+
+std::string ErrorCitiesText(const PostalRebuildResult& result) {
+  if (result.errorCities == 0) return {};
+  return "郵便番号を取得できなかった市区町村 " + std::to_string(result.errorCities) +
+         " 件を err.txt に書き出しました（うち " + std::to_string(result.keptCities) +
+         " 件は以前の郵便番号を残しました）。";
 }
 
 PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
@@ -186,8 +235,9 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
       int areaKey = 0, cityKey = 0;
       if (pieces.size() > 1 && ParseKey(pieces[0], areaKey) && ParseKey(pieces[1], cityKey)) {
         const std::string url = endpoints::PostalSiteUrl(net.postalSiteRoot, entry.query);
-        result.inserted += InsertPostalCodes(store, areaKey, cityKey,
-                                             ParsePostalCodes(ReadPage(fetcher, url, response)));
+        std::string lastFailure;
+        result.inserted += InsertPostalCodes(
+            store, areaKey, cityKey, ParsePostalCodes(ReadPage(fetcher, url, response, lastFailure).lines));
       }
       ++result.cities;
       host.Step(StatusText(result.cities, total));

@@ -23,16 +23,19 @@ class PostalRebuildHost {
 };
 
 struct PostalRebuildResult {
-  bool ok = false;          // false: nothing could be done (error says why) or nothing changed
+  bool ok = false;          // the work ran to its end and the table holds its result
   std::string error;        // UTF-8, for the user
   std::string doneMessage;  // CP932 "完了" / "終了" when the work ran to its end
   int cities = 0;           // cities (entries) walked
-  int inserted = 0;         // postal code rows inserted
+  int inserted = 0;         // postal code rows inserted from the site's pages
   int errorCities = 0;      // city lines written to err.txt
+  int keptCities = 0;       // cities that kept their earlier rows (full rebuild)
 };
 
-// Empties T03_POST and refills it for every city, inside one transaction: when not a single
-// postal code could be fetched although there were cities, nothing is changed.
+// Empties T03_POST and refills it for every city, inside one transaction. A city whose page
+// could not be fetched, or whose list page gives no postal code, keeps its earlier rows and is
+// listed in err.txt. When not a single postal code could be fetched although there were
+// cities, nothing is changed (err.txt is still written).
 PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
                                        const std::filesystem::path& programFolder,
                                        PostalRebuildHost& host);
@@ -40,6 +43,10 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
 PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
                                        const std::filesystem::path& programFolder,
                                        PostalRebuildHost& host, Fetcher& fetcher);
+
+// What a committed full rebuild tells after 完了 when err.txt lists cities (UTF-8): how many,
+// and how many of them kept their earlier rows. Empty when err.txt lists none.
+std::string ErrorCitiesText(const PostalRebuildResult& result);
 
 // Adds the postal codes of six fixed cities; removes nothing.
 PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,

@@ -88,6 +88,9 @@ void TMyThread::Execute() {
     outcome.error = FileProblem("Could not finish writing", config.outFile, errno);
   RemoveResponseFile(tmpFileName);
   outcome.cancelled = cancelRequested;
+  outcome.requests = requests;
+  if (outcome.error.empty() && !outcome.cancelled && requests.AllFailed())
+    outcome.error = AllRequestsFailedText(requests);
   running = false;
   terminated = true;
   NotifyEnd(outcome);
@@ -97,6 +100,7 @@ void TMyThread::RunScrape() {
   listingMemory.Clear();
   shopsSeen.clear();
   rowsWritten = 0;
+  requests = {};
   if (!outFile.Open(config.outFile))
     throw RunFailure(FileProblem("Could not create the output file", config.outFile, errno));
   if (!outFile.WriteCsvHeader())
@@ -178,7 +182,7 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
   const std::string& statusText = listing.statusText;
   bool answered = false;
   const PagePieces pieces(GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath),
-                                     kListingPauseMs, &answered));
+                                     RequestKind::kListing, kListingPauseMs, &answered));
   if (answered) listingMemory.MarkRead(listingPath);
   // Only this one page of the listing is read; there is no paging.
   const int shopCount = ParseShopCount(pieces, &terminated);
@@ -207,7 +211,7 @@ bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckSho
 void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
                                  CsvFields fields) {
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
-  const std::vector<std::string> lines = GetAndRead(url, kDetailPauseMs);
+  const std::vector<std::string> lines = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
   if (!lines.empty()) {
     ParseDetailPage(
         PagePieces(lines), fields,
@@ -234,7 +238,7 @@ std::string TMyThread::FindShopPostalCode(const std::string& address) {
   if (!query) return {};
   const std::string url = endpoints::PostalLookupUrl(config.network.postalLookupRoot,
                                                      Unicommon::UrlEncode(cp932::ToUtf8(*query)));
-  const std::vector<std::string> lines = GetAndRead(url, kPostalPauseMs);
+  const std::vector<std::string> lines = GetAndRead(url, RequestKind::kPostalCode, kPostalPauseMs);
   if (lines.empty()) return {};
   return PostalCodeFromAnswer(lines.front());
 }
@@ -253,24 +257,29 @@ void TMyThread::WriteRecord(const CsvFields& fields) {
 
 // ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back
 
-std::vector<std::string> TMyThread::GetAndRead(const std::string& url, int pauseMs,
-                                               bool* answered) {
+std::vector<std::string> TMyThread::GetAndRead(const std::string& url, RequestKind kind,
+                                               int pauseMs, bool* answered) {
   RemoveResponseFile(tmpFileName);
-  fetcher.GetHtml(url, tmpFileName);
-  Pause(pauseMs);
-  std::vector<std::string> lines;
-  const bool loaded = LoadLines(tmpFileName, lines);
-  if (answered) *answered = loaded;
-  return lines;
+  const std::string failureCause = fetcher.GetHtml(url, tmpFileName);
+  return ReadResponse(kind, failureCause, pauseMs, answered);
 }
 
 std::vector<std::string> TMyThread::PostAndRead(const std::string& body, int pauseMs) {
   RemoveResponseFile(tmpFileName);
-  fetcher.PostForm(body, tmpFileName, std::string(endpoints::kAddressApiPath),
-                   endpoints::AddressApiReferer(config.network.portalRoot));
+  const std::string failureCause =
+      fetcher.PostForm(body, tmpFileName, std::string(endpoints::kAddressApiPath),
+                       endpoints::AddressApiReferer(config.network.portalRoot));
+  return ReadResponse(RequestKind::kAddressAnswer, failureCause, pauseMs, nullptr);
+}
+
+// A request failed when it left no response file, whatever the fetcher said.
+std::vector<std::string> TMyThread::ReadResponse(RequestKind kind, const std::string& failureCause,
+                                                 int pauseMs, bool* answered) {
   Pause(pauseMs);
   std::vector<std::string> lines;
-  LoadLines(tmpFileName, lines);
+  const bool loaded = LoadLines(tmpFileName, lines);
+  requests.Count(kind, loaded, failureCause);
+  if (answered) *answered = loaded;
   return lines;
 }
 

@@ -23,6 +23,7 @@
 #include "scrape/cancel_flag.h"
 #include "scrape/csv_file.h"
 #include "scrape/listing_memory.h"
+#include "scrape/request_tally.h"
 #include "scrape/run_config.h"
 #include "scrape/run_host.h"
 
@@ -84,11 +85,13 @@ class TMyThread {
 
   // Requests: each removes the scratch file first, so a failed request is never answered by
   // an earlier response; then the caller's fixed pause, then the lines read back (empty when
-  // the request failed).
+  // the request failed). Each is counted in the run's tally under its kind.
   // answered (when given) tells whether a response came at all.
-  std::vector<std::string> GetAndRead(const std::string& url, int pauseMs,
+  std::vector<std::string> GetAndRead(const std::string& url, RequestKind kind, int pauseMs,
                                       bool* answered = nullptr);
   std::vector<std::string> PostAndRead(const std::string& body, int pauseMs);
+  std::vector<std::string> ReadResponse(RequestKind kind, const std::string& failureCause,
+                                        int pauseMs, bool* answered);
   void Pause(int baseMs);
 
   RunConfig config;
@@ -105,6 +108,7 @@ class TMyThread {
   // record made it into the history.
   std::set<std::string> shopsSeen;
   int rowsWritten = 0;
+  RequestTally requests;
 
   std::atomic<bool> running{false};
   CancelFlag terminated{false};

@@ -1,8 +1,34 @@
 #include "scrape/run_config.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/ca_file.h"
+#include "common/response_file.h"
 #include "scrape/own_files.h"
 
 namespace zlv {
+namespace {
+
+// Every response passes through the scratch file in db/: a folder that takes no byte (read
+// only, full) would make every request of the run fail. One byte written and synced tells.
+std::string ScratchFolderProblem(const std::filesystem::path& scratchFile) {
+  const int fd = ::open(scratchFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    if (::write(fd, "-", 1) != 1 || ::fsync(fd) != 0) error = errno == 0 ? ENOSPC : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+  }
+  RemoveResponseFile(scratchFile);
+  if (error == 0) return {};
+  return "フォルダー " + scratchFile.parent_path().string() + " に書き込めません（" +
+         std::strerror(error) + "）。空き容量と書き込みの権限を確認してください。";
+}
+
+}  // namespace
 
 std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
   return programFolder / "db" / "tmp.dat";
@@ -16,7 +42,11 @@ std::string CheckRunConfig(const RunConfig& config) {
   if (config.outFile.empty()) return "No output file was given.";
   if (std::string problem = OwnFileProblem(config.programFolder, config.outFile); !problem.empty())
     return problem;
-  return {};
+  if (!config.network.caFile.empty()) {
+    if (std::string problem = CaFileProblem(config.network.caFile); !problem.empty())
+      return problem;
+  }
+  return ScratchFolderProblem(ScratchFile(config.programFolder));
 }
 
 }  // namespace zlv

@@ -32,6 +32,7 @@ inline long long ScaledPauseMs(int baseMs, int pauseScale) {
 std::filesystem::path ScratchFile(const std::filesystem::path& programFolder);
 
 // Why a run cannot start with this configuration (UTF-8, for the user); empty when it can.
+// Besides the settings it tries the certificate file and writes to db/.
 std::string CheckRunConfig(const RunConfig& config);
 
 }  // namespace zlv

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "scrape/request_tally.h"
 #include "store/rows.h"
 
 namespace zlv {
@@ -34,7 +35,9 @@ struct RunOutcome {
   bool shopsWritten = false;  // at least one record written
   int rowsWritten = 0;        // records written to the file
   bool cancelled = false;     // the termination request was seen
-  std::string error;  // UTF-8 message when the run failed (file, database, write); else empty
+  std::string error;  // UTF-8 message when the run failed (file, database, write, every
+                      // request); else empty
+  RequestTally requests;  // what the run's requests came to
 };
 
 class RunHost {

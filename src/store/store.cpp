@@ -225,6 +225,27 @@ bool Store::InsertPostalCode(int areaKey, int cityKey, std::string_view postNum)
   }
 }
 
+void Store::KeepEarlierPostalCodes() {
+  sqlite3* db = Db();
+  Execute(db, "DROP TABLE IF EXISTS temp.T03_POST_EARLIER");
+  Execute(db,
+          "CREATE TEMP TABLE T03_POST_EARLIER AS SELECT ID, AreaKey, CityKey, PostNum, "
+          "AddressCheck FROM main.T03_POST");
+  Execute(db, "CREATE INDEX temp.T03_POST_EARLIER_City ON T03_POST_EARLIER (AreaKey, CityKey, ID)");
+}
+
+int Store::RestoreEarlierPostalCodes(int areaKey, int cityKey) {
+  sqlite3* db = Db();
+  SqliteStatement insert(db,
+                         "INSERT INTO main.T03_POST (AreaKey, CityKey, PostNum, AddressCheck) "
+                         "SELECT AreaKey, CityKey, PostNum, AddressCheck FROM "
+                         "temp.T03_POST_EARLIER WHERE AreaKey = ? AND CityKey = ? ORDER BY ID");
+  insert.Bind(1, areaKey);
+  insert.Bind(2, cityKey);
+  insert.Run();
+  return sqlite3_changes(db);
+}
+
 void Store::BeginTransaction() { Execute(Db(), "BEGIN"); }
 
 void Store::Commit() { Execute(Db(), "COMMIT"); }

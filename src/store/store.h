@@ -52,6 +52,12 @@ class Store {
   std::vector<CityRow> AllCities();          // 10
   bool InsertPostalCode(int areaKey, int cityKey,
                         std::string_view postNum);  // 11; false if refused
+  // Before the full rebuild empties T03_POST: a copy of its rows, for the cities the rebuild
+  // cannot fill again. Lives in this connection until the next copy.
+  void KeepEarlierPostalCodes();
+  // Re-inserts one city's copied rows (AddressCheck included) in their earlier order; returns
+  // how many.
+  int RestoreEarlierPostalCodes(int areaKey, int cityKey);
 
   void BeginTransaction();
   void Commit();

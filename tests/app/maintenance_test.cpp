@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "common/cp932.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -50,8 +51,31 @@ TEST_F(MaintenanceTest, RebuildWithTheSiteDownKeepsTheTableAndTellsTheUser) {
   window->btnUpdateAreaClick();
   EXPECT_EQ(PostalRowCount(Database()), before);
   ASSERT_FALSE(prompts->Messages().empty());
-  EXPECT_NE(prompts->Messages().front().find("unchanged"), std::string::npos);
+  EXPECT_NE(prompts->Messages().front().find("郵便番号テーブルは変更していません。"),
+            std::string::npos);
   EXPECT_TRUE(window->btnAction->isEnabled());  // the window stays usable
+}
+
+// The first two search pages fail: those cities keep their earlier rows, and the message after
+// 完了 says so.
+TEST_F(MaintenanceTest, RebuildWithFailingAnswersKeepsThoseCitiesAndSaysSo) {
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &handle), SQLITE_OK);
+  sqlite3_exec(handle, "DELETE FROM T02_CITY WHERE AreaKey <> 31", nullptr, nullptr, nullptr);
+  sqlite3_close(handle);
+  const int before = PostalRowCount(Database(), "AreaKey = 31");
+  sim.reset();
+  sim = std::make_unique<SimProcess>(
+      SimOptions{home.path() / "sim", Database(), {}, "path=/cgi-zip/zipcode.php?pref=&:drop*2"});
+  PointAtSim(home.path(), *sim);
+  prompts->ClearLog();
+  window->btnUpdateAreaClick();
+  EXPECT_EQ(PostalRowCount(Database()), before);
+  EXPECT_EQ(ReadFile(home.path() / "err.txt"), Sjis("31,1,鳥取県鳥取市\r\n31,2,鳥取県米子市\r\n"));
+  ASSERT_EQ(prompts->Messages().size(), 1u);
+  EXPECT_EQ(prompts->Messages().back(),
+            "|完了\n\n郵便番号を取得できなかった市区町村 2 件を err.txt に書き出しました"
+            "（うち 2 件は以前の郵便番号を残しました）。");
 }
 
 }  // namespace

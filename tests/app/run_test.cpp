@@ -112,6 +112,25 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
   ExpectIdle();
 }
 
+// A detail page that could not be read is told after the end question's own text.
+TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
+  sim.reset();
+  sim = std::make_unique<SimProcess>(
+      SimOptions{home.path() / "sim", Database(), {}, "path=/shopDetail/:drop*1"});
+  PointAtSim(home.path(), *sim);
+  SelectSmallTown();
+  UserClick(window->chkCtgr);
+  prompts->AnswerQuestion(false);
+  Start("shops");
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  ASSERT_EQ(prompts->Kinds(), "save beep alert question");
+  EXPECT_TRUE(prompts->Log()[3].text.startsWith(
+      QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？\n\n"
+                     "読み込めなかったページが 1 件ありました（店舗詳細 1 件）。最後の原因: "
+                     "通信が途中で切れました（")))
+      << prompts->Log()[3].text.toStdString();
+}
+
 TEST_F(RunTest, CancelAnsweredNoGoesOnAndYesStopsSilently) {
   SelectLongRun();
   Start("long");

@@ -32,7 +32,11 @@ int ClosedPort() {
   return ntohs(address.sin_port);
 }
 
-const std::string kNothingFound = "検索終了|条件に該当する店舗情報は見つかりませんでした。";
+// How a run against that port ends: not "nothing found", but the error and its cause.
+const std::string kPortalUnreachable =
+    "Error|店舗情報の取得中にエラーが発生したため、処理を中止しました。\n"
+    "サーバーからページを 1 件も読み込めませんでした（要求 1 件がすべて失敗）。"
+    "最後の原因: 接続先に接続できませんでした（";
 
 class StartTest : public WindowTest {
  protected:
@@ -131,7 +135,7 @@ TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
     EXPECT_EQ(window->outFileName, InHome(c.written));
     EXPECT_EQ(ReadFile(home.path() / c.written), CsvHeaderLine() + "\r\n");
     EXPECT_EQ(prompts->Kinds(), "save beep alert info");
-    EXPECT_EQ(prompts->Messages().back(), kNothingFound);
+    EXPECT_EQ(prompts->Messages().back().rfind(kPortalUnreachable, 0), 0u);
   }
   EXPECT_FALSE(std::filesystem::exists(home.path() / "a.CSV.csv"));
   EXPECT_FALSE(std::filesystem::exists(home.path() / "list.txt"));
@@ -222,6 +226,21 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   EXPECT_EQ(prompts->Log().back().title, QStringLiteral("Error"));
   EXPECT_TRUE(prompts->Log().back().text.startsWith(
       QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。")));
+
+  // The portal of this fixture cannot be reached.
+  prompts->ClearLog();
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "CREATE TABLE T03_POST (ID INTEGER PRIMARY KEY AUTOINCREMENT, AreaKey "
+                         "INTEGER, CityKey INTEGER, PostNum TEXT, AddressCheck INTEGER NOT NULL "
+                         "DEFAULT 0); INSERT INTO T03_POST (AreaKey, CityKey, PostNum) SELECT AreaKey, "
+                         "CityKey, '1000301' FROM T02_CITY WHERE CityName = '利島村'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  RunTo(InHome("list3"));
+  EXPECT_EQ(prompts->Kinds(), "save beep alert info");
+  EXPECT_EQ(prompts->Messages().back().rfind(kPortalUnreachable, 0), 0u);
 }
 
 }  // namespace

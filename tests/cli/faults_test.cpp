@@ -74,10 +74,17 @@ TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::size_t written = CheckRecords(kWards);
   EXPECT_GE(written * 10, Truth(kWards).size() * 8);
-  int faults = 0;
-  for (const LoggedRequest& request : ReadRequestLog(Sim().logFile()))
+  int faults = 0, unanswered = 0;
+  for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
     faults += request.fault != "none";
+    unanswered += request.fault == "drop" || request.fault == "cut";
+  }
   EXPECT_EQ(faults, 17);
+  // Only a request without a whole answer counts as a page that could not be read.
+  ASSERT_GT(unanswered, 0);
+  EXPECT_NE(r.err.find("読み込めなかったページが " + std::to_string(unanswered) + " 件ありました（"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(CliFaults, FaultsAnywhereAtRandomNeverBreakTheRun) {

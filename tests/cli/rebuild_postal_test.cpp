@@ -1,19 +1,98 @@
-// zelvino-cli rebuild-postal as a process: the supplement against the simulator, the summary
-// line, and the refusals.
+// zelvino-cli rebuild-postal as a process: the supplement and the full rebuild against the
+// simulator (whole, partly failing, down), the summary, the exit codes, and the refusals.
+#include <sqlite3.h>
+
+#include <algorithm>
+
 #include "cli_fixture.h"
 
 namespace zlv::test {
 namespace {
 
-class RebuildPostalCliTest : public CliFixture {};
+namespace fs = std::filesystem;
+
+// AreaKey, CityKey, PostNum and AddressCheck of every T03_POST row, in ID order.
+std::vector<std::string> PostalRows(const fs::path& db, const char* where = "") {
+  sqlite3* handle = nullptr;
+  sqlite3_open(db.c_str(), &handle);
+  sqlite3_stmt* stmt = nullptr;
+  const std::string sql = std::string("SELECT AreaKey || ',' || CityKey || ',' || PostNum || ',' || "
+                                      "AddressCheck FROM T03_POST ") + where + " ORDER BY ID";
+  sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
+  std::vector<std::string> rows;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  return rows;
+}
+
+class RebuildPostalCliTest : public CliFixture {
+ protected:
+  // The built database with the cities of two small prefectures only (秋田県, 鳥取県), whose
+  // rows are in city order, so that a whole rebuild stays short and must give them back.
+  void UseTwoPrefectures() {
+    const fs::path db = Home() / "two.db";
+    fs::copy_file(BuiltReferenceDb(), db);
+    sqlite3* handle = nullptr;
+    sqlite3_open(db.c_str(), &handle);
+    sqlite3_exec(handle,
+                 "DELETE FROM T02_CITY WHERE AreaKey NOT IN (5, 31);"
+                 "DELETE FROM T03_POST WHERE AreaKey NOT IN (5, 31);"
+                 "CREATE TEMP TABLE p AS SELECT * FROM T03_POST ORDER BY AreaKey, CityKey, ID;"
+                 "DELETE FROM T03_POST; INSERT INTO T03_POST (AreaKey, CityKey, PostNum, "
+                 "AddressCheck) SELECT AreaKey, CityKey, PostNum, AddressCheck FROM p;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    UseDatabase(db);
+  }
+  fs::path Database() const { return Home() / "db" / "zlv_data.db"; }
+};
+
+// With answers of the site failing at random, no city loses its postal codes: each city whose
+// page could not be read keeps its earlier rows in its place, and err.txt lists exactly those.
+TEST_F(RebuildPostalCliTest, APartlyFailingSiteLosesNoCity) {
+  UseTwoPrefectures();
+  const std::vector<std::string> before = PostalRows(Database());
+  StartSim("rate=0.3:drop|cut@/cgi-zip/");
+  const CliResult result = RunCli({"rebuild-postal", "--home", Home().string()});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(PostalRows(Database()), before);
+  std::size_t failed = 0;
+  for (const LoggedRequest& request : ReadRequestLog(Sim().logFile()))
+    failed += request.fault != "none";
+  ASSERT_GT(failed, 0u);
+  const std::string errorList = ReadFile(Home() / "err.txt");
+  EXPECT_EQ(static_cast<std::size_t>(std::count(errorList.begin(), errorList.end(), '\n')),
+            failed);
+  EXPECT_NE(result.err.find("郵便番号を取得できなかった市区町村 " + std::to_string(failed) +
+                            " 件を err.txt に書き出しました（うち " + std::to_string(failed) +
+                            " 件は以前の郵便番号を残しました）。"),
+            std::string::npos)
+      << result.err;
+}
+
+// Not one postal code fetched: rolled back, exit 3, and err.txt lists every city all the same.
+TEST_F(RebuildPostalCliTest, ASiteThatIsDownChangesNothingAndSaysSo) {
+  UseTwoPrefectures();
+  const std::vector<std::string> before = PostalRows(Database());
+  StartSim();
+  Sim().Stop();
+  const CliResult result = RunCli({"rebuild-postal", "--home", Home().string()});
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_NE(result.err.find("郵便番号テーブルは変更していません。最後の原因: "), std::string::npos)
+      << result.err;
+  EXPECT_EQ(PostalRows(Database()), before);
+  const std::string errorList = ReadFile(Home() / "err.txt");
+  EXPECT_GT(std::count(errorList.begin(), errorList.end(), '\n'), 40);
+}
 
 TEST_F(RebuildPostalCliTest, SupplementPrintsItsSummaryAndExitsZero) {
   StartSim();
   const CliResult result = RunCli({"rebuild-postal", "--home", Home().string(), "--supplement"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(result.out.empty());
-  EXPECT_NE(result.err.find("終了: 6 entries done, "), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("0 cities listed in err.txt"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("終了: 6 件を処理し、郵便番号 "), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(Home() / "err.txt"));
 }
 

@@ -243,11 +243,10 @@ TEST_F(HttpTest, EveryAnswerLandsInTheFileByteForByte) {
     for (bool post : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (post ? " (POST)" : " (GET)"));
       WriteFile(file, "earlier answer");
-      if (post) {
-        Unicommon::PostForm(Net(), "&zip=1", file, "/answer", server.root() + "/");
-      } else {
-        Unicommon::GetHtml(Net(), server.root() + "/answer", file);
-      }
+      const std::string cause =
+          post ? Unicommon::PostForm(Net(), "&zip=1", file, "/answer", server.root() + "/")
+               : Unicommon::GetHtml(Net(), server.root() + "/answer", file);
+      EXPECT_EQ(cause, "");
       ASSERT_TRUE(fs::exists(file));
       EXPECT_TRUE(ReadFile(file) == row.body) << ReadFile(file).size() << " bytes";
       ExpectNoLeftovers();
@@ -281,30 +280,41 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
   };
   struct Row {
     const char* name;
-    std::function<void()> call;
+    std::function<std::string()> call;
     size_t requestsSeen;
+    const char* cause;  // the start of what the user is told
   };
   const Row rows[] = {
-      {"unreachable host", [&] { Unicommon::GetHtml(Net(), deadRoot + "/x", file); }, 0},
-      {"unknown authority", [&] { Unicommon::GetHtml(withoutCa(), server.root() + "/x", file); },
-       0},
+      {"unreachable host", [&] { return Unicommon::GetHtml(Net(), deadRoot + "/x", file); }, 0,
+       "接続先に接続できませんでした（"},
+      {"unknown authority",
+       [&] { return Unicommon::GetHtml(withoutCa(), server.root() + "/x", file); }, 0,
+       "接続先の証明書を確認できませんでした（"},
       {"certificate for another host",
        [&] {
          zlv::NetworkSettings net = Net();
          net.caFile = wrongName.caFile().string();
-         Unicommon::GetHtml(net, wrongName.root() + "/x", file);
+         return Unicommon::GetHtml(net, wrongName.root() + "/x", file);
        },
-       0},
-      {"redirect to http", [&] { Unicommon::GetHtml(Net(), server.root() + "/to-http", file); }, 1},
-      {"endless redirects", [&] { Unicommon::GetHtml(Net(), server.root() + "/loop", file); }, 11},
-      {"body cut short", [&] { Unicommon::GetHtml(Net(), server.root() + "/cut", file); }, 1},
-      {"plain http url", [&] { Unicommon::GetHtml(Net(), plainHttp.root() + "/x", file); }, 0},
+       0, "接続先の証明書を確認できませんでした（"},
+      {"redirect to http",
+       [&] { return Unicommon::GetHtml(Net(), server.root() + "/to-http", file); }, 1,
+       "https 以外の接続先へは接続しません（"},
+      {"endless redirects", [&] { return Unicommon::GetHtml(Net(), server.root() + "/loop", file); },
+       11, "転送（リダイレクト）が多すぎます（"},
+      {"body cut short", [&] { return Unicommon::GetHtml(Net(), server.root() + "/cut", file); }, 1,
+       "通信が途中で切れました（"},
+      {"plain http url", [&] { return Unicommon::GetHtml(Net(), plainHttp.root() + "/x", file); },
+       0, "https 以外の接続先へは接続しません（"},
       {"post to unreachable portal",
-       [&] { Unicommon::PostForm(withPortal(deadRoot), "&zip=1", file, "/x", deadRoot); }, 0},
-      {"post without a portal", [&] { Unicommon::PostForm(withPortal(""), "", file, "/x", ""); },
-       0},
+       [&] { return Unicommon::PostForm(withPortal(deadRoot), "&zip=1", file, "/x", deadRoot); },
+       0, "接続先に接続できませんでした（"},
+      {"post without a portal",
+       [&] { return Unicommon::PostForm(withPortal(""), "", file, "/x", ""); }, 0,
+       "接続先の URL が正しくありません（"},
       {"post cut short",
-       [&] { Unicommon::PostForm(Net(), "&zip=1", file, "/cut", server.root() + "/"); }, 1},
+       [&] { return Unicommon::PostForm(Net(), "&zip=1", file, "/cut", server.root() + "/"); }, 1,
+       "通信が途中で切れました（"},
   };
   for (const Row& row : rows) {
     for (bool earlier : {false, true}) {
@@ -312,7 +322,8 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
       size_t before = server.requests().size();
       fs::remove(file);
       if (earlier) WriteFile(file, "earlier answer");
-      row.call();
+      const std::string cause = row.call();
+      EXPECT_EQ(cause.rfind(row.cause, 0), 0u) << cause;
       EXPECT_EQ(earlier, fs::exists(file));
       if (earlier) {
         EXPECT_EQ("earlier answer", ReadFile(file));
@@ -323,6 +334,16 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
   }
   EXPECT_TRUE(wrongName.requests().empty());
   EXPECT_FALSE(plainHttp.WasContacted());
+}
+
+// An answer that cannot be stored is a failed request whose cause names the file.
+TEST_F(HttpTest, AnAnswerThatCannotBeStoredFailsNamingTheFile) {
+  server.Route("/p", [](const HttpRequest&) { return RawResponse(200, "page"); });
+  const fs::path unwritable = dir / "gone" / "tmp.dat";
+  const std::string cause = Unicommon::GetHtml(Net(), server.root() + "/p", unwritable);
+  EXPECT_EQ(cause, "応答を一時ファイルに書き込めませんでした（" + unwritable.string() +
+                       ".part: No such file or directory）");
+  EXPECT_FALSE(fs::exists(unwritable));
 }
 
 TEST_F(HttpTest, RedirectToHttpsIsFollowedWithTheSameHeaders) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
 #include "common/cp932.h"
+#include "common/fetch.h"
 #include "common/settings.h"
+#include "common/text_utils.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 
@@ -43,6 +46,34 @@ PostalRows ReadPostalRows(const fs::path& db) {
   sqlite3_close(handle);
   return rows;
 }
+
+// The simulator's pages, except that a request whose URL holds one of the failing pieces gets
+// no answer, and one holding an empty piece gets an empty page.
+class PartlyFailingFetcher : public Fetcher {
+ public:
+  PartlyFailingFetcher(const NetworkSettings& net, std::vector<std::string> failing,
+                       std::vector<std::string> empty)
+      : web_(net), failing_(std::move(failing)), empty_(std::move(empty)) {}
+  std::string GetHtml(const std::string& url, const fs::path& file) override {
+    for (const std::string& piece : failing_)
+      if (url.find(piece) != std::string::npos) return "refused";
+    for (const std::string& piece : empty_) {
+      if (url.find(piece) != std::string::npos) {
+        test::WriteFile(file, "");
+        return {};
+      }
+    }
+    return web_.GetHtml(url, file);
+  }
+  std::string PostForm(const std::string&, const fs::path&, const std::string&,
+                       const std::string&) override {
+    return "not asked";
+  }
+
+ private:
+  HttpFetcher web_;
+  std::vector<std::string> failing_, empty_;
+};
 
 class RecordingHost : public PostalRebuildHost {
  public:
@@ -132,6 +163,46 @@ TEST_F(PostalRebuildTest, CityNameIsAskedForUpToItsFirstComma) {
   EXPECT_EQ(searches, result.cities - 2);
 }
 
+// A city whose search or list page could not be read, or whose list gives no postal code,
+// keeps its earlier rows (AddressCheck too) in its place in city order and is listed in
+// err.txt; a city the site does not know gets no rows and is listed, as before.
+TEST_F(PostalRebuildTest, ACityThatCouldNotBeReadKeepsItsEarlierRowsInItsPlace) {
+  Exec(db(),
+       "INSERT INTO T02_CITY (AreaKey, CityKey, CityName) VALUES (31, 99, '幻市');"
+       "UPDATE T03_POST SET AddressCheck = 1 WHERE AreaKey = 31 AND CityKey = 1");
+  Store store(db());
+  RecordingHost host;
+  PartlyFailingFetcher fetcher(net_, {"addr=" + Unicommon::UrlEncode("鳥取県鳥取市"), "city=1310020"},
+                               {"city=1310030"});
+  const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host, fetcher);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.doneMessage, Sjis("完了"));
+  EXPECT_EQ(ReadPostalRows(db()), SampledOriginalRows());  // row IDs in city order
+  EXPECT_EQ(test::ReadFile(home() / "err.txt"),
+            Sjis("31,1,鳥取県鳥取市\r\n31,2,鳥取県米子市\r\n31,3,鳥取県倉吉市\r\n31,99,鳥取県幻市\r\n"));
+  EXPECT_EQ(result.errorCities, 4);
+  EXPECT_EQ(result.keptCities, 3);
+  EXPECT_EQ(ErrorCitiesText(result),
+            "郵便番号を取得できなかった市区町村 4 件を err.txt に書き出しました"
+            "（うち 3 件は以前の郵便番号を残しました）。");
+  sqlite3* handle = nullptr;
+  sqlite3_open(db().c_str(), &handle);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(handle,
+                     "SELECT AreaKey = 31 AND CityKey = 1, SUM(AddressCheck), COUNT(*) FROM T03_POST "
+                     "GROUP BY 1 ORDER BY 1",
+                     -1, &stmt, nullptr);
+  std::vector<std::pair<int, int>> checks;  // (rows with AddressCheck, rows) outside, inside
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    checks.emplace_back(sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2));
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[0].first, 0);
+  EXPECT_EQ(checks[1].first, checks[1].second);
+}
+
+// Not one postal code fetched: nothing changes, and err.txt still lists every city.
 TEST_F(PostalRebuildTest, SiteDownLeavesThePostalTableAsItWas) {
   const PostalRows before = ReadPostalRows(db());
   sim_->Stop();
@@ -139,8 +210,16 @@ TEST_F(PostalRebuildTest, SiteDownLeavesThePostalTableAsItWas) {
   RecordingHost host;
   const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host);
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.error.find("unchanged"), std::string::npos) << result.error;
+  EXPECT_EQ(result.doneMessage, "");
+  EXPECT_EQ(result.error.rfind("郵便番号検索サイトから郵便番号を 1 件も取得できなかったため、"
+                               "郵便番号テーブルは変更していません。最後の原因: "
+                               "接続先に接続できませんでした（",
+                               0),
+            0u)
+      << result.error;
   EXPECT_EQ(ReadPostalRows(db()), before);
+  const std::string errorList = test::ReadFile(home() / "err.txt");
+  EXPECT_EQ(std::count(errorList.begin(), errorList.end(), '\n'), result.cities);
   EXPECT_FALSE(fs::exists(home() / "tmp.dat"));
 }
 

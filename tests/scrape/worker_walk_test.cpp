@@ -10,6 +10,7 @@
 #include "page_fixture.h"
 #include "scrape/genre_codes.h"
 #include "scrape/my_thread.h"
+#include "scrape/request_tally.h"
 #include "scrape/store_run_host.h"
 #include "scrape_db_fixture.h"
 #include "file_size_limit.h"
@@ -25,24 +26,27 @@ using test::Utf8;
 constexpr const char* kRoot = "https://portal.test";
 
 // Answers each request through a function of its text ("POST <body>" or the URL); no answer
-// means the request failed. Every request is recorded.
+// means the request failed, with "refused <request>" as its cause. Every request is recorded.
 class CannedFetcher : public Fetcher {
  public:
   std::function<std::optional<std::string>(const std::string&)> respond;
   std::vector<std::string> requests;
 
-  void GetHtml(const std::string& url, const std::filesystem::path& file) override {
-    Answer(url, file);
+  std::string GetHtml(const std::string& url, const std::filesystem::path& file) override {
+    return Answer(url, file);
   }
-  void PostForm(const std::string& body, const std::filesystem::path& file, const std::string&,
-                const std::string&) override {
-    Answer("POST " + body, file);
+  std::string PostForm(const std::string& body, const std::filesystem::path& file,
+                       const std::string&, const std::string&) override {
+    return Answer("POST " + body, file);
   }
 
  private:
-  void Answer(const std::string& request, const std::filesystem::path& file) {
+  std::string Answer(const std::string& request, const std::filesystem::path& file) {
     requests.push_back(request);
-    if (const std::optional<std::string> body = respond(request)) test::WriteFile(file, *body);
+    const std::optional<std::string> body = respond(request);
+    if (!body) return "refused " + request;
+    test::WriteFile(file, *body);
+    return {};
   }
 };
 
@@ -172,6 +176,68 @@ TEST_F(WorkerWalkTest, EachListingIsReadOnceAndEachShopWrittenOnceWhateverFails)
   EXPECT_EQ(host_.end.error, "");
   EXPECT_FALSE(host_.end.cancelled);
   EXPECT_EQ(host_.statusLines.back(), "東京都千代田区丸の内三丁目 - 全ジャンル 取得中 (0/0)");
+}
+
+// Failed requests are counted by kind and told after a normal end; the last cause is named.
+TEST_F(WorkerWalkTest, FailedRequestsAreCountedByKind) {
+  fetcher_.respond = [&](const std::string& r) { return Portal(r); };
+  Run();
+  EXPECT_EQ(host_.end.error, "");
+  EXPECT_EQ(host_.end.requests.made, 11);
+  EXPECT_EQ(host_.end.requests.failed, (std::array<int, 4>{0, 1, 2, 1}));  // detail 12 and 14
+  EXPECT_EQ(UnreadPagesText(host_.end.requests),
+            "読み込めなかったページが 4 件ありました（店舗一覧 1 件、店舗詳細 2 件、郵便番号 1 件）。"
+            "最後の原因: refused " + ListingUrl("A3"));
+}
+
+// A run in which every request failed could not look, so it did not find "nothing": it ends as
+// an error naming the last cause. A cancelled one still ends as a cancel.
+TEST_F(WorkerWalkTest, ARunInWhichEveryRequestFailedEndsAsAnError) {
+  fetcher_.respond = [](const std::string&) { return std::nullopt; };
+  Run();
+  EXPECT_EQ(host_.end.error,
+            "サーバーからページを 1 件も読み込めませんでした（要求 2 件がすべて失敗）。"
+            "最後の原因: refused POST &zip=1000003");
+  EXPECT_EQ(host_.end.rowsWritten, 0);
+
+  fetcher_.respond = [&](const std::string&) -> std::optional<std::string> {
+    onWorker_->Terminate();
+    return std::nullopt;
+  };
+  Run();
+  EXPECT_TRUE(host_.end.cancelled);
+  EXPECT_EQ(host_.end.error, "");
+}
+
+// A certificate file that holds no certificate, and a db/ folder that takes no byte, stop the
+// run before its first request with a message naming them.
+TEST_F(WorkerWalkTest, AnUnusableCertificateFileOrDbFolderStopsTheRunBeforeAnyRequest) {
+  fetcher_.respond = [&](const std::string& r) { return Portal(r); };
+  const std::filesystem::path text = ProgramFolder() / "notes.txt";
+  const std::filesystem::path broken = ProgramFolder() / "broken.pem";
+  test::WriteFile(text, "no certificate here\n");
+  test::WriteFile(broken, "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n");
+  const struct {
+    std::filesystem::path caFile;
+    bool diskFull;
+    std::string named;
+  } cases[] = {
+      {ProgramFolder() / "none.pem", false, "none.pem）を使えません: 読み込めません"},
+      {text, false, "notes.txt）を使えません: 証明書が含まれていません"},
+      {broken, false, "broken.pem）を使えません: PEM 形式の証明書として読めません"},
+      {{}, true, "フォルダー " + (ProgramFolder() / "db").string() + " に書き込めません"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    config_.network.caFile = c.caFile.string();
+    std::optional<test::FileSizeLimit> full;
+    if (c.diskFull) full.emplace(0);
+    Run();
+    full.reset();
+    EXPECT_NE(host_.end.error.find(c.named), std::string::npos) << host_.end.error;
+    EXPECT_TRUE(fetcher_.requests.empty());
+    EXPECT_FALSE(std::filesystem::exists(config_.outFile));
+  }
 }
 
 TEST_F(WorkerWalkTest, AFailedAddressAnswerCostsOnlyItsPostalCode) {
