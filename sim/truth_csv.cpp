@@ -30,8 +30,12 @@ std::string CsvRecordLine(const Columns& row) {
   std::string line;
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) line += ',';
+    std::string value = DecodeEntities(row[i]);
+    // What a spreadsheet would evaluate is written as text, behind an apostrophe.
+    if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@'))
+      value = "'" + value;
     line += '"';
-    line += cp932::ReplaceAll(DecodeEntities(row[i]), "\"", "\"\"");
+    line += cp932::ReplaceAll(value, "\"", "\"\"");
     line += '"';
   }
   return line + "\r\n";

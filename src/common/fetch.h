@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/request_cancel.h"
 #include "common/settings.h"
 
 namespace zlv {
@@ -21,16 +22,19 @@ class Fetcher {
                                const std::string& path, const std::string& referer) = 0;
 };
 
-// The web itself, through the HTTP client and the [Network] settings.
+// The web itself, through the HTTP client and the [Network] settings. A raised cancel (when
+// given; it must outlive the fetcher) ends the request in progress at once.
 class HttpFetcher final : public Fetcher {
  public:
-  explicit HttpFetcher(NetworkSettings net) : net_(std::move(net)) {}
+  explicit HttpFetcher(NetworkSettings net, RequestCancel* cancel = nullptr)
+      : net_(std::move(net)), cancel_(cancel) {}
   std::string GetHtml(const std::string& url, const std::filesystem::path& file) override;
   std::string PostForm(const std::string& body, const std::filesystem::path& file,
                        const std::string& path, const std::string& referer) override;
 
  private:
   NetworkSettings net_;
+  RequestCancel* cancel_;
 };
 
 }  // namespace zlv

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace Unicommon::http_internal {
@@ -29,8 +30,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-ResponseFile::ResponseFile(std::filesystem::path target)
-    : target_(std::move(target)), temp_(zlv::PartFileOf(target_)) {}
+ResponseFile::ResponseFile(std::filesystem::path target, long long maxBytes)
+    : target_(std::move(target)), temp_(zlv::PartFileOf(target_)), maxBytes_(maxBytes) {}
 
 ResponseFile::~ResponseFile() { Discard(); }
 
@@ -45,6 +46,14 @@ bool ResponseFile::Open() {
 
 bool ResponseFile::Append(const char* data, size_t size) {
   if (!Open()) return false;
+  if (static_cast<long long>(size) > maxBytes_ - written_) {
+    failure_ = "応答が大きすぎます（上限 " + std::to_string(maxBytes_ / 1024) +
+               " KB、[Network] MaxPageKB）";
+    Discard();
+    unwritable_ = true;
+    return false;
+  }
+  written_ += static_cast<long long>(size);
   while (size > 0) {
     size_t piece = std::min(size, kPieceSize);
     if (!WriteAll(fd_, data, piece)) {
@@ -79,7 +88,8 @@ bool ResponseFile::Commit() {
 }
 
 void ResponseFile::NoteProblem(const std::filesystem::path& file, int error) {
-  problem_ = file.string() + ": " + std::strerror(error);
+  failure_ = "応答を一時ファイルに書き込めませんでした（" + file.string() + ": " +
+             std::strerror(error) + "）";
 }
 
 void ResponseFile::Discard() {

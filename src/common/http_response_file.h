@@ -11,19 +11,21 @@ namespace Unicommon::http_internal {
 
 class ResponseFile {
  public:
-  explicit ResponseFile(std::filesystem::path target);
+  // A body longer than maxBytes is refused at the cap: nothing past it is written.
+  ResponseFile(std::filesystem::path target, long long maxBytes);
   ~ResponseFile();  // discards whatever has not been committed
   ResponseFile(const ResponseFile&) = delete;
   ResponseFile& operator=(const ResponseFile&) = delete;
 
   // Opens on the first bytes and writes them in pieces of at most 1000 bytes. False when the
-  // file cannot be written: what came so far is discarded and the transfer should stop.
+  // file cannot be written or the body outgrows the cap: what came so far is discarded and the
+  // transfer should stop.
   bool Append(const char* data, size_t size);
   // The transfer ended well: the body (possibly empty) replaces the target. False when it
   // could not.
   bool Commit();
-  // The file and the system's text of the last failure to write it; empty when none.
-  const std::string& Problem() const { return problem_; }
+  // Why the body could not be kept, for the user; empty when nothing went wrong.
+  const std::string& Failure() const { return failure_; }
 
  private:
   bool Open();
@@ -32,9 +34,11 @@ class ResponseFile {
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
+  long long maxBytes_;
+  long long written_ = 0;
   int fd_ = -1;
   bool unwritable_ = false;
-  std::string problem_;
+  std::string failure_;
 };
 
 }  // namespace Unicommon::http_internal

@@ -9,8 +9,10 @@ bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& line
   lines.clear();
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) return false;
+  // A NUL is no text: dropped here, it never reaches a value, a URL or the database.
+  std::erase(bytes, '\0');
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\r' && bytes[i] != '\n') continue;

@@ -286,6 +286,10 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   report(true, false);
   net.stallSeconds = ReadWholeNumber(bytes, "StallSeconds", 1, net.stallSeconds, problem);
   report(true, true);
+  net.requestSeconds = ReadWholeNumber(bytes, "RequestSeconds", 1, net.requestSeconds, problem);
+  report(true, true);
+  net.maxPageKB = ReadWholeNumber(bytes, "MaxPageKB", 1, net.maxPageKB, problem);
+  report(true, true);
   return result;
 }
 

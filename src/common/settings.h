@@ -21,14 +21,16 @@ struct NetworkSettings {
   std::string caFile;            // extra trusted CA file (PEM); empty: the system store only
   int pauseScale = 100;          // percent of the fixed pauses
   int stallSeconds = 60;         // a request with no byte for this long fails
+  int requestSeconds = 180;      // a request not finished after this long fails
+  int maxPageKB = 4096;          // an answer larger than this (KiB) fails
 };
 
 struct NetworkSettingsResult {
   NetworkSettings settings;
   std::string error;  // empty when every key read is acceptable; else names each bad key
-  // The same for the keys a scrape run uses (PortalRoot, PostalLookupRoot, PauseScale,
-  // StallSeconds) and the keys the postal rebuild uses (PortalRoot, PostalSiteRoot,
-  // StallSeconds): a bad key blocks only the work that uses it.
+  // The same for the keys a scrape run uses (PortalRoot, PostalLookupRoot, PauseScale and the
+  // request limits) and the keys the postal rebuild uses (PortalRoot, PostalSiteRoot and the
+  // request limits): a bad key blocks only the work that uses it.
   std::string runError;
   std::string rebuildError;
 };

@@ -21,13 +21,19 @@ std::string DecodeEntities(std::string_view text) {
   return out;
 }
 
+std::string NeutraliseFormula(std::string value) {
+  if (!value.empty() && std::string_view("=+-@").find(value.front()) != std::string_view::npos)
+    value.insert(0, 1, '\'');
+  return value;
+}
+
 std::string CsvRecordLine(const CsvFields& fields) {
   std::string line;
   for (const std::string& value : fields) {
     if (!line.empty()) line.push_back(',');
     line.push_back('"');
     // A quote inside a value is doubled, or spreadsheet programs split the record there.
-    line.append(cp932::ReplaceAll(DecodeEntities(value), "\"", "\"\""));
+    line.append(cp932::ReplaceAll(NeutraliseFormula(DecodeEntities(value)), "\"", "\"\""));
     line.push_back('"');
   }
   return line;

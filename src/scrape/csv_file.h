@@ -14,6 +14,9 @@ namespace zlv {
 
 // The fixed entity and ideographic-space replacements applied to every value.
 std::string DecodeEntities(std::string_view text);
+// A value a spreadsheet would take for a formula (first character =, +, - or @) gets a
+// leading apostrophe, so that no text from the web is evaluated; any other value is unchanged.
+std::string NeutraliseFormula(std::string value);
 // The record line (without line end) for the given values.
 std::string CsvRecordLine(const CsvFields& fields);
 // The header line (without line end), CP932.

@@ -37,7 +37,7 @@ std::string ListingPath(const std::string& areaCode, int genre) {
 TMyThread::TMyThread(RunConfig runConfig, RunHost& runHost)
     : config(std::move(runConfig)),
       host(runHost),
-      ownFetcher(std::make_unique<HttpFetcher>(config.network)),
+      ownFetcher(std::make_unique<HttpFetcher>(config.network, &requestCancel)),
       fetcher(*ownFetcher),
       tmpFileName(ScratchFile(config.programFolder)) {}
 
@@ -65,6 +65,7 @@ void TMyThread::Terminate() {
     terminated = true;
   }
   pauseWake.notify_all();
+  requestCancel.Raise();
 }
 
 void TMyThread::WaitFor() {
@@ -158,7 +159,7 @@ void TMyThread::NotifyEnd(const RunOutcome& outcome) {
 
 void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
   const std::vector<std::string> lines =
-      PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs);
+      PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs).lines;
   if (lines.empty()) return;
   const AddressAnswer answer = ParseAddressAnswer(cp932::FromUtf8(cp932::Trim(lines.front())));
 
@@ -180,10 +181,10 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
 
 void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingContext& listing) {
   const std::string& statusText = listing.statusText;
-  bool answered = false;
-  const PagePieces pieces(GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath),
-                                     RequestKind::kListing, kListingPauseMs, &answered));
-  if (answered) listingMemory.MarkRead(listingPath);
+  Response listingPage = GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath),
+                                    RequestKind::kListing, kListingPauseMs);
+  if (listingPage.answered) listingMemory.MarkRead(listingPath);
+  const PagePieces pieces(std::move(listingPage.lines));
   // Only this one page of the listing is read; there is no paging.
   const int shopCount = ParseShopCount(pieces, &terminated);
   int shopIndex = 0;
@@ -208,18 +209,25 @@ bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckSho
 
 // ---- The detail page of one new shop, its postal code, and its record
 
+// A shop whose detail page or postal look-up the user's cancel cut off is neither written nor
+// recorded: the next run collects it whole. A cancel between requests still writes what came.
 void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
                                  CsvFields fields) {
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
-  const std::vector<std::string> lines = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
-  if (!lines.empty()) {
+  const Response detail = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
+  if (detail.cutOff) return;
+  if (!detail.lines.empty()) {
     ParseDetailPage(
-        PagePieces(lines), fields,
+        PagePieces(detail.lines), fields,
         [&](const std::string& address) { return LookupAreaName(address, listing.walkedAreaName); },
         &terminated);
   }
   const std::string& address = fields[CsvColumn::kAddress];
-  if (!address.empty() && !Terminated()) fields[CsvColumn::kPostalCode] = FindShopPostalCode(address);
+  if (!address.empty() && !Terminated()) {
+    const std::optional<std::string> postalCode = FindShopPostalCode(address);
+    if (!postalCode) return;
+    fields[CsvColumn::kPostalCode] = *postalCode;
+  }
   fields[CsvColumn::kShopId] = shopId;
   fields[CsvColumn::kDetailUrl] = url;
   AppendGenreLabel(fields[CsvColumn::kGenre], listing.genreLabel);
@@ -231,16 +239,17 @@ std::string TMyThread::LookupAreaName(const std::string& address,
   return host.LookupAreaName(address, walkedAreaName);
 }
 
-std::string TMyThread::FindShopPostalCode(const std::string& address) {
+std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& address) {
   // Without the service configured the column stays empty and nothing is sent.
-  if (config.network.postalLookupRoot.empty()) return {};
+  if (config.network.postalLookupRoot.empty()) return std::string();
   const std::optional<std::string> query = PostalQueryText(address);
-  if (!query) return {};
+  if (!query) return std::string();
   const std::string url = endpoints::PostalLookupUrl(config.network.postalLookupRoot,
                                                      Unicommon::UrlEncode(cp932::ToUtf8(*query)));
-  const std::vector<std::string> lines = GetAndRead(url, RequestKind::kPostalCode, kPostalPauseMs);
-  if (lines.empty()) return {};
-  return PostalCodeFromAnswer(lines.front());
+  const Response answer = GetAndRead(url, RequestKind::kPostalCode, kPostalPauseMs);
+  if (answer.cutOff) return std::nullopt;
+  if (answer.lines.empty()) return std::string();
+  return PostalCodeFromAnswer(answer.lines.front());
 }
 
 // The history claims a shop only once its whole record is on the disk: a shop whose record was
@@ -257,30 +266,31 @@ void TMyThread::WriteRecord(const CsvFields& fields) {
 
 // ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back
 
-std::vector<std::string> TMyThread::GetAndRead(const std::string& url, RequestKind kind,
-                                               int pauseMs, bool* answered) {
+TMyThread::Response TMyThread::GetAndRead(const std::string& url, RequestKind kind,
+                                          int pauseMs) {
   RemoveResponseFile(tmpFileName);
   const std::string failureCause = fetcher.GetHtml(url, tmpFileName);
-  return ReadResponse(kind, failureCause, pauseMs, answered);
+  return ReadResponse(kind, failureCause, pauseMs);
 }
 
-std::vector<std::string> TMyThread::PostAndRead(const std::string& body, int pauseMs) {
+TMyThread::Response TMyThread::PostAndRead(const std::string& body, int pauseMs) {
   RemoveResponseFile(tmpFileName);
   const std::string failureCause =
       fetcher.PostForm(body, tmpFileName, std::string(endpoints::kAddressApiPath),
                        endpoints::AddressApiReferer(config.network.portalRoot));
-  return ReadResponse(RequestKind::kAddressAnswer, failureCause, pauseMs, nullptr);
+  return ReadResponse(RequestKind::kAddressAnswer, failureCause, pauseMs);
 }
 
-// A request failed when it left no response file, whatever the fetcher said.
-std::vector<std::string> TMyThread::ReadResponse(RequestKind kind, const std::string& failureCause,
-                                                 int pauseMs, bool* answered) {
+// A request failed when it left no response file, whatever the fetcher said; it was cut off
+// when it failed with the cancel raised.
+TMyThread::Response TMyThread::ReadResponse(RequestKind kind, const std::string& failureCause,
+                                            int pauseMs) {
+  Response response;
+  response.cutOff = !std::filesystem::exists(tmpFileName) && requestCancel.Raised();
   Pause(pauseMs);
-  std::vector<std::string> lines;
-  const bool loaded = LoadLines(tmpFileName, lines);
-  requests.Count(kind, loaded, failureCause);
-  if (answered) *answered = loaded;
-  return lines;
+  response.answered = LoadLines(tmpFileName, response.lines);
+  requests.Count(kind, response.answered, failureCause);
+  return response;
 }
 
 // A termination request ends the pause early: the request has finished by then, and with the

@@ -1,8 +1,8 @@
 // The worker of one run: walks the target postal codes and genre entries, resolves delivery
 // addresses, reads listing and detail pages, completes addresses and postal codes, and writes
 // one CSV record per new shop. It reaches its front end only through RunHost and the web only
-// through a Fetcher, both from its own thread. Cancelling is cooperative: Terminate() is
-// honoured between requests and pieces of a page, never in the middle of a request.
+// through a Fetcher, both from its own thread. Terminate() ends a web request in progress at
+// once and is honoured between requests and pieces of a page.
 //
 // A shop travels as arguments: its ID from the listing (ScrapeShopList) to the history check
 // (CheckShopKnown) and the detail page (ScrapeShopDetail), its record from the listing block
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -80,22 +81,26 @@ class TMyThread {
   void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
                         CsvFields fields);
   std::string LookupAreaName(const std::string& address, const std::string& walkedAreaName);
-  std::string FindShopPostalCode(const std::string& address);
+  // The postal code (empty when none is found); nullopt when the cancel cut its request off.
+  std::optional<std::string> FindShopPostalCode(const std::string& address);
   void WriteRecord(const CsvFields& fields);
 
   // Requests: each removes the scratch file first, so a failed request is never answered by
-  // an earlier response; then the caller's fixed pause, then the lines read back (empty when
-  // the request failed). Each is counted in the run's tally under its kind.
-  // answered (when given) tells whether a response came at all.
-  std::vector<std::string> GetAndRead(const std::string& url, RequestKind kind, int pauseMs,
-                                      bool* answered = nullptr);
-  std::vector<std::string> PostAndRead(const std::string& body, int pauseMs);
-  std::vector<std::string> ReadResponse(RequestKind kind, const std::string& failureCause,
-                                        int pauseMs, bool* answered);
+  // an earlier response; then the caller's fixed pause, then the lines read back. Each is
+  // counted in the run's tally under its kind.
+  struct Response {
+    std::vector<std::string> lines;  // empty when the request failed
+    bool answered = false;           // a response came at all
+    bool cutOff = false;             // the user's cancel ended the request before its answer
+  };
+  Response GetAndRead(const std::string& url, RequestKind kind, int pauseMs);
+  Response PostAndRead(const std::string& body, int pauseMs);
+  Response ReadResponse(RequestKind kind, const std::string& failureCause, int pauseMs);
   void Pause(int baseMs);
 
   RunConfig config;
   RunHost& host;
+  RequestCancel requestCancel;  // raised by Terminate: ends the web request in progress
   std::unique_ptr<Fetcher> ownFetcher;  // when the worker makes its own
   Fetcher& fetcher;
 

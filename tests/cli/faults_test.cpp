@@ -4,6 +4,9 @@
 // crashes, nothing hangs, nothing wrong is written.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <map>
 
@@ -104,6 +107,29 @@ TEST_F(CliFaults, AStalledDetailPageCostsOnlyThatShop) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(CheckRecords({{}, 13, {"千代田区"}, {-1}}), Truth({{}, 13, {"千代田区"}, {-1}}).size());
+}
+
+// Ctrl-C while a request waits on a server that stopped sending ends that request at once, not
+// at the stall limit, and leaves no scratch file.
+TEST_F(CliFaults, ACtrlCEndsAStalledRequestAtOnce) {
+  StartSim("path=/search/delivery/:stall*1");
+  CliProcess cli(RunArgs({"--pref", "13", "--cities", "千代田区", "--all-genres"}));
+  const auto stalled = [&] {
+    for (const LoggedRequest& request : ReadRequestLog(Sim().logFile()))
+      if (request.fault == "stall") return true;
+    return false;
+  };
+  for (int i = 0; i < 1500 && !stalled(); ++i) usleep(20000);
+  ASSERT_TRUE(stalled());
+  usleep(200000);  // the client is reading the stalled answer by now
+  const auto start = std::chrono::steady_clock::now();
+  cli.Signal(SIGINT);
+  const CliResult r = cli.Wait();
+  // Generous: the stall limit of 60 s is what ended it before.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(r.exitCode, 130) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Home() / "db" / "tmp.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Home() / "db" / "tmp.dat.part"));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "common/http_user_agent.h"
 #include "https_test_server.h"
@@ -56,6 +58,7 @@ class SilentListener {
   }
   ~SilentListener() { ::close(fd_); }
   std::string root() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
   bool WasContacted() const {
     int fd = ::accept(fd_, nullptr, nullptr);
     if (fd >= 0) ::close(fd);
@@ -299,7 +302,7 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
        0, "接続先の証明書を確認できませんでした（"},
       {"redirect to http",
        [&] { return Unicommon::GetHtml(Net(), server.root() + "/to-http", file); }, 1,
-       "https 以外の接続先へは接続しません（"},
+       "別の接続先への転送には従いません（http://127.0.0.1:"},
       {"endless redirects", [&] { return Unicommon::GetHtml(Net(), server.root() + "/loop", file); },
        11, "転送（リダイレクト）が多すぎます（"},
       {"body cut short", [&] { return Unicommon::GetHtml(Net(), server.root() + "/cut", file); }, 1,
@@ -344,6 +347,116 @@ TEST_F(HttpTest, AnAnswerThatCannotBeStoredFailsNamingTheFile) {
   EXPECT_EQ(cause, "応答を一時ファイルに書き込めませんでした（" + unwritable.string() +
                        ".part: No such file or directory）");
   EXPECT_FALSE(fs::exists(unwritable));
+}
+
+// An answer is refused at the cap (MaxPageKB), with nothing kept of it.
+TEST_F(HttpTest, AnAnswerLargerThanTheCapFails) {
+  zlv::NetworkSettings net = Net();
+  net.maxPageKB = 1;
+  server.Route("/at-cap", [](const HttpRequest&) { return RawResponse(200, std::string(1024, 'x')); });
+  server.Route("/past-cap", [](const HttpRequest&) { return RawResponse(200, std::string(1025, 'x')); });
+  EXPECT_EQ(Unicommon::GetHtml(net, server.root() + "/at-cap", file), "");
+  EXPECT_EQ(fs::file_size(file), 1024u);
+  fs::remove(file);
+  for (bool post : {false, true}) {
+    SCOPED_TRACE(post ? "POST" : "GET");
+    const std::string cause =
+        post ? Unicommon::PostForm(net, "&zip=1", file, "/past-cap", server.root() + "/")
+             : Unicommon::GetHtml(net, server.root() + "/past-cap", file);
+    EXPECT_EQ(cause, "応答が大きすぎます（上限 1 KB、[Network] MaxPageKB）");
+    EXPECT_FALSE(fs::exists(file));
+    ExpectNoLeftovers();
+  }
+}
+
+// A server that accepts and never answers costs RequestSeconds, not more; a raised cancel ends
+// the wait at once, and a request started after it never goes out.
+TEST_F(HttpTest, TheDeadlineAndTheCancelEndARequestThatGetsNoAnswer) {
+  const SilentListener silent;
+  const std::string url = "https://127.0.0.1:" + std::to_string(silent.port()) + "/x";
+  zlv::NetworkSettings net = Net();
+  net.requestSeconds = 1;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Unicommon::GetHtml(net, url, file).rfind("接続先の応答が時間内に届きませんでした（", 0), 0u);
+  // Generous: far below the stall limit (60 s), which would otherwise have ended it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+  zlv::RequestCancel cancel;
+  start = std::chrono::steady_clock::now();
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel.Raise();
+  });
+  EXPECT_EQ(Unicommon::GetHtml(Net(), url, file, &cancel), "取得を中断しました");
+  user.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_FALSE(fs::exists(file));
+  ExpectNoLeftovers();
+
+  server.Route("/p", [](const HttpRequest&) { return RawResponse(200, "page"); });
+  const size_t before = server.requests().size();
+  EXPECT_EQ(Unicommon::PostForm(Net(), "&zip=1", file, "/p", server.root() + "/", &cancel),
+            "取得を中断しました");
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+// Redirects stay within the origin of the request's URL; methods change as browsers change
+// them: 301, 302 and 303 go on as a GET without the body, 307 and 308 repeat the request.
+TEST_F(HttpTest, RedirectsStayOnTheirOriginAndChangeMethodsAsBrowsersDo) {
+  HttpsTestServer other;
+  other.Route("/page", [](const HttpRequest&) { return RawResponse(200, "other host"); });
+  server.Route("/page", [](const HttpRequest&) { return RawResponse(200, "same host"); });
+  const std::string localhost = "https://localhost:" + Port();
+  const struct {
+    int status;
+    std::string location;
+    const char* answer;       // empty: the request fails
+    const char* postGoesOnAs;  // the method of the second request after a POST
+  } cases[] = {
+      {301, "/page", "same host", "GET"},
+      {302, server.root() + "/page", "same host", "GET"},
+      {303, "page", "same host", "GET"},
+      {307, "/page", "same host", "POST"},
+      {308, "/page", "same host", "POST"},
+      {302, other.root() + "/page", "", ""},
+      {307, localhost + "/page", "", ""},
+      {302, "https://127.0.0.1:" + Port() + "0/page", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
+    server.Route("/moved", [&](const HttpRequest&) {
+      return RawResponse(c.status, "moved", {"Location: " + c.location});
+    });
+    const size_t before = server.requests().size();
+    fs::remove(file);
+    const std::string cause =
+        Unicommon::PostForm(Net(), "&zip=1000001", file, "/moved", server.root() + "/");
+    const std::vector<HttpRequest> all = server.requests();
+    const std::vector<HttpRequest> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    if (*c.answer == '\0') {
+      EXPECT_EQ(cause, "別の接続先への転送には従いません（" +
+                           (c.location[0] == '/' ? server.root() + c.location : c.location) + "）");
+      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(got.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(cause, "");
+    EXPECT_EQ(ReadFile(file), c.answer);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].method, c.postGoesOnAs);
+    EXPECT_EQ(got[1].target, "/page");
+    std::vector<std::string> expectedHeaders = got[0].headerLines;
+    if (std::string(c.postGoesOnAs) == "GET") {
+      EXPECT_EQ(got[1].body, "");
+      std::erase_if(expectedHeaders, [](const std::string& line) {
+        return line.rfind("Content-Type:", 0) == 0 || line.rfind("Content-Length:", 0) == 0;
+      });
+    } else {
+      EXPECT_EQ(got[1].body, "&zip=1000001");
+    }
+    EXPECT_EQ(got[1].headerLines, expectedHeaders);
+  }
+  EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(HttpTest, RedirectToHttpsIsFollowedWithTheSameHeaders) {

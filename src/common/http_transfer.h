@@ -1,0 +1,28 @@
+// One request from the first byte sent to the response file: the wait (which the user's cancel
+// wakes), the deadline over all of it, the cap on the body, and redirects, which are followed
+// only within the origin (scheme, host and port) of the request's own URL.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/request_cancel.h"
+#include "common/settings.h"
+
+namespace Unicommon::http_internal {
+
+struct RequestPlan {
+  std::string url;
+  const std::string* postBody = nullptr;  // a POST of this body; a GET when null
+  curl_slist* headers = nullptr;           // the request's header lines
+  curl_slist* headersWithoutBody = nullptr;  // the same for a POST turned GET by a redirect
+};
+
+// h carries the options every hop shares. Returns why the request failed (for the user), or
+// an empty text once the final answer's body is in fileName.
+std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
+                       const std::filesystem::path& fileName, zlv::RequestCancel* cancel);
+
+}  // namespace Unicommon::http_internal
