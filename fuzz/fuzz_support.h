@@ -17,7 +17,8 @@
 
 namespace zlv::fuzz {
 
-// The bytes as lines, through a scratch file and LoadLines as in a run.
+// The bytes as lines, through a scratch file and LoadLines as in a run. No NUL byte gets past
+// the reading.
 inline std::vector<std::string> ResponseLines(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("zlv-fuzz-response-" + std::to_string(getpid()));
@@ -27,16 +28,21 @@ inline std::vector<std::string> ResponseLines(const std::uint8_t* data, std::siz
   }
   std::vector<std::string> lines;
   if (!LoadLines(file, lines)) __builtin_trap();
+  for (const std::string& line : lines)
+    if (line.find('\0') != std::string::npos) __builtin_trap();
   return lines;
 }
 
 // True when line is exactly kCsvColumnCount quoted values with inner quotes doubled and no
-// line break: what a spreadsheet program reads back as one record.
+// line break, none starting with what a spreadsheet evaluates (=, +, -, @): what a
+// spreadsheet program reads back as one record of plain text.
 inline bool IsWholeRecord(std::string_view line) {
   std::size_t i = 0;
   std::size_t values = 0;
   while (true) {
     if (i >= line.size() || line[i] != '"') return false;
+    if (i + 1 < line.size() && std::string_view("=+-@").find(line[i + 1]) != std::string_view::npos)
+      return false;
     for (++i;; ++i) {
       if (i >= line.size()) return false;
       if (line[i] == '\r' || line[i] == '\n') return false;

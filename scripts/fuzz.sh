@@ -2,9 +2,12 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # each for SECONDS (default 20) on a copy of its committed seed corpus.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+#        scripts/fuzz.sh --build-only [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_FUZZ_BUILD:-$root/build-fuzz}
+build_only=false
+if [ "${1:-}" = --build-only ]; then build_only=true; fi
 seconds=${1:-20}
 shift || true
 CXX=clang++ "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -17,6 +20,7 @@ fi
 # Only the fuzzers (and the libraries they link); the build waits for any other build first.
 flock "${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}" cmake --build "$build" -j"$(nproc)" \
   --target "${targets[@]}"
+$build_only && exit 0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for t in "${targets[@]}"; do
   corpus="$root/fuzz/corpus/${t#fuzz_}"
