@@ -15,7 +15,7 @@ int AreasCommand(const std::vector<std::string>& args) {
   const AreasOptions options = ParseAreasOptions(args);
   const std::filesystem::path databaseFile = Store::DatabasePath(ProgramFolder(options.home));
   if (!std::filesystem::exists(databaseFile)) {
-    std::fprintf(stderr, "zelvino-cli areas: database not found: %s\n", databaseFile.c_str());
+    std::fprintf(stderr, "zelvino-cli areas: データベースが見つかりません: %s\n", databaseFile.c_str());
     return kExitFailed;
   }
   Store store(databaseFile);
@@ -30,7 +30,7 @@ int AreasCommand(const std::vector<std::string>& args) {
         std::printf("%s\n", cp932::ToUtf8(name).c_str());
     }
   } catch (const StoreError& e) {
-    std::fprintf(stderr, "zelvino-cli areas: database error: %s\n", e.what());
+    std::fprintf(stderr, "zelvino-cli areas: データベースの処理に失敗しました（%s）\n", e.what());
     return kExitFailed;
   }
   return std::fflush(stdout) == 0 ? kExitRows : kExitFailed;

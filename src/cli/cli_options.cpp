@@ -14,15 +14,15 @@ UsageError Worded(const command_line::Error& e) {
   const std::string& arg = e.argument();
   switch (e.problem()) {
     case Problem::kNotAnOption:
-      return UsageError("unexpected argument '" + arg + "'");
+      return UsageError("余分な引数 '" + arg + "' があります");
     case Problem::kUnknownOption:
-      return UsageError("unknown option '" + arg + "'");
+      return UsageError("不明なオプション '" + arg + "' です");
     case Problem::kTakesNoValue:
-      return UsageError("option '" + arg + "' takes no value");
+      return UsageError("オプション '" + arg + "' は値を取りません");
     case Problem::kNeedsValue:
-      return UsageError("option '" + arg + "' needs a value");
+      return UsageError("オプション '" + arg + "' には値が必要です");
     case Problem::kGivenTwice:
-      return UsageError("option '" + arg + "' given twice");
+      return UsageError("オプション '" + arg + "' が二度指定されています");
   }
   return UsageError(e.what());
 }
@@ -41,7 +41,7 @@ command_line::OptionMap ReadOptions(const std::vector<std::string>& args,
 std::vector<std::string> SplitList(const std::string& option, const std::string& text) {
   std::vector<std::string> items = command_line::SplitCommas(text);
   for (const std::string& item : items) {
-    if (item.empty()) throw UsageError("option '" + option + "' has an empty item: '" + text + "'");
+    if (item.empty()) throw UsageError("オプション '" + option + "' に空の項目があります: '" + text + "'");
   }
   return items;
 }
@@ -49,8 +49,8 @@ std::vector<std::string> SplitList(const std::string& option, const std::string&
 int ParseNumber(const std::string& option, const std::string& text, int min, int max) {
   const std::optional<int> value = command_line::ParseInt(text, min, max, NumberSyntax::kDigits);
   if (!value) {
-    throw UsageError("option '" + option + "': '" + text + "' is not a number from " +
-                     std::to_string(min) + " to " + std::to_string(max));
+    throw UsageError("オプション '" + option + "': '" + text + "' は " + std::to_string(min) +
+                     " から " + std::to_string(max) + " までの数ではありません");
   }
   return *value;
 }
@@ -76,26 +76,26 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   options.home = reader.Get("--home");
   if (reader.Has("--prefs")) {
     if (reader.Has("--pref") || reader.Has("--cities"))
-      throw UsageError("option '--prefs' cannot be combined with '--pref'/'--cities'");
+      throw UsageError("オプション '--prefs' は '--pref'/'--cities' と一緒に指定できません");
     options.prefectureKeys = ParseNumberList("--prefs", *reader.Get("--prefs"), 1, 47);
   } else if (reader.Has("--pref") || reader.Has("--cities")) {
-    if (!reader.Has("--pref")) throw UsageError("option '--cities' needs '--pref K'");
+    if (!reader.Has("--pref")) throw UsageError("オプション '--cities' には '--pref K' が必要です");
     if (!reader.Has("--cities"))
-      throw UsageError("option '--pref' needs '--cities NAME[,NAME...]'");
+      throw UsageError("オプション '--pref' には '--cities NAME[,NAME...]' が必要です");
     options.cityPrefecture = ParseNumber("--pref", *reader.Get("--pref"), 1, 47);
     options.cityNames = SplitList("--cities", *reader.Get("--cities"));
   } else {
-    throw UsageError("missing the areas: '--prefs K[,K...]' or '--pref K --cities NAME[,NAME...]'");
+    throw UsageError("配達地域の指定がありません: '--prefs K[,K...]' または '--pref K --cities NAME[,NAME...]'");
   }
   if (reader.Has("--all-genres") == reader.Has("--genres"))
-    throw UsageError("give exactly one of '--all-genres' and '--genres I[,I...]'");
+    throw UsageError("'--all-genres' と '--genres I[,I...]' のどちらか一方だけを指定してください");
   options.allGenres = reader.Has("--all-genres");
   if (!options.allGenres)
     options.genres = ParseNumberList("--genres", *reader.Get("--genres"), 0, 47);
   options.keepHistory = reader.Has("--keep-history");
-  if (!reader.Has("--out")) throw UsageError("missing '--out FILE'");
+  if (!reader.Has("--out")) throw UsageError("'--out FILE' の指定がありません");
   options.outFile = *reader.Get("--out");
-  if (options.outFile.empty()) throw UsageError("option '--out' needs a file name");
+  if (options.outFile.empty()) throw UsageError("オプション '--out' にはファイル名が必要です");
   return options;
 }
 
@@ -117,25 +117,25 @@ RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args) {
 }
 
 const char* UsageText() {
-  return "usage:\n"
+  return "使い方:\n"
          "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
          "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
          "\n"
-         "  --home DIR       program folder holding db/ (default: the executable's folder)\n"
-         "  --prefs K,...    prefecture keys 1-47 (zelvino-cli areas lists them)\n"
+         "  --home DIR       db/ のあるプログラムフォルダ（既定: 実行ファイルのフォルダ）\n"
+         "  --prefs K,...    都道府県の番号 1-47（zelvino-cli areas で一覧）\n"
          "  --pref K --cities NAME,...\n"
-         "                   cities of prefecture K (zelvino-cli areas --pref K lists them)\n"
-         "  --all-genres     one listing of all genres per address\n"
-         "  --genres I,...   genre indexes 0-47\n"
-         "  --keep-history   skip shops written by earlier runs\n"
-         "  --out FILE       the CSV file to write (replaced if it exists)\n"
-         "  --supplement     rebuild-postal: add the six fixed cities instead of refilling\n"
-         "                   the whole postal table\n"
+         "                   都道府県 K の市区町村（zelvino-cli areas --pref K で一覧）\n"
+         "  --all-genres     配達先ごとに全ジャンルの一覧を 1 つ読む\n"
+         "  --genres I,...   ジャンルの番号 0-47\n"
+         "  --keep-history   以前に書き出した店舗を除く\n"
+         "  --out FILE       書き出す CSV ファイル（あれば置き換える）\n"
+         "  --supplement     rebuild-postal: 郵便番号テーブル全体を作り直す代わりに、\n"
+         "                   決まった 6 市の郵便番号を追加する\n"
          "\n"
-         "exit codes: 0 rows written, 1 nothing found, 2 bad usage or selection,\n"
-         "            3 could not start or failed, 130 cancelled (Ctrl-C)\n";
+         "終了コード: 0 書き出した、1 該当なし、2 使い方または選択の誤り、\n"
+         "            3 開始できないか失敗した、130 中断した（Ctrl-C）\n";
 }
 
 }  // namespace zlv::cli

@@ -26,7 +26,7 @@ constexpr Command kCommands[] = {
 int main(int argc, char** argv) {
   using namespace zlv::cli;
   if (argc < 2) {
-    std::fprintf(stderr, "zelvino-cli: missing command\n%s", UsageText());
+    std::fprintf(stderr, "zelvino-cli: コマンドが指定されていません\n%s", UsageText());
     return kExitUsage;
   }
   const std::string name = argv[1];
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
     try {
       return command.run(args);
     } catch (const UsageError& e) {
-      std::fprintf(stderr, "zelvino-cli %s: %s\n(zelvino-cli --help shows the usage)\n",
+      std::fprintf(stderr, "zelvino-cli %s: %s\n（使い方は zelvino-cli --help で表示されます）\n",
                    command.name, e.what());
       return kExitUsage;
     }
   }
-  std::fprintf(stderr, "zelvino-cli: unknown command '%s'\n(zelvino-cli --help shows the usage)\n",
+  std::fprintf(stderr, "zelvino-cli: 不明なコマンド '%s' です\n（使い方は zelvino-cli --help で表示されます）\n",
                name.c_str());
   return kExitUsage;
 }

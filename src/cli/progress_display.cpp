@@ -52,7 +52,7 @@ void ProgressDisplay::SetTotal(int pairs) {
   total_ = pairs;
   steps_ = 0;
   start_ = lastStep_ = Clock::now();
-  if (!live_) std::fprintf(out_, "%d (postal code, genre) pairs to walk\n", pairs);
+  if (!live_) std::fprintf(out_, "郵便番号とジャンルの組 %d 件を順に取得します\n", pairs);
 }
 
 void ProgressDisplay::Step() {

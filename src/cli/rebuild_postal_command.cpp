@@ -39,7 +39,7 @@ int RebuildPostalCommand(const std::vector<std::string>& args) {
   const std::filesystem::path folder = ProgramFolder(options.home);
   const std::filesystem::path databaseFile = Store::DatabasePath(folder);
   if (!std::filesystem::exists(databaseFile)) {
-    std::fprintf(stderr, "zelvino-cli rebuild-postal: database not found: %s\n",
+    std::fprintf(stderr, "zelvino-cli rebuild-postal: データベースが見つかりません: %s\n",
                  databaseFile.c_str());
     return kExitFailed;
   }

@@ -50,10 +50,10 @@ RunSelection BuildSelection(const RunOptions& options, Store& store) {
     }
     for (std::size_t i = 0; i < wanted.size(); ++i) {
       if (!found[i]) {
-        throw UsageError("option '--cities': '" + options.cityNames[i] + "' is not a city of " +
+        throw UsageError("オプション '--cities': '" + options.cityNames[i] + "' は " +
                          std::string(kPrefectureNames[options.cityPrefecture - 1]) +
-                         " (zelvino-cli areas --pref " + std::to_string(options.cityPrefecture) +
-                         " lists them)");
+                         " の市区町村ではありません（zelvino-cli areas --pref " +
+                         std::to_string(options.cityPrefecture) + " で一覧を表示できます）");
       }
     }
     selection.areas = std::move(cities);
@@ -74,9 +74,9 @@ std::string RemoveOldOutput(const fs::path& file) {
   if (!fs::exists(status)) return {};
   // Only a file is replaced: a device or a pipe of that name is never removed.
   if (!fs::is_regular_file(status) && !fs::is_symlink(status))
-    return "the output file is not a regular file: " + file.string();
+    return "出力ファイル " + file.string() + " は通常のファイルではありません。";
   if (!fs::remove(file, ec))
-    return "the existing output file cannot be replaced: " + file.string() + ": " + ec.message();
+    return "既存の出力ファイル " + file.string() + " を置き換えられません（" + ec.message() + "）";
   return {};
 }
 
@@ -107,7 +107,7 @@ int Execute(const RunConfig& config, Store& store) {
     if (interrupted) {
       RemoveResponseFile(ScratchFile(config.programFolder));
       display.Message(
-          "zelvino-cli run: stopped at once; the file keeps the records written so far");
+          "zelvino-cli run: 即時終了しました。それまでに書き込んだ店舗情報はファイルに残っています。");
       _exit(kExitCancelled);
     }
     interrupted = true;
@@ -146,7 +146,7 @@ int RunCommand(const std::vector<std::string>& args) {
   const RunOptions options = ParseRunOptions(args);
   const fs::path home = ProgramFolder(options.home);
   const fs::path databaseFile = Store::DatabasePath(home);
-  if (!fs::exists(databaseFile)) return Fail("database not found: " + databaseFile.string());
+  if (!fs::exists(databaseFile)) return Fail("データベースが見つかりません: " + databaseFile.string());
   // Held until the command returns: no other program works on this folder meanwhile.
   const FolderLock lock(home, LockHolder::kCommandLine);
   if (const std::string problem = FolderLockProblem(lock, home.string()); !problem.empty())
@@ -167,7 +167,7 @@ int RunCommand(const std::vector<std::string>& args) {
     // Without --keep-history only this run's shops count as written (the window's chkSave).
     if (!options.keepHistory) store.ClearOutputHistory();
   } catch (const StoreError& e) {
-    return Fail(std::string("database error: ") + e.what());
+    return Fail(std::string("データベースの処理に失敗しました（") + e.what() + "）");
   }
   return Execute(config, store);
 }

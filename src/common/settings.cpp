@@ -195,7 +195,7 @@ std::string ReadRoot(const std::string& bytes, const std::string& key, std::stri
   std::string value = FindValue(bytes, "Network", key).value_or("");
   if (!value.empty() && value.back() == '/') value.pop_back();
   if (value.empty() || IsHttpsRoot(value)) return value;
-  AddError(errors, "db/zlv.ini [Network] " + key + " must be an https URL: " + value);
+  AddError(errors, "db/zlv.ini の [Network] " + key + " は https の URL でなければなりません: " + value);
   return {};
 }
 
@@ -207,8 +207,8 @@ int ReadWholeNumber(const std::string& bytes, const std::string& key, int minimu
   int number = -1;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), number);
   if (ec == std::errc() && end == text->data() + text->size() && number >= minimum) return number;
-  AddError(errors, "db/zlv.ini [Network] " + key + " must be a whole number of " +
-                       std::to_string(minimum) + " or more: " + *text);
+  AddError(errors, "db/zlv.ini の [Network] " + key + " は " + std::to_string(minimum) +
+                       " 以上の整数でなければなりません: " + *text);
   return fallback;
 }
 

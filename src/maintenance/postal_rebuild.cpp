@@ -141,8 +141,8 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
   PostalRebuildResult result;
   if (net.postalSiteRoot.empty()) {
     result.error =
-        "PostalSiteRoot is not set in db/zlv.ini [Network]: the postal table cannot "
-        "be rebuilt.";
+        "郵便番号検索サイトの接続先（PostalSiteRoot）が db/zlv.ini の [Network] に設定されて"
+        "いないため、郵便番号テーブルを作り直せません。";
     return result;
   }
   const std::filesystem::path response = ResponsePath(programFolder);
@@ -187,7 +187,7 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
       store.Rollback();
     } catch (const StoreError&) {
     }
-    result.error = std::string("Database error: ") + e.what();
+    result.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
     return result;
   }
   result.errorCities = static_cast<int>(errorList.size());
@@ -221,8 +221,8 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
   PostalRebuildResult result;
   if (net.postalSiteRoot.empty()) {
     result.error =
-        "PostalSiteRoot is not set in db/zlv.ini [Network]: the postal table cannot "
-        "be supplemented.";
+        "郵便番号検索サイトの接続先（PostalSiteRoot）が db/zlv.ini の [Network] に設定されて"
+        "いないため、郵便番号を追加できません。";
     return result;
   }
   const std::filesystem::path response = ResponsePath(programFolder);
@@ -243,7 +243,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
       host.Step(StatusText(result.cities, total));
     }
   } catch (const StoreError& e) {
-    result.error = std::string("Database error: ") + e.what();
+    result.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
     return result;
   }
   result.ok = true;

@@ -81,12 +81,12 @@ void TMyThread::Execute() {
     if (!problem.empty()) throw RunFailure(problem);
     RunScrape();
   } catch (const StoreError& e) {
-    outcome.error = std::string("Database error: ") + e.what();
+    outcome.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
   } catch (const std::exception& e) {
     outcome.error = e.what();
   }
   if (outFile.IsOpen() && !outFile.Close() && outcome.error.empty())
-    outcome.error = FileProblem("Could not finish writing", config.outFile, errno);
+    outcome.error = FileProblem("を閉じられませんでした", config.outFile, errno);
   RemoveResponseFile(tmpFileName);
   outcome.cancelled = cancelRequested;
   outcome.requests = requests;
@@ -103,9 +103,9 @@ void TMyThread::RunScrape() {
   rowsWritten = 0;
   requests = {};
   if (!outFile.Open(config.outFile))
-    throw RunFailure(FileProblem("Could not create the output file", config.outFile, errno));
+    throw RunFailure(FileProblem("を作成できませんでした", config.outFile, errno));
   if (!outFile.WriteCsvHeader())
-    throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno));
+    throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno));
   const std::vector<TargetRow> targets = SelectTargets();
 
   std::vector<int> genreEntries;
@@ -122,7 +122,7 @@ void TMyThread::RunScrape() {
     WalkTargets(targets, genreEntries);
   }
   if (!outFile.Close())
-    throw RunFailure(FileProblem("Could not finish writing", config.outFile, errno));
+    throw RunFailure(FileProblem("を閉じられませんでした", config.outFile, errno));
 }
 
 // The postal code loop is the outer one: every genre entry of a postal code comes before the
@@ -256,9 +256,9 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 // not written (a kill, a failed write) is collected by the next run.
 void TMyThread::WriteRecord(const CsvFields& fields) {
   if (!outFile.WriteCsvRecord(fields) || !outFile.SyncToDisk()) {
-    throw RunFailure(FileProblem("Could not write to the output file", config.outFile, errno) +
-                     " (the run stopped; " + std::to_string(rowsWritten) +
-                     " records were written before)");
+    throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno) +
+                     "。取得を中止しました（それまでに " + std::to_string(rowsWritten) +
+                     " 件を書き込みました）");
   }
   ++rowsWritten;
   host.RecordShopWritten(fields[CsvColumn::kShopId]);

@@ -36,10 +36,11 @@ std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
 
 std::string CheckRunConfig(const RunConfig& config) {
   if (config.network.portalRoot.empty()) {
-    return "The delivery portal is not configured: set PortalRoot in [Network] of " +
-           SettingsPath(config.programFolder).string() + ".";
+    return "配達ポータルの接続先が設定されていません。" +
+           SettingsPath(config.programFolder).string() +
+           " の [Network] に PortalRoot を設定してください。";
   }
-  if (config.outFile.empty()) return "No output file was given.";
+  if (config.outFile.empty()) return "出力ファイルが指定されていません。";
   if (std::string problem = OwnFileProblem(config.programFolder, config.outFile); !problem.empty())
     return problem;
   if (!config.network.caFile.empty()) {

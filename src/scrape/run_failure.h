@@ -14,9 +14,9 @@ class RunFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "<what> <file>: <system error text>".
+// "出力ファイル <file> <what>（<system error text>）".
 inline std::string FileProblem(const char* what, const std::filesystem::path& file, int error) {
-  return std::string(what) + " " + file.string() + ": " + std::strerror(error);
+  return "出力ファイル " + file.string() + " " + what + "（" + std::strerror(error) + "）";
 }
 
 }  // namespace zlv

@@ -25,20 +25,20 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db) {
       SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
-    Fail("cannot prepare a database statement");
+    Fail("データベースの命令を準備できません");
   }
 }
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
 void SqliteStatement::Bind(int index, int value) {
-  if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail("cannot bind a value");
+  if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail("値を渡せません");
 }
 
 void SqliteStatement::Bind(int index, std::string_view utf8) {
   if (sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()),
                         SQLITE_TRANSIENT) != SQLITE_OK) {
-    Fail("cannot bind a value");
+    Fail("値を渡せません");
   }
 }
 
@@ -49,7 +49,7 @@ bool SqliteStatement::Step() {
     case SQLITE_DONE:
       return false;
     default:
-      Fail("database statement failed");
+      Fail("データベースの命令が失敗しました");
   }
 }
 

@@ -83,12 +83,12 @@ sqlite3* Store::Db() {
   if (db_ != nullptr) return db_;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file_, error)) {
-    throw StoreError("database file not found: " + file_.string());
+    throw StoreError("データベースファイルが見つかりません: " + file_.string());
   }
   sqlite3* db = nullptr;
   // Read-write only: SQLite must never create an empty database in place of a lost one.
   if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    std::string message = DescribeSqliteError(db, "cannot open the database file");
+    std::string message = DescribeSqliteError(db, "データベースファイルを開けません");
     sqlite3_close(db);
     throw StoreError(message);
   }
@@ -96,7 +96,7 @@ sqlite3* Store::Db() {
   // Opening does not read the file; reading the schema tells a database from any other file.
   if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
       SQLITE_OK) {
-    std::string message = DescribeSqliteError(db, "not a usable database");
+    std::string message = DescribeSqliteError(db, "データベースとして使えないファイルです");
     sqlite3_close(db);
     throw StoreError(message);
   }
@@ -108,14 +108,14 @@ void Store::CreateSchema(const std::filesystem::path& databaseFile) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(databaseFile.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                       nullptr) != SQLITE_OK) {
-    std::string message = DescribeSqliteError(db, "cannot create the database file");
+    std::string message = DescribeSqliteError(db, "データベースファイルを作成できません");
     sqlite3_close(db);
     throw StoreError(message);
   }
   char* error = nullptr;
   const std::string schema(kSchema);
   if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = "cannot create the tables: ";
+    std::string message = "表を作成できません: ";
     message += error != nullptr ? error : "unknown error";
     message += " (" + databaseFile.string() + ")";
     sqlite3_free(error);

@@ -105,7 +105,7 @@ TEST_F(RebuildPostalCliTest, RefusesWithoutThePostalSiteOrTheDatabase) {
   std::filesystem::remove(Home() / "db" / "zlv_data.db");
   result = RunCli({"rebuild-postal", "--home", Home().string(), "--supplement"});
   EXPECT_EQ(result.exitCode, 3);
-  EXPECT_NE(result.err.find("database not found"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("データベースが見つかりません"), std::string::npos) << result.err;
 
   result = RunCli({"rebuild-postal", "--home", Home().string(), "--everything"});
   EXPECT_EQ(result.exitCode, 2);

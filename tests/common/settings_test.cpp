@@ -22,8 +22,10 @@ struct LoadRow {
 };
 
 zlv::NetworkSettings Net(std::string portal, std::string lookup = "", std::string site = "",
-                         std::string ca = "", int scale = 100, int stall = 60) {
-  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca), scale, stall};
+                         std::string ca = "", int scale = 100, int stall = 60,
+                         int requestSeconds = 180, int maxPageKB = 4096) {
+  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca),
+          scale,             stall,             requestSeconds,    maxPageKB};
 }
 
 TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
@@ -32,9 +34,10 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
       {"every key, CR LF, trailing slashes",
        "; local services\r\n[Network]\r\nPortalRoot=https://127.0.0.1:8443/\r\n"
        "PostalLookupRoot = https://lookup.example \r\nPostalSiteRoot=https://zip.example/base/\r\n"
-       "CaFile=/home/u/ca.pem\r\nPauseScale=0\r\nStallSeconds=2\r\n",
+       "CaFile=/home/u/ca.pem\r\nPauseScale=0\r\nStallSeconds=2\r\nRequestSeconds=30\r\n"
+       "MaxPageKB=512\r\n",
        Net("https://127.0.0.1:8443", "https://lookup.example", "https://zip.example/base",
-           "/home/u/ca.pem", 0, 2),
+           "/home/u/ca.pem", 0, 2, 30, 512),
        {}},
       {"names in any case, other sections ignored, LF",
        "[Config]\nPortalRoot=https://config.example\n[network]\nportalroot=https://right.example\n"
@@ -45,17 +48,17 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
       {"http root refused, others kept",
        "[Network]\nPortalRoot=http://portal.example\nPostalSiteRoot=https://zip.example\n",
        Net("", "", "https://zip.example"),
-       {"db/zlv.ini [Network] PortalRoot must be an https URL: http://portal.example"}},
+       {"db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: http://portal.example"}},
       {"malformed roots refused, each named",
        "[Network]\nPortalRoot=portal.example\nPostalLookupRoot=https://host:99999\n"
        "PostalSiteRoot=https://zip.example/?q=1\n",
        Net(""),
-       {"PortalRoot must be an https URL", "PostalLookupRoot must be an https URL",
-        "PostalSiteRoot must be an https URL"}},
+       {"PortalRoot は https の URL でなければなりません", "PostalLookupRoot は https の URL でなければなりません",
+        "PostalSiteRoot は https の URL でなければなりません"}},
       {"more malformed roots",
        "[Network]\nPortalRoot=https://\nPostalLookupRoot=https://a b\n",
        Net(""),
-       {"PortalRoot must", "PostalLookupRoot must"}},
+       {"PortalRoot は", "PostalLookupRoot は"}},
       {"pause scale not a number",
        "[Network]\nPauseScale=fast\n",
        Net(""),
@@ -64,8 +67,13 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
       {"stall limit of zero refused, default kept",
        "[Network]\nStallSeconds=0\n",
        Net(""),
-       {"db/zlv.ini [Network] StallSeconds must be a whole number of 1 or more: 0"}},
+       {"db/zlv.ini の [Network] StallSeconds は 1 以上の整数でなければなりません: 0"}},
       {"stall limit not a number", "[Network]\nStallSeconds=1.5\n", Net(""), {"StallSeconds"}},
+      {"request limits below one",
+       "[Network]\nRequestSeconds=0\nMaxPageKB=-4\n",
+       Net(""),
+       {"RequestSeconds は 1 以上の整数でなければなりません: 0",
+        "MaxPageKB は 1 以上の整数でなければなりません: -4"}},
   };
   for (const LoadRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,6 +86,8 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
     EXPECT_EQ(row.expected.caFile, got.settings.caFile);
     EXPECT_EQ(row.expected.pauseScale, got.settings.pauseScale);
     EXPECT_EQ(row.expected.stallSeconds, got.settings.stallSeconds);
+    EXPECT_EQ(row.expected.requestSeconds, got.settings.requestSeconds);
+    EXPECT_EQ(row.expected.maxPageKB, got.settings.maxPageKB);
     if (row.errorParts.empty()) {
       EXPECT_EQ("", got.error);
     }
@@ -162,7 +172,7 @@ TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
       EXPECT_EQ("", got.error);
     } else {
       EXPECT_EQ("", got.settings.portalRoot);
-      EXPECT_EQ(std::string("db/zlv.ini [Network] PortalRoot must be an https URL: ") + row.value,
+      EXPECT_EQ(std::string("db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: ") + row.value,
                 got.error);
     }
   }

@@ -142,7 +142,7 @@ TEST_F(MyThreadTest, AFileThatCannotBeWrittenEndsTheRunWithAnError) {
   RunConfig config = Config();
   config.outFile = "/dev/full";
   Run(config);
-  EXPECT_NE(host_.end.error.find("Could not write"), std::string::npos) << host_.end.error;
+  EXPECT_NE(host_.end.error.find("に書き込めませんでした"), std::string::npos) << host_.end.error;
   EXPECT_FALSE(host_.end.shopsWritten);
   EXPECT_EQ(host_.selectCalls, 0);
 }
@@ -151,7 +151,7 @@ TEST_F(MyThreadTest, ADatabaseErrorEndsTheRunLikeANormalEnd) {
   Exec("DROP TABLE T03_POST;");
   test::WriteFile(ScratchFile(ProgramFolder()), "x");
   Run(Config());
-  EXPECT_EQ(host_.end.error.rfind("Database error", 0), 0u) << host_.end.error;
+  EXPECT_EQ(host_.end.error.rfind("データベースの処理に失敗しました", 0), 0u) << host_.end.error;
   EXPECT_EQ(OutFile(), CsvHeaderLine() + "\r\n");
   EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
 }

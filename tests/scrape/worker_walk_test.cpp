@@ -292,7 +292,7 @@ TEST_F(WorkerWalkTest, TheHistoryClaimsOnlyWrittenShops) {
   };
   Run();
   full.reset();
-  EXPECT_NE(host_.end.error.find("Could not write"), std::string::npos) << host_.end.error;
+  EXPECT_NE(host_.end.error.find("に書き込めませんでした"), std::string::npos) << host_.end.error;
   EXPECT_EQ(host_.end.rowsWritten, 1);
   EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{
                                           "11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1"});

@@ -23,7 +23,7 @@ TEST(StoreErrorsTest, MissingFileIsReportedAndNotCreated) {
   const auto file = dir / "db" / "zlv_data.db";
   Store store(file);  // nothing is opened yet
   const std::string error = ErrorOf(store);
-  EXPECT_NE(error.find("not found"), std::string::npos) << error;
+  EXPECT_NE(error.find("データベースファイルが見つかりません"), std::string::npos) << error;
   EXPECT_NE(error.find(file.string()), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_THROW(store.InsertPostalCode(1, 1, "0600001"), StoreError);
