@@ -15,6 +15,7 @@
 #include "common/settings.h"
 #include "desktop/w7taskbar.h"
 #include "scrape/own_files.h"
+#include "scrape/run_record.h"
 #include "store/store.h"
 
 namespace Unizelvino {
@@ -102,14 +103,18 @@ void TFrmMain::btnActionClick() {
     SetStatus(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"));
     repaint();
 
+    const zlv::RunSelection selection = TakeSelection();
     try {
       if (!chkSave->isChecked()) ClearOutputHistory();
+      // A new run replaces any interrupted one: this is the run a resume would continue.
+      Adocn->StartRunRecord(
+          zlv::NewRunRecord(selection, LocalPath(outFileName), chkSave->isChecked()));
     } catch (...) {
       // Back to idle without an end message; the error is reported below.
       FinishRun(EndCode::CancelledByUser);
       throw;
     }
-    StartWorker(TakeSelection(), network.settings);
+    StartWorker(selection, network.settings);
   });
 }
 

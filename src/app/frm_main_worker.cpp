@@ -16,7 +16,7 @@ namespace Unizelvino {
 
 void TFrmMain::StartWorker(const zlv::RunSelection& selection,
                            const zlv::NetworkSettings& network) {
-  zlv::RunConfig config{programFolder_, LocalPath(outFileName), network, selection};
+  zlv::RunConfig config{programFolder_, LocalPath(outFileName), network, selection, std::nullopt};
   auto run = std::make_unique<RunInFlight>(*this, *Adocn, std::move(config));
   currentRun_ = run.get();
   workerThread = &run->worker;

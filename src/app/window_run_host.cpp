@@ -48,6 +48,16 @@ std::string WindowRunHost::LookupAreaName(const std::string& address,
   return areaName;
 }
 
+void WindowRunHost::RecordPairFinished(const zlv::RunPosition& position,
+                                       const std::vector<std::string>& newListings,
+                                       const zlv::RunCounts& counts) {
+  call_.Run([&] { StoreRunHost::RecordPairFinished(position, newListings, counts); });
+}
+
+void WindowRunHost::ClearRunRecord() {
+  call_.Run([&] { StoreRunHost::ClearRunRecord(); });
+}
+
 void WindowRunHost::NotifyEnd(const zlv::RunOutcome& outcome) {
   call_.Run([&] { window_.NotifyEnd(&run_, outcome); });
 }

@@ -24,6 +24,10 @@ class WindowRunHost : public zlv::StoreRunHost {
   void RecordShopWritten(const std::string& shopId) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
+  void RecordPairFinished(const zlv::RunPosition& position,
+                          const std::vector<std::string>& newListings,
+                          const zlv::RunCounts& counts) override;
+  void ClearRunRecord() override;
   void NotifyEnd(const zlv::RunOutcome& outcome) override;
 
  private:

@@ -70,10 +70,23 @@ std::vector<int> ParseNumberList(const std::string& option, const std::string& t
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   const command_line::OptionMap reader =
-      ReadOptions(args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out"},
-                         {"--all-genres", "--keep-history"}});
+      ReadOptions(args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out", "--report"},
+                         {"--all-genres", "--keep-history", "--resume"}});
   RunOptions options;
   options.home = reader.Get("--home");
+  options.report = reader.Get("--report");
+  if (options.report && options.report->empty())
+    throw UsageError("オプション '--report' にはファイル名が必要です");
+  if (reader.Has("--resume")) {
+    // The interrupted run brings its own selection, genres, history choice and file.
+    for (const char* other :
+         {"--prefs", "--pref", "--cities", "--all-genres", "--genres", "--keep-history", "--out"}) {
+      if (reader.Has(other))
+        throw UsageError("オプション '--resume' は '" + std::string(other) + "' と一緒に指定できません");
+    }
+    options.resume = true;
+    return options;
+  }
   if (reader.Has("--prefs")) {
     if (reader.Has("--pref") || reader.Has("--cities"))
       throw UsageError("オプション '--prefs' は '--pref'/'--cities' と一緒に指定できません");
@@ -120,6 +133,8 @@ const char* UsageText() {
   return "使い方:\n"
          "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
          "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
+         "                  [--report FILE]\n"
+         "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
          "\n"
@@ -131,6 +146,8 @@ const char* UsageText() {
          "  --genres I,...   ジャンルの番号 0-47\n"
          "  --keep-history   以前に書き出した店舗を除く\n"
          "  --out FILE       書き出す CSV ファイル（あれば置き換える）\n"
+         "  --resume         中断した取得を、止まった所から同じ条件・同じファイルで続ける\n"
+         "  --report FILE    取得の内訳を JSON で書き出す\n"
          "  --supplement     rebuild-postal: 郵便番号テーブル全体を作り直す代わりに、\n"
          "                   決まった 6 市の郵便番号を追加する\n"
          "\n"

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "cli/cli_options.h"
 #include "cli/cli_run_host.h"
@@ -17,6 +19,7 @@
 #include "common/response_file.h"
 #include "common/settings.h"
 #include "scrape/my_thread.h"
+#include "scrape/run_record.h"
 #include "store/store.h"
 
 namespace zlv::cli {
@@ -80,8 +83,34 @@ std::string RemoveOldOutput(const fs::path& file) {
   return {};
 }
 
+// How the run ended, in the report's words, with the exit code and the lines for the user.
+struct RunEnd {
+  const char* name;
+  int exitCode;
+  std::string message;
+};
+
+RunEnd EndOf(const RunOutcome& outcome, bool interrupted, const std::filesystem::path& outFile) {
+  const std::string written =
+      std::to_string(outcome.rowsWritten) + " 件を " + outFile.string() + " に書き込みました。";
+  if (!outcome.error.empty()) {
+    return {"failed", kExitFailed,
+            "zelvino-cli run: " + outcome.error + (outcome.rowsWritten > 0 ? "（" + written + "）" : "") +
+                "\n中断した所から続けるには zelvino-cli run --resume を実行してください。"};
+  }
+  if (interrupted) {
+    return {"cancelled", kExitCancelled,
+            "中断しました。" + written + "\n続けるには zelvino-cli run --resume を実行してください。"};
+  }
+  // A run that ended normally with pages it could not read says how many.
+  const std::string unreadPages = UnreadPagesText(outcome.requests);
+  const std::string unreadLine = unreadPages.empty() ? std::string() : "\n" + unreadPages;
+  if (outcome.shopsWritten) return {"rows", kExitRows, "店舗情報の取得が完了しました。" + written + unreadLine};
+  return {"nothing", kExitNothing, "条件に該当する店舗情報は見つかりませんでした。" + unreadLine};
+}
+
 // Runs the worker until it ends; SIGINT/SIGTERM ask it to stop, a second one ends at once.
-int Execute(const RunConfig& config, Store& store) {
+int Execute(const RunConfig& config, Store& store, const std::optional<std::string>& report) {
   sigset_t signals, previous;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
@@ -111,8 +140,7 @@ int Execute(const RunConfig& config, Store& store) {
       _exit(kExitCancelled);
     }
     interrupted = true;
-    display.Message(
-        "中断しています。取得中の要求が終わるまでお待ちください（もう一度 Ctrl-C で即時終了）。");
+    display.Message("中断しています（もう一度 Ctrl-C で即時終了）。");
     worker.Terminate();
   }
   worker.WaitFor();
@@ -120,24 +148,43 @@ int Execute(const RunConfig& config, Store& store) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
   const RunOutcome& outcome = host.Outcome();
-  const std::string written = std::to_string(outcome.rowsWritten) + " 件を " +
-                              config.outFile.string() + " に書き込みました。";
-  if (!outcome.error.empty()) {
-    return Fail(outcome.error + (outcome.rowsWritten > 0 ? " (" + written + ")" : ""));
+  const RunEnd end = EndOf(outcome, interrupted, config.outFile);
+  std::fprintf(stderr, "%s\n%s", end.message.c_str(), CountsText(outcome.counts).c_str());
+  if (report) {
+    std::ofstream out(*report, std::ios::binary | std::ios::trunc);
+    out << ReportJson(outcome.counts, end.name, end.exitCode, outcome.error,
+                      config.outFile.string(), config.resume.has_value());
+    if (!out.flush()) {
+      std::fprintf(stderr, "zelvino-cli run: 内訳のファイル %s を書き込めませんでした。\n",
+                   report->c_str());
+      return kExitFailed;
+    }
   }
-  if (interrupted) {
-    std::fprintf(stderr, "中断しました。%s\n", written.c_str());
-    return kExitCancelled;
+  return end.exitCode;
+}
+
+// The interrupted run of the folder, as the config that continues it.
+std::string ConfigureResume(Store& store, RunConfig& config) {
+  const std::optional<RunRecord> record = store.LoadRunRecord();
+  if (!record) {
+    throw UsageError("このプログラムフォルダ（" + config.programFolder.string() +
+                     "）には続きから再開できる取得がありません。");
   }
-  // A run that ended normally with pages it could not read says how many.
-  const std::string unreadPages = UnreadPagesText(outcome.requests);
-  const std::string unreadLine = unreadPages.empty() ? std::string() : unreadPages + "\n";
-  if (outcome.shopsWritten) {
-    std::fprintf(stderr, "店舗情報の取得が完了しました。%s\n%s", written.c_str(), unreadLine.c_str());
-    return kExitRows;
-  }
-  std::fprintf(stderr, "条件に該当する店舗情報は見つかりませんでした。\n%s", unreadLine.c_str());
-  return kExitNothing;
+  if (!ContinueRun(*record, config)) return "中断した取得の記録を読めません（db/zlv_data.db の T90_RUN）。";
+  return CheckRunConfig(config);
+}
+
+// A new run: its checks, the old file of that name removed, the history emptied unless it is
+// kept, and the record that a resume would continue.
+std::string ConfigureNewRun(const RunOptions& options, Store& store, RunConfig& config) {
+  config.selection = BuildSelection(options, store);
+  config.outFile = options.outFile;
+  if (std::string problem = CheckRunConfig(config); !problem.empty()) return problem;
+  if (std::string problem = RemoveOldOutput(config.outFile); !problem.empty()) return problem;
+  // Without --keep-history only this run's shops count as written (the window's chkSave).
+  if (!options.keepHistory) store.ClearOutputHistory();
+  store.StartRunRecord(NewRunRecord(config.selection, config.outFile, options.keepHistory));
+  return {};
 }
 
 }  // namespace
@@ -156,20 +203,16 @@ int RunCommand(const std::vector<std::string>& args) {
 
   RunConfig config;
   config.programFolder = home;
-  config.outFile = options.outFile;
   config.network = settings.settings;
   Store store(databaseFile);
   try {
-    config.selection = BuildSelection(options, store);
-    if (const std::string problem = CheckRunConfig(config); !problem.empty()) return Fail(problem);
-    if (const std::string problem = RemoveOldOutput(config.outFile); !problem.empty())
-      return Fail(problem);
-    // Without --keep-history only this run's shops count as written (the window's chkSave).
-    if (!options.keepHistory) store.ClearOutputHistory();
+    const std::string problem = options.resume ? ConfigureResume(store, config)
+                                               : ConfigureNewRun(options, store, config);
+    if (!problem.empty()) return Fail(problem);
   } catch (const StoreError& e) {
     return Fail(std::string("データベースの処理に失敗しました（") + e.what() + "）");
   }
-  return Execute(config, store);
+  return Execute(config, store, options.report);
 }
 
 }  // namespace zlv::cli

@@ -290,6 +290,9 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   report(true, true);
   net.maxPageKB = ReadWholeNumber(bytes, "MaxPageKB", 1, net.maxPageKB, problem);
   report(true, true);
+  net.maxFailuresInARow =
+      ReadWholeNumber(bytes, "MaxFailuresInARow", 0, net.maxFailuresInARow, problem);
+  report(true, false);
   return result;
 }
 

@@ -23,6 +23,7 @@ struct NetworkSettings {
   int stallSeconds = 60;         // a request with no byte for this long fails
   int requestSeconds = 180;      // a request not finished after this long fails
   int maxPageKB = 4096;          // an answer larger than this (KiB) fails
+  int maxFailuresInARow = 20;    // a run stops after this many failed requests in a row; 0: never
 };
 
 struct NetworkSettingsResult {

@@ -59,6 +59,36 @@ bool CsvFile::Open(const std::filesystem::path& file) {
   return stream_ != nullptr;
 }
 
+bool CsvFile::OpenToContinue(const std::filesystem::path& file) {
+  Close();
+  wholeBytes_ = 0;
+  stream_ = std::fopen(file.c_str(), "r+b");
+  if (!stream_) return false;
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
+  // The last line feed, looked for from the end in pieces: the file may be large.
+  constexpr long kPiece = 64 * 1024;
+  std::fseek(stream_, 0, SEEK_END);
+  long end = std::ftell(stream_);
+  std::string piece;
+  while (end > 0 && wholeBytes_ == 0) {
+    const long start = end > kPiece ? end - kPiece : 0;
+    piece.resize(static_cast<std::size_t>(end - start));
+    std::fseek(stream_, start, SEEK_SET);
+    if (std::fread(piece.data(), 1, piece.size(), stream_) != piece.size()) break;
+    const std::size_t lineFeed = piece.rfind('\n');
+    if (lineFeed != std::string::npos) wholeBytes_ = start + static_cast<long>(lineFeed) + 1;
+    end = start;
+  }
+  if (::ftruncate(::fileno(stream_), wholeBytes_) != 0 ||
+      std::fseek(stream_, wholeBytes_, SEEK_SET) != 0) {
+    const int error = errno;
+    Close();
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 bool CsvFile::WriteCsvHeader() { return WriteLine(CsvHeaderLine()); }
 
 bool CsvFile::WriteCsvRecord(const CsvFields& fields) { return WriteLine(CsvRecordLine(fields)); }

@@ -90,15 +90,19 @@ std::optional<CsvColumn> ItemColumn(std::string_view heading) {
   return std::nullopt;
 }
 
-void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
+bool ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
                      const CancelFlag* cancel) {
   static const std::string kDetailsTab = Sjis("店舗詳細");
   std::string_view text;
+  bool named = false;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::string_view p = pieces.Trimmed(i);
     if (p.substr(0, 3) == "<a ") {
       if (cp932::Contains(pieces[i], "href=\"/shop/menu/") && i + 1 < pieces.size()) {
-        if (NextText(pieces, i, "</a", text)) fields[CsvColumn::kShopName] = cp932::Trim(text);
+        if (NextText(pieces, i, "</a", text)) {
+          fields[CsvColumn::kShopName] = cp932::Trim(text);
+          named = !fields[CsvColumn::kShopName].empty();
+        }
       } else if (cp932::Contains(pieces[i], "aria-current=\"page\"") && i + 1 < pieces.size()) {
         if (!cp932::Contains(pieces.Trimmed(i + 1), kDetailsTab) && NextText(pieces, i, "</", text))
           fields[CsvColumn::kGenre] = std::string(text);
@@ -111,6 +115,7 @@ void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaName
     }
     if (IsCancelled(cancel)) break;
   }
+  return named;
 }
 
 void AppendGenreLabel(std::string& genreColumn, std::string_view genreLabel) {

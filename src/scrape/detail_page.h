@@ -21,8 +21,9 @@ std::optional<CsvColumn> ItemColumn(std::string_view heading);
 using AreaNameLookup = std::function<std::string(const std::string& address)>;
 
 // Fills 店舗名, 店舗紹介文, ジャンル, 住所 and the other item columns (受付時間 to
-// Information) from the page; a column the page does not give is left as it was.
-void ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
+// Information) from the page; a column the page does not give is left as it was. True when the
+// page gave a 店舗名 that is not empty.
+bool ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
                      const CancelFlag* cancel = nullptr);
 
 // Adds the genre label of the listing (trimmed) to the ジャンル column unless the column

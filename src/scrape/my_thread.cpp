@@ -80,6 +80,10 @@ void TMyThread::Execute() {
     const std::string problem = CheckRunConfig(config);
     if (!problem.empty()) throw RunFailure(problem);
     RunScrape();
+    if (!cancelRequested) {
+      if (PartAllFailed()) throw RunFailure(AllRequestsFailedText(counts.requests));
+      host.ClearRunRecord();  // a normal end: nothing is left to resume
+    }
   } catch (const StoreError& e) {
     outcome.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
   } catch (const std::exception& e) {
@@ -89,9 +93,6 @@ void TMyThread::Execute() {
     outcome.error = FileProblem("を閉じられませんでした", config.outFile, errno);
   RemoveResponseFile(tmpFileName);
   outcome.cancelled = cancelRequested;
-  outcome.requests = requests;
-  if (outcome.error.empty() && !outcome.cancelled && requests.AllFailed())
-    outcome.error = AllRequestsFailedText(requests);
   running = false;
   terminated = true;
   NotifyEnd(outcome);
@@ -100,11 +101,19 @@ void TMyThread::Execute() {
 void TMyThread::RunScrape() {
   listingMemory.Clear();
   shopsSeen.clear();
-  rowsWritten = 0;
-  requests = {};
-  if (!outFile.Open(config.outFile))
+  counts = config.resume ? config.resume->counts : RunCounts{};
+  partStart = counts;
+  partClock = std::chrono::steady_clock::now();
+  emptyListingsInARow = namelessDetailsInARow = 0;
+  if (config.resume) {
+    for (const std::string& path : config.resume->listingsRead) listingMemory.MarkRead(path);
+    listingMemory.TakeNewlyRead();  // already in the record
+    if (!outFile.OpenToContinue(config.outFile))
+      throw RunFailure(FileProblem("を開けませんでした", config.outFile, errno));
+  } else if (!outFile.Open(config.outFile)) {
     throw RunFailure(FileProblem("を作成できませんでした", config.outFile, errno));
-  if (!outFile.WriteCsvHeader())
+  }
+  if (outFile.IsEmpty() && !outFile.WriteCsvHeader())
     throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno));
   const std::vector<TargetRow> targets = SelectTargets();
 
@@ -117,25 +126,59 @@ void TMyThread::RunScrape() {
     }
   }
 
-  if (!targets.empty() && !genreEntries.empty()) {
-    InitProgress(static_cast<int>(targets.size() * genreEntries.size()));
-    WalkTargets(targets, genreEntries);
-  }
+  if (!targets.empty() && !genreEntries.empty()) WalkTargets(targets, genreEntries);
   if (!outFile.Close())
     throw RunFailure(FileProblem("を閉じられませんでした", config.outFile, errno));
 }
 
 // The postal code loop is the outer one: every genre entry of a postal code comes before the
-// next postal code.
+// next postal code. A resumed run starts after the pair it had finished last; the progress
+// counts the pairs left. Each finished pair goes into the run's record.
 void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
                             const std::vector<int>& genreEntries) {
-  for (const TargetRow& target : targets) {
-    for (int genre : genreEntries) {
-      StepProgress();
-      ResolvePostalCode(target, genre);
-      if (Terminated()) return;
+  std::size_t pair = 0;
+  const std::size_t pairCount = targets.size() * genreEntries.size();
+  if (config.resume && config.resume->after) {
+    const RunPosition& after = *config.resume->after;
+    while (pair < pairCount && !(PositionOf(targets[pair / genreEntries.size()],
+                                            genreEntries[pair % genreEntries.size()]) == after)) {
+      ++pair;
     }
+    if (pair == pairCount) {
+      throw RunFailure("中断した位置（郵便番号 " + after.postNum +
+                       "）が取得対象の中に見つかりません。郵便番号テーブルが作り直された可能性が"
+                       "あります。新しく取得を始めてください。");
+    }
+    ++pair;
   }
+  InitProgress(static_cast<int>(pairCount - pair));
+  for (; pair < pairCount; ++pair) {
+    const TargetRow& target = targets[pair / genreEntries.size()];
+    const int genre = genreEntries[pair % genreEntries.size()];
+    StepProgress();
+    ResolvePostalCode(target, genre);
+    if (Terminated()) return;
+    ++counts.pairsWalked;
+    host.RecordPairFinished(PositionOf(target, genre), listingMemory.TakeNewlyRead(), CountsNow());
+  }
+}
+
+RunPosition TMyThread::PositionOf(const TargetRow& target, int genre) {
+  return {target.postNum, target.areaKey, target.cityKey, genre};
+}
+
+RunCounts TMyThread::CountsNow() {
+  const std::chrono::duration<double> part = std::chrono::steady_clock::now() - partClock;
+  counts.workSeconds = partStart.workSeconds + part.count() -
+                       (counts.pauseSeconds - partStart.pauseSeconds);
+  return counts;
+}
+
+// Whether every request of this part of the run (since its start or resume) failed.
+bool TMyThread::PartAllFailed() const {
+  const int made = counts.requests.Made() - partStart.requests.Made();
+  const int failed = counts.requests.FailedTotal() - partStart.requests.FailedTotal();
+  return made > 0 && failed == made;
 }
 
 std::vector<TargetRow> TMyThread::SelectTargets() { return host.SelectTargets(config.selection); }
@@ -147,8 +190,10 @@ void TMyThread::StepProgress() { host.StepProgress(); }
 // The last call of the thread body: nothing may escape it, and there is no one left to tell.
 void TMyThread::NotifyEnd(const RunOutcome& outcome) {
   RunOutcome withRows = outcome;
-  withRows.rowsWritten = rowsWritten;
-  withRows.shopsWritten = rowsWritten > 0;
+  withRows.counts = CountsNow();
+  withRows.requests = counts.requests;
+  withRows.rowsWritten = counts.rowsWritten;
+  withRows.shopsWritten = counts.rowsWritten > 0;
   try {
     host.NotifyEnd(withRows);
   } catch (...) {
@@ -192,12 +237,26 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
     ShowShopProgress(statusText, shopIndex, shopCount);
     return;
   }
+  int shopsFound = 0;
   WalkListingShops(pieces, shopCount, shopIndex, &terminated,
                    [&](const std::string& shopId, std::size_t k) {
+                     ++shopsFound;
+                     emptyListingsInARow = 0;
                      ShowShopProgress(statusText, shopIndex, shopCount);
                      if (!shopsSeen.insert(shopId).second || CheckShopKnown(shopId)) return;
                      ScrapeShopDetail(shopId, listing, ReadShopBlock(pieces, k, &terminated));
                    });
+  if (shopsFound == 0 && !Terminated()) {
+    NoteUnreadablePage(emptyListingsInARow, "店舗一覧", "店舗が 1 件も見つかりませんでした");
+  }
+}
+
+// Pages that state shops but give none, or detail pages without a name, one after another: the
+// portal's pages have changed shape, and going on would write nothing or empty records.
+void TMyThread::NoteUnreadablePage(int& inARow, const char* pageKind, const char* what) {
+  if (++inARow < kUnreadablePagesInARow) return;
+  throw RunFailure("ページの構成が変わったため、店舗情報を読み取れません。（" + std::string(pageKind) +
+                   " " + std::to_string(inARow) + " ページ続けて" + what + "）");
 }
 
 void TMyThread::ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount) {
@@ -216,11 +275,16 @@ void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
   const Response detail = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
   if (detail.cutOff) return;
-  if (!detail.lines.empty()) {
-    ParseDetailPage(
+  if (detail.answered) {
+    const bool named = ParseDetailPage(
         PagePieces(detail.lines), fields,
         [&](const std::string& address) { return LookupAreaName(address, listing.walkedAreaName); },
         &terminated);
+    if (named) {
+      namelessDetailsInARow = 0;
+    } else if (!Terminated()) {
+      NoteUnreadablePage(namelessDetailsInARow, "店舗詳細", "店舗名が見つかりませんでした");
+    }
   }
   const std::string& address = fields[CsvColumn::kAddress];
   if (!address.empty() && !Terminated()) {
@@ -257,10 +321,10 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 void TMyThread::WriteRecord(const CsvFields& fields) {
   if (!outFile.WriteCsvRecord(fields) || !outFile.SyncToDisk()) {
     throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno) +
-                     "。取得を中止しました（それまでに " + std::to_string(rowsWritten) +
+                     "。取得を中止しました（それまでに " + std::to_string(counts.rowsWritten) +
                      " 件を書き込みました）");
   }
-  ++rowsWritten;
+  ++counts.rowsWritten;
   host.RecordShopWritten(fields[CsvColumn::kShopId]);
 }
 
@@ -289,7 +353,15 @@ TMyThread::Response TMyThread::ReadResponse(RequestKind kind, const std::string&
   response.cutOff = !std::filesystem::exists(tmpFileName) && requestCancel.Raised();
   Pause(pauseMs);
   response.answered = LoadLines(tmpFileName, response.lines);
-  requests.Count(kind, response.answered, failureCause);
+  RequestTally& tally = counts.requests;
+  tally.Count(kind, response.answered, failureCause);
+  // A portal that has stopped answering is not walked on for hours: the run stops, its record
+  // kept for a resume once the portal is back.
+  const int limit = config.network.maxFailuresInARow;
+  if (limit > 0 && tally.failedInARow >= limit && !response.cutOff) {
+    throw RunFailure("接続先から応答がありません（要求 " + std::to_string(tally.failedInARow) +
+                     " 件が続けて失敗しました）。最後の原因: " + tally.lastFailureCause);
+  }
   return response;
 }
 
@@ -299,8 +371,13 @@ TMyThread::Response TMyThread::ReadResponse(RequestKind kind, const std::string&
 void TMyThread::Pause(int baseMs) {
   const long long ms = ScaledPauseMs(baseMs, config.network.pauseScale);
   if (ms <= 0) return;
-  std::unique_lock<std::mutex> lock(pauseMutex);
-  pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::unique_lock<std::mutex> lock(pauseMutex);
+    pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+  }
+  counts.pauseSeconds +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace zlv

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "scrape/csv_file.h"
 #include "scrape/listing_memory.h"
 #include "scrape/request_tally.h"
+#include "scrape/run_counts.h"
 #include "scrape/run_config.h"
 #include "scrape/run_host.h"
 
@@ -67,6 +69,9 @@ class TMyThread {
   // Run driver
   void RunScrape();
   void WalkTargets(const std::vector<TargetRow>& targets, const std::vector<int>& genreEntries);
+  static RunPosition PositionOf(const TargetRow& target, int genre);
+  RunCounts CountsNow();
+  bool PartAllFailed() const;
   std::vector<TargetRow> SelectTargets();
   void InitProgress(int unitTotal);
   void StepProgress();
@@ -76,6 +81,7 @@ class TMyThread {
   // Listing and de-duplication
   void ScrapeShopList(const std::string& listingPath, const ListingContext& listing);
   void ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount);
+  void NoteUnreadablePage(int& inARow, const char* pageKind, const char* what);
   bool CheckShopKnown(const std::string& shopId);
   // Detail page, address completion, postal code and the record
   void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
@@ -112,8 +118,11 @@ class TMyThread {
   // Every shop this run has met: a shop in several listings is read once, whether or not its
   // record made it into the history.
   std::set<std::string> shopsSeen;
-  int rowsWritten = 0;
-  RequestTally requests;
+  RunCounts counts;      // the whole run's, a resumed run's included
+  RunCounts partStart;   // the counts when this part of the run began (its start or resume)
+  std::chrono::steady_clock::time_point partClock;
+  int emptyListingsInARow = 0;    // listings stating shops but giving none
+  int namelessDetailsInARow = 0;  // detail pages without a 店舗名
 
   std::atomic<bool> running{false};
   CancelFlag terminated{false};

@@ -3,19 +3,36 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/settings.h"
+#include "scrape/run_counts.h"
 #include "scrape/run_host.h"
 
 namespace zlv {
+
+// Where an interrupted run stood, for the run that continues it.
+struct ResumePoint {
+  std::optional<RunPosition> after;  // the last pair it finished; none: start at the first
+  std::vector<std::string> listingsRead;
+  RunCounts counts;
+};
 
 struct RunConfig {
   std::filesystem::path programFolder;  // holds db/
   std::filesystem::path outFile;        // the CSV file, created (truncated) by the run
   NetworkSettings network;
   RunSelection selection;
+  // Set when the run continues an interrupted one: the file is continued after its last whole
+  // record, the walk starts after the position reached.
+  std::optional<ResumePoint> resume;
 };
+
+// Pages in a row that give nothing readable (a listing stating shops without any, a detail page
+// without a 店舗名) before a run stops: the portal's pages have changed shape.
+inline constexpr int kUnreadablePagesInARow = 10;
 
 // The fixed pauses after each kind of request, before PauseScale applies.
 inline constexpr int kAddressPauseMs = 800;

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "scrape/request_tally.h"
+#include "scrape/run_counts.h"
 #include "store/rows.h"
 
 namespace zlv {
@@ -38,6 +38,7 @@ struct RunOutcome {
   std::string error;  // UTF-8 message when the run failed (file, database, write, every
                       // request); else empty
   RequestTally requests;  // what the run's requests came to
+  RunCounts counts;       // the whole run's counts (with those before a resume)
 };
 
 class RunHost {
@@ -58,6 +59,13 @@ class RunHost {
   // postal code being walked) if it is one of them, else the one of the lowest key.
   virtual std::string LookupAreaName(const std::string& address,
                                      const std::string& walkedAreaName) = 0;
+  // After each finished (postal code, genre) pair: where the run stands, the listings read
+  // since the last call and the counts so far, for a resume.
+  virtual void RecordPairFinished(const RunPosition& position,
+                                  const std::vector<std::string>& newListings,
+                                  const RunCounts& counts) = 0;
+  // The run ended normally: there is nothing left to resume.
+  virtual void ClearRunRecord() = 0;
   // The end of the run; the last call the worker makes.
   virtual void NotifyEnd(const RunOutcome& outcome) = 0;
 };

@@ -32,4 +32,12 @@ std::string StoreRunHost::LookupAreaName(const std::string& address,
   return names.front();
 }
 
+void StoreRunHost::RecordPairFinished(const RunPosition& position,
+                                      const std::vector<std::string>& newListings,
+                                      const RunCounts& counts) {
+  store_.RecordPairFinished(position, newListings, CountsToJson(counts));
+}
+
+void StoreRunHost::ClearRunRecord() { store_.ClearRunRecord(); }
+
 }  // namespace zlv

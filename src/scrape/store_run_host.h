@@ -21,6 +21,9 @@ class StoreRunHost : public RunHost {
   void RecordShopWritten(const std::string& shopId) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
+  void RecordPairFinished(const RunPosition& position, const std::vector<std::string>& newListings,
+                          const RunCounts& counts) override;
+  void ClearRunRecord() override;
 
  protected:
   Store& store_;

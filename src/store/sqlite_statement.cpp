@@ -6,6 +6,11 @@
 
 namespace zlv {
 
+void ExecuteSql(sqlite3* db, std::string_view sql) {
+  SqliteStatement statement(db, sql);
+  statement.Run();
+}
+
 std::string DescribeSqliteError(sqlite3* db, std::string_view what) {
   std::string message(what);
   message += ": ";

@@ -38,6 +38,9 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Runs one statement that yields no rows.
+void ExecuteSql(sqlite3* db, std::string_view sql);
+
 // "what: SQLite's message (file)" for a failure on db.
 std::string DescribeSqliteError(sqlite3* db, std::string_view what);
 

@@ -24,7 +24,8 @@ constexpr std::string_view kSchema =
     " CityKey INTEGER, PostNum TEXT, AddressCheck INTEGER NOT NULL DEFAULT 0);";
 
 constexpr std::string_view kTargetColumns =
-    "SELECT T01_AREA.AreaName, T02_CITY.CityName, T03_POST.PostNum FROM (T02_CITY INNER JOIN "
+    "SELECT T01_AREA.AreaName, T02_CITY.CityName, T03_POST.PostNum, T02_CITY.AreaKey, "
+    "T02_CITY.CityKey FROM (T02_CITY INNER JOIN "
     "T03_POST ON (T02_CITY.AreaKey = T03_POST.AreaKey) AND (T02_CITY.CityKey = "
     "T03_POST.CityKey)) INNER JOIN T01_AREA ON T02_CITY.AreaKey = T01_AREA.AreaKey WHERE ";
 
@@ -53,7 +54,7 @@ std::vector<TargetRow> ReadTargets(SqliteStatement& query) {
   std::vector<TargetRow> rows;
   while (query.Step()) {
     rows.push_back({cp932::FromUtf8(query.ColumnText(0)), cp932::FromUtf8(query.ColumnText(1)),
-                    cp932::FromUtf8(query.ColumnText(2))});
+                    cp932::FromUtf8(query.ColumnText(2)), query.ColumnInt(3), query.ColumnInt(4)});
   }
   return rows;
 }
@@ -62,11 +63,6 @@ std::vector<std::string> ReadTexts(SqliteStatement& query) {
   std::vector<std::string> texts;
   while (query.Step()) texts.push_back(cp932::FromUtf8(query.ColumnText(0)));
   return texts;
-}
-
-void Execute(sqlite3* db, std::string_view sql) {
-  SqliteStatement statement(db, sql);
-  statement.Run();
 }
 
 }  // namespace
@@ -137,7 +133,7 @@ std::vector<std::string> Store::CityList(int areaKey) {
   return ReadTexts(query);
 }
 
-void Store::ClearOutputHistory() { Execute(Db(), "DELETE FROM T00_DATA"); }
+void Store::ClearOutputHistory() { ExecuteSql(Db(), "DELETE FROM T00_DATA"); }
 
 std::vector<TargetRow> Store::TargetsByPrefecture(const std::vector<int>& areaKeys) {
   if (areaKeys.empty()) return {};
@@ -195,7 +191,7 @@ void Store::InsertShop(std::string_view shopId) {
   insert.Run();
 }
 
-void Store::ClearPostalCodes() { Execute(Db(), "DELETE FROM T03_POST"); }
+void Store::ClearPostalCodes() { ExecuteSql(Db(), "DELETE FROM T03_POST"); }
 
 std::vector<CityRow> Store::AllCities() {
   SqliteStatement query(Db(),
@@ -227,11 +223,11 @@ bool Store::InsertPostalCode(int areaKey, int cityKey, std::string_view postNum)
 
 void Store::KeepEarlierPostalCodes() {
   sqlite3* db = Db();
-  Execute(db, "DROP TABLE IF EXISTS temp.T03_POST_EARLIER");
-  Execute(db,
+  ExecuteSql(db, "DROP TABLE IF EXISTS temp.T03_POST_EARLIER");
+  ExecuteSql(db,
           "CREATE TEMP TABLE T03_POST_EARLIER AS SELECT ID, AreaKey, CityKey, PostNum, "
           "AddressCheck FROM main.T03_POST");
-  Execute(db, "CREATE INDEX temp.T03_POST_EARLIER_City ON T03_POST_EARLIER (AreaKey, CityKey, ID)");
+  ExecuteSql(db, "CREATE INDEX temp.T03_POST_EARLIER_City ON T03_POST_EARLIER (AreaKey, CityKey, ID)");
 }
 
 int Store::RestoreEarlierPostalCodes(int areaKey, int cityKey) {
@@ -246,13 +242,13 @@ int Store::RestoreEarlierPostalCodes(int areaKey, int cityKey) {
   return sqlite3_changes(db);
 }
 
-void Store::BeginTransaction() { Execute(Db(), "BEGIN"); }
+void Store::BeginTransaction() { ExecuteSql(Db(), "BEGIN"); }
 
-void Store::Commit() { Execute(Db(), "COMMIT"); }
+void Store::Commit() { ExecuteSql(Db(), "COMMIT"); }
 
 void Store::Rollback() {
   // Nothing to undo when no transaction is open (SQLite may already have rolled back).
-  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) Execute(db_, "ROLLBACK");
+  if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) ExecuteSql(db_, "ROLLBACK");
 }
 
 }  // namespace zlv

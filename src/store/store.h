@@ -59,6 +59,17 @@ class Store {
   // how many.
   int RestoreEarlierPostalCodes(int areaKey, int cityKey);
 
+  // The record of the run in progress or interrupted (tables of our own, created when first
+  // needed, so that databases made before them serve too).
+  // Replaces any earlier record: a new run begins.
+  void StartRunRecord(const RunRecord& record);
+  // One finished pair: the position, the listings read since the last call and the counts so
+  // far, in one transaction.
+  void RecordPairFinished(const RunPosition& position, const std::vector<std::string>& newListings,
+                          const std::string& counts);
+  std::optional<RunRecord> LoadRunRecord();
+  void ClearRunRecord();
+
   void BeginTransaction();
   void Commit();
   void Rollback();

@@ -1,0 +1,96 @@
+#include "scrape/run_counts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+namespace zlv {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kKindKeys[kRequestKindCount] = {"addressAnswers", "listings", "details",
+                                                      "postalLookups"};
+
+Json ToJson(const RunCounts& counts) {
+  Json requests = Json::object();
+  for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
+    requests[kKindKeys[kind]] = {{"made", counts.requests.made[kind]},
+                                 {"failed", counts.requests.failed[kind]}};
+  }
+  Json causes = Json::object();
+  for (const auto& [cause, count] : counts.requests.failedByCause) causes[cause] = count;
+  return {{"pairs", counts.pairsWalked},
+          {"shopsWritten", counts.rowsWritten},
+          {"requests", requests},
+          {"failuresByCause", causes},
+          {"lastFailure", counts.requests.lastFailureCause},
+          {"seconds", {{"pauses", counts.pauseSeconds}, {"work", counts.workSeconds}}}};
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+// A path or a library text that is not UTF-8 must not stop the record being kept.
+std::string Dump(const Json& json, int indent) {
+  return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string CountsToJson(const RunCounts& counts) { return Dump(ToJson(counts), -1); }
+
+RunCounts CountsFromJson(const std::string& json) {
+  RunCounts counts;
+  const Json parsed = Json::parse(json, nullptr, false);
+  if (!parsed.is_object()) return counts;
+  try {
+    counts.pairsWalked = parsed.value("pairs", 0);
+    counts.rowsWritten = parsed.value("shopsWritten", 0);
+    const Json& requests = parsed.at("requests");
+    for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
+      counts.requests.made[kind] = requests.at(kKindKeys[kind]).value("made", 0);
+      counts.requests.failed[kind] = requests.at(kKindKeys[kind]).value("failed", 0);
+    }
+    for (const auto& [cause, count] : parsed.at("failuresByCause").items())
+      counts.requests.failedByCause[cause] = count.get<int>();
+    counts.requests.lastFailureCause = parsed.value("lastFailure", "");
+    counts.pauseSeconds = parsed.at("seconds").value("pauses", 0.0);
+    counts.workSeconds = parsed.at("seconds").value("work", 0.0);
+  } catch (const Json::exception&) {
+    return RunCounts{};
+  }
+  return counts;
+}
+
+std::string CountsText(const RunCounts& counts) {
+  std::string text = "取得の内訳: 郵便番号とジャンルの組 " + std::to_string(counts.pairsWalked) + " 件";
+  for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
+    text += "、" + std::string(RequestKindName(kind)) + " " +
+            std::to_string(counts.requests.made[kind]) + " 件";
+    if (counts.requests.failed[kind] > 0)
+      text += "（失敗 " + std::to_string(counts.requests.failed[kind]) + " 件）";
+  }
+  text += "、書き込んだ店舗 " + std::to_string(counts.rowsWritten) + " 件\n";
+  if (!counts.requests.failedByCause.empty()) {
+    std::string causes;
+    for (const auto& [cause, count] : counts.requests.failedByCause)
+      causes += (causes.empty() ? "" : "、") + cause + " " + std::to_string(count) + " 件";
+    text += "失敗の原因: " + causes + "\n";
+  }
+  return text + "時間: 決まった待ち時間 " + Seconds(counts.pauseSeconds) + " 秒、それ以外 " +
+         Seconds(counts.workSeconds) + " 秒\n";
+}
+
+std::string ReportJson(const RunCounts& counts, const std::string& end, int exitCode,
+                       const std::string& message, const std::string& outFile, bool resumed) {
+  Json report = {{"end", end},          {"exitCode", exitCode}, {"message", message},
+                 {"outFile", outFile},  {"resumed", resumed}};
+  report.update(ToJson(counts));
+  return Dump(report, 2) + "\n";
+}
+
+}  // namespace zlv

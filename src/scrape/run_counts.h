@@ -1,0 +1,32 @@
+// What a run has done so far: pairs walked, records written, its requests, and where its time
+// went. Kept with the run's record after every pair, so that a resumed run counts on from there,
+// and reported at the end (text for the user, JSON for scripts).
+#pragma once
+
+#include <string>
+
+#include "scrape/request_tally.h"
+
+namespace zlv {
+
+struct RunCounts {
+  int pairsWalked = 0;
+  int rowsWritten = 0;
+  RequestTally requests;
+  double pauseSeconds = 0;  // in the fixed pauses after requests
+  double workSeconds = 0;   // everything else: requests, parsing, writing
+};
+
+// The counts as a JSON object (the shape documented in the README under --report).
+std::string CountsToJson(const RunCounts& counts);
+// The counts from CountsToJson's text; zero counts for a text that is not such an object.
+RunCounts CountsFromJson(const std::string& json);
+
+// The summary lines for the user (UTF-8, each ending in a line break).
+std::string CountsText(const RunCounts& counts);
+
+// The --report document: the counts and how the run ended.
+std::string ReportJson(const RunCounts& counts, const std::string& end, int exitCode,
+                       const std::string& message, const std::string& outFile, bool resumed);
+
+}  // namespace zlv
