@@ -44,14 +44,33 @@ std::string InfoSection(const DetailItem& item) {
   return html + "</div>\n</section>\n";
 }
 
+// Only texts the page shows get one: an empty item stays empty, so that the system still takes
+// the listing's value for it.
+void PutFormulas(Shop& shop) {
+  std::size_t turn = 0;
+  auto put = [&](std::string& text) {
+    if (text.empty()) return;
+    text.insert(0, kFormulaTexts[turn++ % kFormulaTexts.size()]);
+  };
+  put(shop.name);
+  put(shop.intro);
+  for (DetailItem& item : shop.items) {
+    if (item.heading == "住所" || item.entries.empty() || item.entries.front().empty()) continue;
+    // Of an entry broken into lines the system reads the last line, so that is where the item's
+    // value begins.
+    put(item.entries.front().back());
+  }
+}
+
 }  // namespace
 
-std::optional<std::string> DetailPage(const World& world, std::string_view shopId) {
+std::optional<std::string> DetailPage(const World& world, std::string_view shopId, Texts texts) {
   auto ref = world.ParseShopId(shopId);
   if (!ref) return std::nullopt;
   Shop shop = world.MakeShop(ref->first, ref->second);
   const City& city = world.data().cities()[shop.city];
   std::string title = shop.name.empty() ? shop.listingName : shop.name;
+  if (texts == Texts::kFormulas) PutFormulas(shop);
 
   std::string html = PageHead(title + "のデリバリー・出前 | Zelvino");
   html += SiteHeader();

@@ -18,18 +18,35 @@ std::vector<std::string_view> Split(std::string_view text, char sep) {
   }
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A leading zero is refused so that the name in the request log is the one in the rule.
+int HugeMebibytes(std::string_view k) {
+  std::string_view count = k.substr(4);
+  if (!AllDigits(count) || count.size() > 4 || count.front() == '0' ||
+      std::stoi(std::string(count)) > 4096) {
+    throw std::invalid_argument("huge needs a size of 1 to 4096 MiB: " + std::string(k));
+  }
+  return std::stoi(std::string(count));
+}
+
 std::vector<Fault> ParseKinds(std::string_view text) {
   std::vector<Fault> kinds;
   for (std::string_view k : Split(text, '|')) {
     Fault f;
-    if (k.size() == 9 && k.substr(0, 6) == "status" &&
-        k.substr(6).find_first_not_of("0123456789") == std::string_view::npos) {
+    if (k.size() == 9 && k.substr(0, 6) == "status" && AllDigits(k.substr(6))) {
       f.kind = "status";
       f.status = std::stoi(std::string(k.substr(6)));
       if (f.status < 100)
         throw std::invalid_argument("bad status in fault kind: " + std::string(k));
+    } else if (k.substr(0, 4) == "huge") {
+      f.kind = "huge";
+      f.mebibytes = HugeMebibytes(k);
     } else if (k == "empty" || k == "drop" || k == "cut" || k == "slow" || k == "stall" ||
-               k == "garbage") {
+               k == "garbage" || k == "endless" || k == "drip" || k == "offsite" ||
+               k == "offsite307" || k == "nul" || k == "formula") {
       f.kind = std::string(k);
     } else {
       throw std::invalid_argument("unknown fault kind: " + std::string(k));

@@ -4,6 +4,8 @@
 //         / "rate=" NUMBER [ ":" KINDS ] [ "@" PREFIX ] each request with that probability
 //   KINDS = KIND *( "|" KIND )
 //   KIND  = "status" 3DIGIT / "empty" / "drop" / "cut" / "slow" / "stall" / "garbage"
+//         / "huge" 1*4DIGIT (1..4096, no leading zero) / "endless" / "drip" / "offsite"
+//         / "offsite307" / "nul" / "formula"
 // Rules are tried in order; the first that fires decides.
 #pragma once
 
@@ -15,9 +17,14 @@
 namespace zlv::sim {
 
 struct Fault {
-  std::string kind;  // empty: no fault
-  int status = 0;    // for "status"
-  std::string Name() const { return kind == "status" ? kind + std::to_string(status) : kind; }
+  std::string kind;   // empty: no fault
+  int status = 0;     // for "status"
+  int mebibytes = 0;  // for "huge": the whole body's size
+  std::string Name() const {
+    if (kind == "status") return kind + std::to_string(status);
+    if (kind == "huge") return kind + std::to_string(mebibytes);
+    return kind;
+  }
 };
 
 class FaultPlan {

@@ -1,6 +1,7 @@
 // A request exactly as it arrived (header lines in their order) and the answer to give.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,15 +14,19 @@ struct HttpRequest {
   std::string version;
   std::vector<std::string> headerLines;  // "Name: value", in arrival order
   std::string body;
+  int localPort = 0;  // the server's port the request came in on
 };
 
 // How the answer travels: whole, or one of the network faults.
 enum class Delivery {
   kNormal,
-  kDrop,   // connection closed without any answer
-  kCut,    // headers and half the body, then the connection is closed
-  kSlow,   // the whole answer, after a delay and in small, spaced pieces
-  kStall,  // headers and the start of the body, then silence until the client gives up
+  kDrop,     // connection closed without any answer
+  kCut,      // headers and half the body, then the connection is closed
+  kSlow,     // the whole answer, after a delay and in small, spaced pieces
+  kStall,    // headers and the start of the body, then silence until the client gives up
+  kHuge,     // the body, then filler up to paddedLength, all announced by Content-Length
+  kEndless,  // no Content-Length: the body, then filler until the client closes
+  kDrip,     // the head at once, then the body one byte at a time, far apart
 };
 
 struct HttpResponse {
@@ -29,9 +34,11 @@ struct HttpResponse {
   std::string contentType = "text/html; charset=UTF-8";
   std::string body;
   Delivery delivery = Delivery::kNormal;
+  std::uint64_t paddedLength = 0;  // kHuge: the length of body and filler together
   // When set, exactly these bytes go out in place of the status line, head and body, and
   // delivery does not apply: for answers that no well-formed response gives (a head that
-  // promises more body than follows, a redirect), which the HTTP client tests need.
+  // promises more body than follows, a redirect), which the HTTP client tests and the offsite
+  // fault need.
   std::optional<std::string> raw;
 };
 

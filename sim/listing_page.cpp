@@ -13,7 +13,7 @@ std::string StatusClass(const std::string& status) {
   return "is-paused";
 }
 
-std::string ShopBlock(const Shop& shop, int n) {
+std::string ShopBlock(const Shop& shop, int n, std::string_view namePrefix) {
   std::string html = "<article class=\"c-shoplist shoplist-" + shop.id + "-" + std::to_string(n) +
                      "\" data-shop-id=\"" + shop.id + "\">\n";
   html += "<a href=\"/shopDetail/" + shop.id + "\" class=\"c-shoplist__link\">\n";
@@ -25,7 +25,8 @@ std::string ShopBlock(const Shop& shop, int n) {
             "</span>\n";
   }
   html += "</div>\n<div class=\"c-shoplist__body\">\n";
-  html += "<p class=\"c-shoplist_shopname_ text-bold\">" + shop.listingName + "</p>\n";
+  html += "<p class=\"c-shoplist_shopname_ text-bold\">" + std::string(namePrefix) +
+          shop.listingName + "</p>\n";
   html += "<ul class=\"c-shoplist__icons\">\n";
   for (const Icon& icon : shop.icons) {
     html += "<li><img src=\"/assets/img/" + icon.file + "\" alt=\"" + icon.alt +
@@ -55,7 +56,8 @@ std::optional<int> GenreIndexOfCode(std::string_view code) {
   return std::nullopt;
 }
 
-std::optional<std::string> ListingPage(const World& world, std::string_view listingPath) {
+std::optional<std::string> ListingPage(const World& world, std::string_view listingPath,
+                                       Texts texts) {
   std::string_view areaCode = listingPath.substr(0, listingPath.find('/'));
   int genre = -1;
   if (areaCode.size() < listingPath.size()) {
@@ -96,7 +98,8 @@ std::optional<std::string> ListingPage(const World& world, std::string_view list
   for (std::size_t i = 0; i < listing.shops.size(); ++i) {
     if (static_cast<int>(i) == listing.adPosition) html += AdBlock();
     Shop shop = world.MakeShop(world.data().posts()[area->row].city, listing.shops[i]);
-    html += ShopBlock(shop, static_cast<int>(i) + 1);
+    html += ShopBlock(shop, static_cast<int>(i) + 1,
+                      texts == Texts::kFormulas ? kFormulaTexts[i % kFormulaTexts.size()] : "");
     if (i > 0) state += ",";
     state += "{\"id\":\"" + shop.id + "\",\"rank\":" + std::to_string(i + 1) + "}";
   }

@@ -59,9 +59,36 @@ std::string Garbage(std::size_t size, long seq) {
   return out;
 }
 
+// The same target on "another host": localhost, which the server certificate names too, so a
+// client that follows it gets real pages there. Raw, as the server's own head has no Location.
+HttpResponse Offsite(const HttpRequest& req, int status) {
+  const std::string location = "https://localhost:" + std::to_string(req.localPort) + req.target;
+  const std::string body =
+      SimplePage("ページが移動しました", "<a href=\"" + location + "\">こちら</a>へ移動しました。");
+  HttpResponse r;
+  r.status = status;
+  r.raw = "HTTP/1.1 " + std::to_string(status) +
+          (status == 307 ? " Temporary Redirect" : " Found") + "\r\nLocation: " + location +
+          "\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  return r;
+}
+
+// A NUL after every 16th byte: taking the NULs out gives the page back.
+std::string WithNuls(const std::string& body) {
+  std::string out;
+  out.reserve(body.size() + body.size() / 16);
+  for (std::size_t pos = 0; pos < body.size(); pos += 16) {
+    const std::string_view piece = std::string_view(body).substr(pos, 16);
+    out += piece;
+    if (piece.size() == 16) out += '\0';
+  }
+  return out;
+}
+
 }  // namespace
 
-HttpResponse Route(const World& world, const HttpRequest& req) {
+HttpResponse Route(const World& world, const HttpRequest& req, Texts texts) {
   std::string_view target = req.target;
   std::string_view path = target.substr(0, target.find('?'));
   std::string_view query = path.size() < target.size() ? target.substr(path.size() + 1) : "";
@@ -75,11 +102,11 @@ HttpResponse Route(const World& world, const HttpRequest& req) {
     if (path.substr(0, kListingPrefix.size()) == kListingPrefix) {
       std::string_view listingPath = path.substr(kListingPrefix.size());
       if (!listingPath.empty() && listingPath.back() == '/') listingPath.remove_suffix(1);
-      auto page = ListingPage(world, listingPath);
+      auto page = ListingPage(world, listingPath, texts);
       return page ? Page(200, std::move(*page)) : NotFound();
     }
     if (path.substr(0, kDetailPrefix.size()) == kDetailPrefix) {
-      auto page = DetailPage(world, path.substr(kDetailPrefix.size()));
+      auto page = DetailPage(world, path.substr(kDetailPrefix.size()), texts);
       return page ? Page(200, std::move(*page)) : NotFound();
     }
     if (path == kLookupPath) {
@@ -111,7 +138,10 @@ HttpResponse SimService::Handle(const HttpRequest& req) {
         SimplePage(std::to_string(fault.status) + " エラー",
                    "ただいまアクセスが集中しています。しばらくしてから再度お試しください。"));
   }
-  HttpResponse response = Route(world_, req);
+  if (fault.kind == "offsite") return Offsite(req, 302);
+  if (fault.kind == "offsite307") return Offsite(req, 307);
+  HttpResponse response =
+      Route(world_, req, fault.kind == "formula" ? Texts::kFormulas : Texts::kPlain);
   if (fault.kind == "empty") {
     response.body.clear();
   } else if (fault.kind == "garbage") {
@@ -124,6 +154,17 @@ HttpResponse SimService::Handle(const HttpRequest& req) {
     response.delivery = Delivery::kSlow;
   } else if (fault.kind == "stall") {
     response.delivery = Delivery::kStall;
+  } else if (fault.kind == "nul") {
+    response.body = WithNuls(response.body);
+  } else if (fault.kind == "huge") {
+    response.status = 200;
+    response.delivery = Delivery::kHuge;
+    response.paddedLength = static_cast<std::uint64_t>(fault.mebibytes) << 20;
+  } else if (fault.kind == "endless") {
+    response.status = 200;
+    response.delivery = Delivery::kEndless;
+  } else if (fault.kind == "drip") {
+    response.delivery = Delivery::kDrip;
   }
   return response;
 }

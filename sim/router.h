@@ -8,13 +8,14 @@
 
 #include "sim/fault_plan.h"
 #include "sim/http_types.h"
+#include "sim/pages.h"
 #include "sim/request_log.h"
 #include "sim/world.h"
 
 namespace zlv::sim {
 
-// The answer to a request without faults.
-HttpResponse Route(const World& world, const HttpRequest& req);
+// The answer to a request without faults (but for the texts of the "formula" fault).
+HttpResponse Route(const World& world, const HttpRequest& req, Texts texts = Texts::kPlain);
 
 class SimService {
  public:

@@ -23,6 +23,7 @@ namespace {
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 constexpr int kStallLimitSeconds = 600;
+constexpr auto kDripInterval = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -71,6 +72,31 @@ bool WriteAll(SSL* ssl, std::string_view data) {
         SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The filler of the huge and endless answers: printable ASCII without a line break (nor < or
+// >), so that a line reader meets one line that never ends and a tag cutter one piece. Written
+// a block at a time, so that no answer holds more than this block.
+std::string_view FillerBlock() {
+  static const std::string block = [] {
+    constexpr std::string_view kPattern =
+        "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";
+    std::string text;
+    text.reserve(64 * 1024);
+    while (text.size() < 64 * 1024) text += kPattern;
+    return text;
+  }();
+  return block;
+}
+
+bool WriteFiller(SSL* ssl, std::uint64_t length) {
+  const std::string_view block = FillerBlock();
+  while (length > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, block.size()));
+    if (!WriteAll(ssl, block.substr(0, n))) return false;
+    length -= n;
   }
   return true;
 }
@@ -215,6 +241,10 @@ void TlsServer::Serve(Connection& conn) {
     int errorStatus = 0;
     std::optional<HttpRequest> req = ReadRequest(ssl, errorStatus);
     if (req) {
+      sockaddr_in local{};
+      socklen_t len = sizeof local;
+      if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
+        req->localPort = ntohs(local.sin_port);
       HttpResponse response;
       if (errorStatus) {
         response.status = errorStatus;
@@ -229,7 +259,8 @@ void TlsServer::Serve(Connection& conn) {
       }
       Deliver(ssl, fd, response);
       polite = response.raw || response.delivery == Delivery::kNormal ||
-               response.delivery == Delivery::kSlow;
+               response.delivery == Delivery::kSlow || response.delivery == Delivery::kHuge ||
+               response.delivery == Delivery::kDrip;
     }
   }
   if (polite) {
@@ -256,11 +287,20 @@ void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
     return;
   }
   if (response.delivery == Delivery::kDrop) return;
+  std::string_view body = response.body;
+  if (response.delivery == Delivery::kHuge && body.size() > response.paddedLength)
+    body = body.substr(0, response.paddedLength);
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                      ReasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
-                     "\r\nContent-Length: " + std::to_string(response.body.size()) +
-                     "\r\nConnection: close\r\n\r\n";
-  std::string_view body = response.body;
+                     "\r\n";
+  // Without a length the body ends where the connection does.
+  if (response.delivery != Delivery::kEndless) {
+    head +=
+        "Content-Length: " +
+        std::to_string(response.delivery == Delivery::kHuge ? response.paddedLength : body.size()) +
+        "\r\n";
+  }
+  head += "Connection: close\r\n\r\n";
   switch (response.delivery) {
     case Delivery::kNormal:
       WriteAll(ssl, head + response.body);
@@ -279,25 +319,43 @@ void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
     case Delivery::kStall:
       WriteAll(ssl,
                head + std::string(body.substr(0, std::min<std::size_t>(1000, body.size() / 2))));
-      WaitForPeerOrStop(fd);
+      PauseUnlessGone(fd, std::chrono::seconds(kStallLimitSeconds));
+      break;
+    case Delivery::kHuge:
+      if (WriteAll(ssl, head + std::string(body)))
+        WriteFiller(ssl, response.paddedLength - body.size());
+      break;
+    case Delivery::kEndless:
+      if (!WriteAll(ssl, head + std::string(body))) return;
+      // A write fails once the client has closed (or stopped reading for the send time-out).
+      while (!stopping_ && WriteAll(ssl, FillerBlock())) {
+      }
+      break;
+    case Delivery::kDrip:
+      if (!WriteAll(ssl, head)) return;
+      for (std::size_t pos = 0; pos < body.size(); ++pos) {
+        if (!PauseUnlessGone(fd, kDripInterval) || !WriteAll(ssl, body.substr(pos, 1))) return;
+      }
       break;
     case Delivery::kDrop:
       break;
   }
 }
 
-void TlsServer::WaitForPeerOrStop(int fd) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kStallLimitSeconds);
+bool TlsServer::PauseUnlessGone(int fd, std::chrono::milliseconds pause) {
+  auto until = std::chrono::steady_clock::now() + pause;
   char sink[4096];
   while (!stopping_ && std::chrono::steady_clock::now() < until) {
     pollfd pfd{fd, POLLIN, 0};
     int ready = poll(&pfd, 1, 100);
-    if (ready < 0) return;
+    if (ready < 0) return false;
     if (ready > 0) {
+      // Whatever the client still sends (its close alert) is of no use: only its end counts.
       ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return false;
     }
   }
+  return !stopping_;
 }
 
 }  // namespace zlv::sim

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -45,7 +46,8 @@ class TlsServer {
   void AcceptLoop();
   void Serve(Connection& conn);
   void Deliver(SSL* ssl, int fd, const HttpResponse& response);
-  void WaitForPeerOrStop(int fd);
+  // Waits for pause; false as soon as the client has gone or the server stops.
+  bool PauseUnlessGone(int fd, std::chrono::milliseconds pause);
 
   SSL_CTX* ctx_;
   Handler handler_;

@@ -1,9 +1,17 @@
 // Fault switches: the rule grammar, and each fault as a client meets it over TLS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "fixture_db.h"
 #include "https_fetch.h"
+#include "scrape/detail_page.h"
+#include "scrape/listing_page.h"
 #include "sim/fault_plan.h"
+#include "sim/pages.h"
+#include "sim/world.h"
 #include "sim_process.h"
 #include "temp_dir.h"
 
@@ -11,14 +19,28 @@ namespace zlv::test {
 namespace {
 
 using sim::FaultPlan;
+using sim::kFormulaTexts;
+using sim::Texts;
 
 TEST(FaultPlan, RejectsMalformedRules) {
-  for (const char* rules : {"path=/a", "path=/a:melt", "rate=2", "rate=x:drop", "odd=1",
-                            "path=/a:status5", "path=/a:drop*x"}) {
+  for (const char* rules :
+       {"path=/a", "path=/a:melt", "rate=2", "rate=x:drop", "odd=1", "path=/a:status5",
+        "path=/a:drop*x", "path=/a:huge", "path=/a:huge0", "path=/a:huge99999", "path=/a:huge4097",
+        "path=/a:huge01", "path=/a:huge1x", "path=/a:offsite308", "rate=0.1:nul|formulas"}) {
     EXPECT_THROW(FaultPlan(rules, 1), std::invalid_argument) << rules;
   }
   EXPECT_NO_THROW(
       FaultPlan("path=/shopDetail/:status500;rate=0.05;rate=0.1:stall|slow@/search/", 1));
+}
+
+// The request log names a fault as its rule does.
+TEST(FaultPlan, HostileKindsKeepTheirNames) {
+  for (const char* kind : {"huge1", "huge256", "huge4096", "endless", "drip", "offsite",
+                           "offsite307", "nul", "formula"}) {
+    FaultPlan plan(std::string("path=/x:") + kind + ";rate=1:" + kind, 1);
+    EXPECT_EQ(plan.Decide(1, "/x").Name(), kind);
+    EXPECT_EQ(plan.Decide(2, "/y").Name(), kind);
+  }
 }
 
 TEST(FaultPlan, PathRulesCountAndRatesAreSeeded) {
@@ -85,6 +107,248 @@ TEST(SimFaults, EachFaultReachesTheClient) {
   EXPECT_EQ(faults, (std::vector<std::string>{"status503", "empty", "drop", "cut", "garbage",
                                               "stall", "slow"}));
   EXPECT_EQ(sim.Stop(), 0);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool PrintableLine(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+bool HasHeadLine(const Watched& w, const std::string& line) {
+  return std::find(w.headLines.begin(), w.headLines.end(), line) != w.headLines.end();
+}
+
+// A listing of at least four shops (so that every formula shows), and detail pages of its city.
+struct Targets {
+  std::string area;
+  std::vector<std::string> shopIds;
+};
+
+Targets PickTargets(const sim::World& world) {
+  for (const auto& row : world.data().posts()) {
+    auto answer = world.Answer(row.postNum);
+    if (!answer || answer->failure) continue;
+    for (const sim::DeliveryArea& area : answer->areas) {
+      const sim::AreaRef ref = *world.ParseAreaCode(area.areaCode);
+      const std::size_t city = world.data().posts()[ref.row].city;
+      if (world.Listing(ref, -1).shops.size() < 4 || world.PoolSize(city) < 8) continue;
+      Targets t{area.areaCode, {}};
+      for (int k = 0; k < 8; ++k) t.shopIds.push_back(world.ShopId(city, k));
+      return t;
+    }
+  }
+  throw std::runtime_error("the fixture has no listing of four shops");
+}
+
+class SimHostileFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFixtureDb(dir_ / "ref.db");
+    data_ = std::make_unique<sim::ReferenceData>(sim::ReferenceData::Load(dir_ / "ref.db"));
+    world_ = std::make_unique<sim::World>(*data_, 1);
+    targets_ = PickTargets(*world_);
+  }
+  std::string Detail(std::size_t i) const { return "/shopDetail/" + targets_.shopIds[i]; }
+  std::string Listing() const { return "/search/delivery/" + targets_.area + "/"; }
+
+  TempDir dir_;
+  std::unique_ptr<sim::ReferenceData> data_;
+  std::unique_ptr<sim::World> world_;
+  Targets targets_;
+};
+
+// Each kind on a target of its own, once (a second request of the target gets the plain page
+// to compare with), watched by a client as it arrives.
+TEST_F(SimHostileFaults, EachArrivesAsMeant) {
+  struct Row {
+    std::string kind;
+    std::string target;
+    WatchLimits limits;
+    std::function<void(const Watched& got, const std::string& page)> check;
+  };
+  constexpr std::uint64_t kMiB = 1 << 20;
+  std::string port;
+  const Row rows[] = {
+      {"huge4",
+       Detail(0),
+       {},
+       [](const Watched& got, const std::string& page) {
+         EXPECT_EQ(got.code, CURLE_OK);
+         EXPECT_EQ(got.status, 200);
+         EXPECT_TRUE(HasHeadLine(got, "Content-Length: 4194304"));
+         EXPECT_EQ(got.bodyBytes, 4 * kMiB);
+         EXPECT_TRUE(got.body.starts_with(page));
+         EXPECT_TRUE(PrintableLine(std::string_view(got.body).substr(page.size())));
+       }},
+      {"endless",
+       Detail(1),
+       {.keepBytes = kMiB, .stopAfter = 8 * kMiB},
+       [](const Watched& got, const std::string& page) {
+         EXPECT_EQ(got.code, CURLE_WRITE_ERROR);  // the client gave up, not the server
+         EXPECT_EQ(got.status, 200);
+         EXPECT_GT(got.bodyBytes, 8 * kMiB);
+         for (const std::string& line : got.headLines)
+           EXPECT_FALSE(line.starts_with("Content-Length")) << line;
+         EXPECT_TRUE(got.body.starts_with(page));
+         EXPECT_TRUE(PrintableLine(std::string_view(got.body).substr(page.size())));
+       }},
+      // Only an upper bound: a loaded machine may deliver even less in a second.
+      {"drip",
+       Detail(2),
+       {.timeoutMs = 1000},
+       [](const Watched& got, const std::string& page) {
+         EXPECT_EQ(got.code, CURLE_OPERATION_TIMEDOUT);
+         EXPECT_LT(got.bodyBytes, 10u);
+         EXPECT_TRUE(page.starts_with(got.body));
+       }},
+      {"offsite",
+       Detail(3) + "?from=list",
+       {},
+       [&](const Watched& got, const std::string&) {
+         const std::string location = "https://localhost:" + port + Detail(3) + "?from=list";
+         EXPECT_EQ(got.status, 302);
+         EXPECT_TRUE(HasHeadLine(got, "Location: " + location));
+         EXPECT_NE(got.body.find("<a href=\"" + location + "\">"), std::string::npos);
+       }},
+      {"offsite307",
+       Detail(4),
+       {},
+       [&](const Watched& got, const std::string&) {
+         EXPECT_EQ(got.status, 307);
+         EXPECT_TRUE(HasHeadLine(got, "Location: https://localhost:" + port + Detail(4)));
+       }},
+      {"nul",
+       Detail(5),
+       {},
+       [](const Watched& got, const std::string& page) {
+         std::string expected;
+         for (std::size_t i = 0; i < page.size(); ++i) {
+           expected += page[i];
+           if (i % 16 == 15) expected += '\0';
+         }
+         EXPECT_EQ(got.body, expected);
+         std::string dropped = got.body;
+         std::erase(dropped, '\0');
+         EXPECT_EQ(dropped, page);
+       }},
+      {"formula",
+       Listing(),
+       {},
+       [](const Watched& got, const std::string& page) {
+         for (std::string_view formula : kFormulaTexts) {
+           EXPECT_NE(got.body.find(formula), std::string::npos) << formula;
+           EXPECT_EQ(page.find(formula), std::string::npos) << formula;
+         }
+       }},
+      {"formula",
+       Detail(6),
+       {},
+       [](const Watched& got, const std::string& page) {
+         for (std::string_view formula : kFormulaTexts) {
+           EXPECT_NE(got.body.find(formula), std::string::npos) << formula;
+           EXPECT_EQ(page.find(formula), std::string::npos) << formula;
+         }
+       }},
+  };
+  std::string rules = "path=/addr/:formula*1";
+  for (const Row& row : rows) rules += ";path=" + row.target + ":" + row.kind + "*1";
+  SimProcess sim({dir_ / "sim", dir_ / "ref.db", "", rules});
+  const std::string ca = sim.caFile().string();
+  port = sim.root().substr(sim.root().rfind(':') + 1);
+
+  std::vector<std::string> expectedLog;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind + " " + row.target);
+    const Watched got = Watch(sim.root() + row.target, ca, row.limits);
+    const Fetched plain = Fetch(sim.root() + row.target, ca);
+    ASSERT_EQ(plain.status, 200);
+    row.check(got, plain.body);
+    expectedLog.insert(expectedLog.end(), {row.kind, "none"});
+  }
+
+  // The address API keeps its answer under formula.
+  const std::string zip = "&zip=1000001";
+  EXPECT_EQ(Fetch(sim.root() + "/addr/search_zip_api", ca, &zip).body,
+            Fetch(sim.root() + "/addr/search_zip_api", ca, &zip).body);
+  expectedLog.insert(expectedLog.end(), {"formula", "none"});
+
+  // "Another host" is this server under the name localhost, which its certificate names too.
+  const Fetched there = Fetch("https://localhost:" + port + Detail(3) + "?from=list", ca);
+  EXPECT_EQ(there.code, CURLE_OK);
+  EXPECT_EQ(there.body, *sim::DetailPage(*world_, targets_.shopIds[3]));
+  expectedLog.push_back("none");
+
+  const std::vector<LoggedRequest> log = ReadRequestLog(sim.logFile());
+  std::vector<std::string> faults;
+  for (const LoggedRequest& r : log) faults.push_back(r.fault);
+  EXPECT_EQ(faults, expectedLog);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().headerLines.front(), "Host: localhost:" + port);
+  // Alive after the endless answer's client went away and with a drip still running.
+  EXPECT_EQ(Fetch(sim.root() + "/", ca).status, 200);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// What the system reads from a formula page: each formula at the very start of the value it
+// stands in front of, in turn, and every other value (the address above all) as on the plain
+// page.
+TEST_F(SimHostileFaults, FormulasLeadTheValuesTheSystemReads) {
+  auto shopBlocks = [](const std::string& page) {
+    const PagePieces pieces(Lines(page));
+    std::vector<CsvFields> blocks;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (IsArticleStart(pieces.Trimmed(k)) && !ShopIdOf(pieces.Trimmed(k)).empty())
+        blocks.push_back(ReadShopBlock(pieces, k));
+    }
+    return blocks;
+  };
+  const std::vector<CsvFields> plain = shopBlocks(*sim::ListingPage(*world_, targets_.area));
+  const std::vector<CsvFields> tampered =
+      shopBlocks(*sim::ListingPage(*world_, targets_.area, Texts::kFormulas));
+  ASSERT_GE(plain.size(), 4u);
+  ASSERT_EQ(tampered.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    CsvFields expected = plain[i];
+    expected[CsvColumn::kShopName].insert(0, kFormulaTexts[i % kFormulaTexts.size()]);
+    EXPECT_EQ(tampered[i], expected) << i;
+  }
+
+  // In page order, which for these is also the order of the columns.
+  constexpr CsvColumn kTampered[] = {
+      CsvColumn::kShopName, CsvColumn::kIntroduction, CsvColumn::kOrderHours,
+      CsvColumn::kHolidays, CsvColumn::kMinimumOrder, CsvColumn::kDeliveryFee,
+      CsvColumn::kPoints,   CsvColumn::kPerks,        CsvColumn::kPaymentMethods,
+      CsvColumn::kCourier,  CsvColumn::kShopComment,  CsvColumn::kInformation};
+  auto detail = [&](const std::string& id, Texts texts) {
+    CsvFields fields;
+    ParseDetailPage(PagePieces(Lines(*sim::DetailPage(*world_, id, texts))), fields, {});
+    return fields;
+  };
+  for (const std::string& id : targets_.shopIds) {
+    const CsvFields plainFields = detail(id, Texts::kPlain);
+    CsvFields fields = detail(id, Texts::kFormulas);
+    ASSERT_FALSE(plainFields[CsvColumn::kAddress].empty()) << id;
+    std::size_t turn = 0;
+    for (CsvColumn column : kTampered) {
+      std::string& value = fields[column];
+      const std::string& was = plainFields[column];
+      if (was.empty()) continue;  // nothing shown, nothing put in front
+      const std::string_view formula = kFormulaTexts[turn++ % kFormulaTexts.size()];
+      EXPECT_TRUE(value.starts_with(formula) && value.ends_with(was))
+          << id << " column " << static_cast<int>(column) << ": " << value;
+      value = was;
+    }
+    EXPECT_GE(turn, kFormulaTexts.size()) << id;
+    EXPECT_EQ(fields, plainFields) << id;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,24 @@ struct Fetched {
 Fetched Fetch(const std::string& url, const std::string& caFile,
               const std::string* postBody = nullptr, const std::vector<std::string>& headers = {},
               long lowSpeedSeconds = 0);
+
+// A GET watched as it arrives, for answers too big, too long or too slow to take whole: the
+// head lines as received, the body's first keepBytes and its whole count. Redirects are not
+// followed.
+struct WatchLimits {
+  std::size_t keepBytes = std::numeric_limits<std::size_t>::max();
+  std::uint64_t stopAfter = std::numeric_limits<std::uint64_t>::max();  // then the client closes
+  long timeoutMs = 0;                                                   // 0: none
+};
+
+struct Watched {
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  std::vector<std::string> headLines;  // without their CR LF, the status line first
+  std::string body;
+  std::uint64_t bodyBytes = 0;
+};
+
+Watched Watch(const std::string& url, const std::string& caFile, const WatchLimits& limits = {});
 
 }  // namespace zlv::test
