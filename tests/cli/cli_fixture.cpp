@@ -74,4 +74,26 @@ std::set<std::string> IdsOf(const std::vector<std::string>& records) {
   return ids;
 }
 
+// The values of a record line (each quoted, a quote inside doubled).
+std::vector<std::string> ValuesOf(const std::string& line) {
+  std::vector<std::string> values;
+  std::string value;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      value += '"';
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == ',' && !quoted) {
+      values.push_back(std::move(value));
+      value.clear();
+    } else {
+      value += line[i];
+    }
+  }
+  values.push_back(value);
+  return values;
+}
+
 }  // namespace zlv::test

@@ -63,6 +63,9 @@ class CliFixture : public ::testing::Test {
 // The simulator's world for the built database and kSimSeed, loaded once.
 const sim::World& TruthWorld();
 
+// The values of a record line (each quoted, a quote inside doubled).
+std::vector<std::string> ValuesOf(const std::string& line);
+
 // Shop IDs of record lines (the first quoted value).
 std::set<std::string> IdsOf(const std::vector<std::string>& records);
 

@@ -27,28 +27,6 @@ void ExpectFileIsTruth(const std::string& actual, const std::string& truth) {
                 << cp932::ToUtf8(truth.substr(lineStart, truth.find('\n', at) - lineStart));
 }
 
-// The values of a record line (each quoted, a quote inside doubled).
-std::vector<std::string> Values(const std::string& line) {
-  std::vector<std::string> values;
-  std::string value;
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      value += '"';
-      ++i;
-    } else if (line[i] == '"') {
-      quoted = !quoted;
-    } else if (line[i] == ',' && !quoted) {
-      values.push_back(std::move(value));
-      value.clear();
-    } else {
-      value += line[i];
-    }
-  }
-  values.push_back(value);
-  return values;
-}
-
 class CliRun : public CliFixture {};
 
 TEST_F(CliRun, CityRunWritesEveryShopOfTheTruthOnceWithAllColumns) {
@@ -150,12 +128,12 @@ TEST_F(CliRun, CtrlCLeavesTheRowsWrittenSoFarAsWholeRecords) {
   // The shop in hand when the cancel came is still written, with what was read by then: its
   // block, the detail scan and the postal code look-up each stop at the cancel.
   const sim::ShopRecord& last = truth[records.size() - 1];
-  const std::vector<std::string> values = Values(records.back());
+  const std::vector<std::string> values = ValuesOf(records.back());
   ASSERT_EQ(values.size(), 20u) << cp932::ToUtf8(records.back());
   EXPECT_EQ(values[0], last.id);
   for (std::size_t c = 1; c < 20; ++c) {
-    EXPECT_TRUE(values[c].empty() || values[c] == Values(line(last.columns))[c] ||
-                values[c] == Values(line(last.listingOnly))[c])
+    EXPECT_TRUE(values[c].empty() || values[c] == ValuesOf(line(last.columns))[c] ||
+                values[c] == ValuesOf(line(last.listingOnly))[c])
         << "column " << c << ": " << cp932::ToUtf8(values[c]);
   }
   EXPECT_FALSE(fs::exists(Home() / "db" / "tmp.dat"));
