@@ -3,7 +3,7 @@
 # zelvino-cli run of 千代田区 (all genres, PauseScale=0) with the fault on the first answer of its
 # kind. Prints a table: exit code, wall time, peak resident memory (GNU time), the largest
 # scratch file seen (polled every 20 ms), whether the CSV holds only whole records, and the
-# run's last message. Then the time from Ctrl-C to the end of a run stuck in a drip-fed answer.
+# run's message at its end (the pages it could not read, or its end line). Then the time from Ctrl-C to the end of a run stuck in a drip-fed answer.
 # Usage: bench/hostile/run.sh [BUILD]   (default build; needs zelvino-cli, zlv-sim, the database)
 # Environment: ZLV_HOSTILE_CASES (a subset of the case names), ZLV_REQUEST_SECONDS (default 20:
 # the drip case costs that much).
@@ -47,6 +47,11 @@ print('yes' if ok else 'NO')
 PY
 }
 
+# What the run said at its end: the pages it could not read, else its end line.
+end_message() {
+  grep -m 1 -e '読み込めなかった' "$1" || grep -B 1 -m 1 -e '^取得の内訳' "$1" | head -n 1
+}
+
 # Runs one case in a fresh program folder: CASE-NAME FAULTS [ULIMIT-KB]
 run_case() {
   local name=$1 faults=$2 limit=${3:-unlimited} dir=$work/$1 status=0
@@ -73,7 +78,7 @@ run_case() {
   scratch=$(sort -n "$dir/scratch" | tail -n 1)
   printf '%-26s %4s %8.1f %8.1f %10s %6s  %s\n' "$name${3:+ (ulimit -v $3)}" "$status" "$wall" \
     "$(awk -v k="${rss:-0}" 'BEGIN { print k / 1024 }')" "${scratch:-0}" "$(whole_records "$dir/out.csv")" \
-    "$(tail -n 1 "$dir/stderr" | cut -c1-150)"
+    "$(end_message "$dir/stderr" | cut -c1-160)"
 }
 
 printf '%-26s %4s %8s %8s %10s %6s  %s\n' answer exit wall-s peak-MB scratch-B whole last-message
