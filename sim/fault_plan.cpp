@@ -46,7 +46,7 @@ std::vector<Fault> ParseKinds(std::string_view text) {
       f.mebibytes = HugeMebibytes(k);
     } else if (k == "empty" || k == "drop" || k == "cut" || k == "slow" || k == "stall" ||
                k == "garbage" || k == "endless" || k == "drip" || k == "offsite" ||
-               k == "offsite307" || k == "nul" || k == "formula") {
+               k == "offsite307" || k == "nul" || k == "formula" || k == "reshape") {
       f.kind = std::string(k);
     } else {
       throw std::invalid_argument("unknown fault kind: " + std::string(k));

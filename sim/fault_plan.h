@@ -4,6 +4,8 @@
 //         / "rate=" NUMBER [ ":" KINDS ] [ "@" PREFIX ] each request with that probability
 //   KINDS = KIND *( "|" KIND )
 //   KIND  = "status" 3DIGIT / "empty" / "drop" / "cut" / "slow" / "stall" / "garbage"
+//         / "huge" N / "endless" / "drip" / "offsite" / "offsite307" / "nul" / "formula"
+//         / "reshape"
 //         / "huge" 1*4DIGIT (1..4096, no leading zero) / "endless" / "drip" / "offsite"
 //         / "offsite307" / "nul" / "formula"
 // Rules are tried in order; the first that fires decides.

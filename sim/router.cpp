@@ -1,5 +1,8 @@
 #include "sim/router.h"
 
+#include <string_view>
+#include <utility>
+
 #include "sim/pages.h"
 #include "sim/rng.h"
 
@@ -86,6 +89,19 @@ std::string WithNuls(const std::string& body) {
   return out;
 }
 
+// The page as a portal that has changed its layout serves it: the shops of a listing as sections
+// of another class, the detail page's menu link under another path. The count and the rest of
+// the page stay.
+std::string Reshaped(std::string body) {
+  using Change = std::pair<std::string_view, std::string_view>;
+  for (const auto& [from, to] : {Change{"<article", "<section"}, Change{"</article>", "</section>"},
+                                 Change{"shoplist", "shopcard"}, Change{"/shop/menu/", "/shop/items/"}}) {
+    for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
+      body.replace(at, from.size(), to);
+  }
+  return body;
+}
+
 }  // namespace
 
 HttpResponse Route(const World& world, const HttpRequest& req, Texts texts) {
@@ -156,6 +172,8 @@ HttpResponse SimService::Handle(const HttpRequest& req) {
     response.delivery = Delivery::kStall;
   } else if (fault.kind == "nul") {
     response.body = WithNuls(response.body);
+  } else if (fault.kind == "reshape") {
+    response.body = Reshaped(response.body);
   } else if (fault.kind == "huge") {
     response.status = 200;
     response.delivery = Delivery::kHuge;

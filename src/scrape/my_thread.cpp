@@ -133,7 +133,7 @@ void TMyThread::RunScrape() {
 
 // The postal code loop is the outer one: every genre entry of a postal code comes before the
 // next postal code. A resumed run starts after the pair it had finished last; the progress
-// counts the pairs left. Each finished pair goes into the run's record.
+// counts the pairs left. Finished pairs go into the run's record.
 void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
                             const std::vector<int>& genreEntries) {
   std::size_t pair = 0;
@@ -159,7 +159,10 @@ void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
     ResolvePostalCode(target, genre);
     if (Terminated()) return;
     ++counts.pairsWalked;
-    host.RecordPairFinished(PositionOf(target, genre), listingMemory.TakeNewlyRead(), CountsNow());
+    // A pair that ends in a run of failed requests is not recorded yet: if the portal has gone
+    // down the run stops, and a resume walks those pairs again once the portal is back.
+    if (counts.requests.failedInARow == 0)
+      host.RecordPairFinished(PositionOf(target, genre), listingMemory.TakeNewlyRead(), CountsNow());
   }
 }
 

@@ -59,8 +59,8 @@ class RunHost {
   // postal code being walked) if it is one of them, else the one of the lowest key.
   virtual std::string LookupAreaName(const std::string& address,
                                      const std::string& walkedAreaName) = 0;
-  // After each finished (postal code, genre) pair: where the run stands, the listings read
-  // since the last call and the counts so far, for a resume.
+  // After a finished (postal code, genre) pair that did not end in failed requests: where the
+  // run stands, the listings read since the last call and the counts so far, for a resume.
   virtual void RecordPairFinished(const RunPosition& position,
                                   const std::vector<std::string>& newListings,
                                   const RunCounts& counts) = 0;

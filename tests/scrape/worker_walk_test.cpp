@@ -11,6 +11,7 @@
 #include "scrape/genre_codes.h"
 #include "scrape/my_thread.h"
 #include "scrape/request_tally.h"
+#include "scrape/run_record.h"
 #include "scrape/store_run_host.h"
 #include "scrape_db_fixture.h"
 #include "file_size_limit.h"
@@ -57,8 +58,17 @@ class QuietHost : public StoreRunHost {
   void StepProgress() override {}
   void ShowShopProgress(const std::string& line) override { statusLines.push_back(Utf8(line)); }
   void NotifyEnd(const RunOutcome& outcome) override { end = outcome; }
+  // Dies (throws) once, right after this shop's record was written and before its history entry.
+  void RecordShopWritten(const std::string& shopId) override {
+    if (shopId == dieAfterWriting) {
+      dieAfterWriting.clear();
+      throw std::runtime_error("killed");
+    }
+    StoreRunHost::RecordShopWritten(shopId);
+  }
   std::vector<std::string> statusLines;
   RunOutcome end;
+  std::string dieAfterWriting;
 };
 
 // The address API's answer: the region and its delivery addresses (area code, sub-area).
@@ -313,6 +323,74 @@ TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore)
   EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{"11|一覧11|全ジャンル||"});
   EXPECT_TRUE(host_.end.cancelled);
   EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+}
+
+// A run that dies at any step of a pair leaves a record from which the next run goes on: the
+// two files together hold every shop of an unbroken run once (a death between a record and its
+// history entry repeats that one shop), and no listing of a finished pair is asked for again.
+TEST_F(WorkerWalkTest, AResumedRunGoesOnWhereTheDeadOneStopped) {
+  const auto portal = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=1000003") return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A3", "三丁目"}});
+    if (r == ListingUrl("A3")) return Listing({{"15", "一覧15"}});
+    if (r == DetailUrl("15")) return Detail("15", "東京都千代田区丸の内3-3");
+    if (r.rfind("https://lookup.test/", 0) == 0) return "<ZipCode>100-0005</ZipCode>\n";
+    return Portal(r);
+  };
+  fetcher_.respond = portal;
+  Run();
+  const std::vector<std::string> whole = Written(config_.outFile);
+  ASSERT_EQ(whole.size(), 5u);  // 11, 12, 14, 13 in the first pair, 15 in the second
+
+  const struct {
+    const char* step;
+    std::string dieAt;       // the request the run dies in
+    bool dieAfterRecord;     // or: right after shop 15's record is written
+  } deaths[] = {
+      {"address answer", "POST &zip=1000003", false},
+      {"listing", ListingUrl("A3"), false},
+      {"detail", DetailUrl("15"), false},
+      {"postal look-up", "https://lookup.test/", false},
+      {"record written", "", true},
+  };
+  for (const auto& death : deaths) {
+    SCOPED_TRACE(death.step);
+    store_.ClearOutputHistory();
+    store_.StartRunRecord(NewRunRecord(config_.selection, config_.outFile, false));
+    int seen = 0;
+    fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+      // The second look-up is shop 15's: the first pair's shop 11 and 13 come before.
+      const bool here = death.dieAt == "https://lookup.test/"
+                            ? r.rfind(death.dieAt, 0) == 0 && ++seen == 3
+                            : !death.dieAt.empty() && r == death.dieAt;
+      if (here) throw std::runtime_error("killed");
+      return portal(r);
+    };
+    host_.dieAfterWriting = death.dieAfterRecord ? "15" : "";
+    Run();
+    ASSERT_NE(host_.end.error, "");
+
+    const std::optional<RunRecord> record = store_.LoadRunRecord();
+    ASSERT_TRUE(record.has_value());
+    ASSERT_TRUE(record->position.has_value());
+    EXPECT_EQ(record->position->postNum, "1000001");  // the first pair was finished
+    RunConfig resumed = config_;
+    ASSERT_TRUE(ContinueRun(*record, resumed));
+    fetcher_.respond = portal;
+    fetcher_.requests.clear();
+    TMyThread worker(resumed, host_, fetcher_);
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_EQ(host_.end.error, "");
+    EXPECT_EQ(fetcher_.requests.front(), "POST &zip=1000003");
+    for (const std::string& r : fetcher_.requests) {
+      EXPECT_NE(r, ListingUrl("A1"));
+      EXPECT_NE(r, ListingUrl("A2"));
+    }
+    std::vector<std::string> expected = whole;
+    if (death.dieAfterRecord) expected.push_back(whole.back());  // written twice, once each file
+    EXPECT_EQ(Written(config_.outFile), expected);
+    EXPECT_FALSE(store_.LoadRunRecord().has_value());  // a normal end clears it
+  }
 }
 
 // A cancel that cuts the detail page or the postal look-up off leaves that shop unwritten and

@@ -36,7 +36,7 @@ TEST(FaultPlan, RejectsMalformedRules) {
 // The request log names a fault as its rule does.
 TEST(FaultPlan, HostileKindsKeepTheirNames) {
   for (const char* kind : {"huge1", "huge256", "huge4096", "endless", "drip", "offsite",
-                           "offsite307", "nul", "formula"}) {
+                           "offsite307", "nul", "formula", "reshape"}) {
     FaultPlan plan(std::string("path=/x:") + kind + ";rate=1:" + kind, 1);
     EXPECT_EQ(plan.Decide(1, "/x").Name(), kind);
     EXPECT_EQ(plan.Decide(2, "/y").Name(), kind);
@@ -300,6 +300,33 @@ TEST_F(SimHostileFaults, EachArrivesAsMeant) {
 // What the system reads from a formula page: each formula at the very start of the value it
 // stands in front of, in turn, and every other value (the address above all) as on the plain
 // page.
+// A reshaped listing still states its shops but shows none the system can read; a reshaped
+// detail page gives no shop name.
+TEST_F(SimHostileFaults, AReshapedPageGivesTheSystemNothingToRead) {
+  SimProcess sim({dir_ / "sim", dir_ / "ref.db", "", "path=/search/:reshape;path=/shopDetail/:reshape"});
+  const std::string ca = sim.caFile().string();
+  const Fetched listing = Fetch(sim.root() + Listing(), ca);
+  ASSERT_EQ(listing.status, 200);
+  const PagePieces pieces(Lines(listing.body));
+  int shopIndex = 0, shopsFound = 0;
+  const int count = ParseShopCount(pieces);
+  EXPECT_GE(count, 4);
+  WalkListingShops(pieces, count, shopIndex, nullptr,
+                   [&](const std::string&, std::size_t) { ++shopsFound; });
+  EXPECT_EQ(shopsFound, 0);
+  const Fetched detail = Fetch(sim.root() + Detail(0), ca);
+  ASSERT_EQ(detail.status, 200);
+  CsvFields fields;
+  EXPECT_FALSE(ParseDetailPage(PagePieces(Lines(detail.body)), fields,
+                               [](const std::string&) { return std::string(); }));
+  // The same page in its own layout shows its shops to the same reading.
+  const PagePieces plain(Lines(*sim::ListingPage(*world_, targets_.area)));
+  shopIndex = 0;
+  WalkListingShops(plain, count, shopIndex, nullptr,
+                   [&](const std::string&, std::size_t) { ++shopsFound; });
+  EXPECT_GE(shopsFound, 4);
+}
+
 TEST_F(SimHostileFaults, FormulasLeadTheValuesTheSystemReads) {
   auto shopBlocks = [](const std::string& page) {
     const PagePieces pieces(Lines(page));
