@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Kill-and-resume proof: one run of six wards against zlv-sim (PauseScale=0) killed with
+# SIGKILL at a random moment, then continued with `zelvino-cli run --resume`, which is itself
+# killed at a random moment, KILLS times in all (default 10), then resumed to its end. Checks:
+#   - the file is whole records all along (20 quoted values, CR LF);
+#   - the final file holds every shop of an uninterrupted run, each record the truth's; a shop
+#     is written twice at most once per kill (a kill between its record and its history row);
+#   - no listing of a finished pair is asked for again: after each kill, the listings the run's
+#     record holds (T91_RUN_LISTING) never appear among the next part's requests;
+# and prints the requests the resumes made, against what starting over after each kill costs.
+# Usage: scripts/kill-resume-test.sh [KILLS]
+# Environment: ZLV_QUALITY_BUILD (default build-quality), ZLV_REFDATA_DIR, ZLV_KILL_SEED,
+# ZLV_KEEP_WORK, ZLV_BUILD_LOCK.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kills=${1:-10}
+build=${ZLV_QUALITY_BUILD:-$root/build-quality}
+refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
+lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
+seed=${ZLV_KILL_SEED:-$(date +%s)}
+selection=(--pref 13 --cities 千代田区,中央区,港区,新宿区,文京区,台東区 --all-genres)
+export LC_ALL=C
+
+"$root/data/fetch-refdata.sh" "$refdata"
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZLV_REFDATA_DIR="$refdata"
+flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database
+bin=$build/bin
+
+work=$(mktemp -d)
+[ -z "${ZLV_KEEP_WORK:-}" ] || echo "kill-resume: work folder $work" >&2
+simpid=""
+cleanup() {
+  if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null || true; wait "$simpid" 2>/dev/null || true; fi
+  [ -n "${ZLV_KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home/db"
+cp "$bin/db/zlv_data.db" "$work/home/db/"
+source "$root/scripts/sim.sh"
+start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 || exit 1
+"$root/scripts/point-at-sim.sh" "$work/home" "$simurl" "$work/sim/ca.pem" 0
+"$bin/zlv-sim" --truth --root "$simurl" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
+  >"$work/truth.csv"
+shops=$(($(wc -l <"$work/truth.csv") - 1))
+log=$work/sim/requests.log
+
+fail() {
+  echo "kill-resume: $1" >&2
+  exit 1
+}
+requests_so_far() { grep -c '^=== REQUEST' "$log" || true; }
+# Listing targets of the requests after the first N, one per line.
+listings_after() {
+  awk -v n="$1" '/^=== REQUEST/ { seq++ } seq > n && /^GET \/search\/delivery\// { print $2 }' "$log"
+}
+broken_lines() {
+  [ -s "$1" ] || return 0
+  [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || echo "unended last line"
+  grep -Evn '^"([^"]|"")*"(,"([^"]|"")*"){19}'$'\r''$' "$1" | head -n 3 || true
+}
+
+start=$(date +%s%N)
+"$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --out "$work/full.csv" 2>/dev/null ||
+  fail "uninterrupted run failed"
+full_ms=$((($(date +%s%N) - start) / 1000000))
+cmp -s "$work/full.csv" "$work/truth.csv" || fail "uninterrupted run differs from the truth"
+full_requests=$(requests_so_far)
+echo "kill-resume: $shops shops, uninterrupted run ${full_ms} ms, $full_requests requests, kill seed $seed" >&2
+
+RANDOM=$seed
+args=("${selection[@]}" --out "$work/out.csv")
+killed_parts=0  # requests the killed parts made: all lost again when starting over
+killed=0
+while :; do
+  part_start=$(requests_so_far)
+  # Within twice a fair share of the run, so that the kills spread over the whole run.
+  moment=$(((RANDOM * 32768 + RANDOM) % (2 * full_ms / (kills + 1)) + 1))
+  "$bin/zelvino-cli" run --home "$work/home" "${args[@]}" 2>/dev/null &
+  pid=$!
+  if [ "$killed" -lt "$kills" ]; then
+    sleep "$(printf '%d.%03d' $((moment / 1000)) $((moment % 1000)))"
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
+  bad=$(broken_lines "$work/out.csv")
+  [ -z "$bad" ] || fail "broken lines after part $((killed + 1)): $bad"
+  if [ "$status" -ne 137 ]; then
+    [ "$status" -eq 0 ] || fail "a part exited $status"
+    break # the run reached its end
+  fi
+  killed=$((killed + 1))
+  killed_parts=$((killed_parts + $(requests_so_far) - part_start))
+  # The listings of finished pairs, as the record holds them: the next part must not ask again.
+  sqlite3 "$work/home/db/zlv_data.db" "SELECT Path FROM T91_RUN_LISTING" |
+    sed 's|^|/search/delivery/|; s|$|/?sortCol=recommend\&orderTyp=1|' | sort >"$work/finished"
+  echo "$(requests_so_far)" >"$work/kill.$killed"
+  cp "$work/finished" "$work/finished.$killed"
+  args=(--resume)
+done
+total_requests=$(($(requests_so_far) - full_requests))
+
+for k in $(seq "$killed"); do
+  again=$(listings_after "$(cat "$work/kill.$k")" | sort | comm -12 - "$work/finished.$k" | head -n 3)
+  [ -z "$again" ] || fail "after kill $k, listings of finished pairs asked again: $again"
+done
+tail -n +2 "$work/out.csv" >"$work/records"
+foreign=$(grep -Fxvc -f "$work/truth.csv" "$work/records" || true)
+[ "$foreign" -eq 0 ] || fail "$foreign records differ from the truth"
+distinct=$(cut -d'"' -f2 "$work/records" | sort -u | wc -l)
+[ "$distinct" -eq "$shops" ] || fail "only $distinct of $shops shops written"
+twice=$(($(wc -l <"$work/records") - distinct))
+[ "$twice" -le "$killed" ] || fail "$twice shops written twice after $killed kills"
+echo "kill-resume: $killed kills, resumed to the end: every shop of the truth, $twice written" \
+  "twice; no finished pair's listing asked again" >&2
+echo "kill-resume: requests in all with --resume: $total_requests (an uninterrupted run:" \
+  "$full_requests, so $((total_requests - full_requests)) more); starting over after each kill:" \
+  "$((killed_parts + full_requests))" >&2
