@@ -79,7 +79,7 @@ run_asan() {
 tsan_groups=(
   "scrape_tests MyThreadTest.*:WorkerWalkTest.*"
   # A whole run (worker, HTTP, progress, end), Ctrl-C mid-run, and a stalled request.
-  "cli_tests CliRun.WithoutThePostalServiceNoCodeIsAskedFor:CliRun.CtrlC*:CliFaults.AStalled*"
+  "cli_tests CliRun.WithoutThePostalServiceNoCodeIsAskedFor:CliRun.CtrlC*:CliFaults.AStalled*:CliFaults.ACtrlC*"
   "common_tests HttpTest.*"
   "sim_tests SimEndpoints.*:SimFaults.*:SimLifecycle.*"
   # The window's runs and maintenance jobs: the worker's calls, cancel and close. Not
