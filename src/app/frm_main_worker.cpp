@@ -56,7 +56,7 @@ void TFrmMain::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) {
   if (run == currentRun_ && !run->detached) {
     running = false;
     shopsWritten = outcome.shopsWritten ? 1 : 0;
-    unreadPages_ = zlv::UnreadPagesText(outcome.requests);
+    unreadPages_ = zlv::UnreadPagesText(outcome.counts.requests);
     if (!outcome.error.empty() &&
         (endCode == EndCode::Normal || endCode == EndCode::CancelledByUser)) {
       runError_ = outcome.error;

@@ -103,7 +103,7 @@ RunEnd EndOf(const RunOutcome& outcome, bool interrupted, const std::filesystem:
             "中断しました。" + written + "\n続けるには zelvino-cli run --resume を実行してください。"};
   }
   // A run that ended normally with pages it could not read says how many.
-  const std::string unreadPages = UnreadPagesText(outcome.requests);
+  const std::string unreadPages = UnreadPagesText(outcome.counts.requests);
   const std::string unreadLine = unreadPages.empty() ? std::string() : "\n" + unreadPages;
   if (outcome.shopsWritten) return {"rows", kExitRows, "店舗情報の取得が完了しました。" + written + unreadLine};
   return {"nothing", kExitNothing, "条件に該当する店舗情報は見つかりませんでした。" + unreadLine};

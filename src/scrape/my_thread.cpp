@@ -194,7 +194,6 @@ void TMyThread::StepProgress() { host.StepProgress(); }
 void TMyThread::NotifyEnd(const RunOutcome& outcome) {
   RunOutcome withRows = outcome;
   withRows.counts = CountsNow();
-  withRows.requests = counts.requests;
   withRows.rowsWritten = counts.rowsWritten;
   withRows.shopsWritten = counts.rowsWritten > 0;
   try {

@@ -37,8 +37,7 @@ struct RunOutcome {
   bool cancelled = false;     // the termination request was seen
   std::string error;  // UTF-8 message when the run failed (file, database, write, every
                       // request); else empty
-  RequestTally requests;  // what the run's requests came to
-  RunCounts counts;       // the whole run's counts (with those before a resume)
+  RunCounts counts;  // the whole run's counts (with those before a resume)
 };
 
 class RunHost {

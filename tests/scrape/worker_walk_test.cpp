@@ -193,9 +193,9 @@ TEST_F(WorkerWalkTest, FailedRequestsAreCountedByKind) {
   fetcher_.respond = [&](const std::string& r) { return Portal(r); };
   Run();
   EXPECT_EQ(host_.end.error, "");
-  EXPECT_EQ(host_.end.requests.Made(), 11);
-  EXPECT_EQ(host_.end.requests.failed, (std::array<int, 4>{0, 1, 2, 1}));  // detail 12 and 14
-  EXPECT_EQ(UnreadPagesText(host_.end.requests),
+  EXPECT_EQ(host_.end.counts.requests.Made(), 11);
+  EXPECT_EQ(host_.end.counts.requests.failed, (std::array<int, 4>{0, 1, 2, 1}));  // detail 12 and 14
+  EXPECT_EQ(UnreadPagesText(host_.end.counts.requests),
             "読み込めなかったページが 4 件ありました（店舗一覧 1 件、店舗詳細 2 件、郵便番号 1 件）。"
             "最後の原因: refused " + ListingUrl("A3"));
 }
