@@ -112,7 +112,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
   }
 }
 
-TFrmMain::~TFrmMain() { StopAndWaitForWorkers(); }
+TFrmMain::~TFrmMain() { StopWorkers(QDeadlineTimer(QDeadlineTimer::Forever)); }
 
 void TFrmMain::CreateControls() {
   chkArea = MakeCheckBox(this, QStringLiteral(" 配達地域 : "), QRect(9, 14, 83, 14));
@@ -231,7 +231,9 @@ void TFrmMain::FormCloseQuery(QCloseEvent* event) {
                          QStringLiteral("取得処理の実行中ですが終了しますか？"), false)) {
     endCode =
         endCode == EndCode::CloseRequested ? EndCode::CloseWorkerStopping : EndCode::CloseRequested;
-    btnCancel->click();
+    // The handler itself, not a click: the run may have ended while the question was open, and
+    // its end disabled the button, which ignores clicks then.
+    btnCancelClick();
   }
 }
 
