@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/app_fonts.h"
+#include "app/app_setup.h"
 #include "app/fixed_height_delegate.h"
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
@@ -24,7 +25,6 @@
 namespace Unizelvino {
 namespace {
 
-const QString kTitle = QStringLiteral("Zelvino店舗情報取得ソフト");
 const QString kImg01Hint = QStringLiteral(
     "チェックを入れると一度出力したデータは処理を\n中断して再開した時でも除外されます。");
 
@@ -87,7 +87,8 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       programFolder_(std::move(programFolder)),
       prompts_(std::move(prompts)) {
-  setWindowTitle(kTitle);
+  setWindowTitle(kProgramTitle);
+  setWindowIcon(ProgramIcon());
   setFont(WindowFont());
   setFixedSize(417, 391);
   move(0, 0);

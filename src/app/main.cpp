@@ -2,14 +2,15 @@
 // is read.
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 
+#include "app/app_setup.h"
 #include "app/frm_main.h"
+#include "app/frm_main_guarded.h"
 #include "app/qt_prompts.h"
 #include "common/folder_lock.h"
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
       QApplication app(argc, argv);
       QMessageBox::information(
-          nullptr, QStringLiteral("Zelvino店舗情報取得ソフト"),
+          nullptr, Unizelvino::kProgramTitle,
           QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
                          "その処理が終わってから起動してください。"));
     }
@@ -48,14 +49,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("zelvino"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Zelvino店舗情報取得ソフト"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("zelvino"));
-  QTranslator qtTranslations;
-  if (qtTranslations.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslations);
-  }
+  Unizelvino::SetUpApplication();
+  QTranslator qtJapanese;
+  Unizelvino::InstallQtJapanese(qtJapanese);
 
   int exitCode = 0;
   try {
@@ -70,9 +66,10 @@ int main(int argc, char** argv) {
     // folder is free for the next start at once.
     if (!window.StopWorkers(QDeadlineTimer(kWorkerEndGraceMs))) std::_Exit(exitCode);
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QString(), QString::fromUtf8(error.what()));
+    QMessageBox::critical(nullptr, Unizelvino::kProgramTitle,
+                          Unizelvino::UnexpectedErrorText(error.what()));
   } catch (...) {
-    QMessageBox::critical(nullptr, QString(), QString());
+    QMessageBox::critical(nullptr, Unizelvino::kProgramTitle, Unizelvino::UnexpectedErrorText(""));
   }
   return exitCode;
 }
