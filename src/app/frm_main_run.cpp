@@ -196,6 +196,9 @@ void TFrmMain::FinishRun(EndCode code) {
   SetSelectionEnabled(true);
   btnCancel->setEnabled(false);
   SetImg01Hint(true);
+  // Disabling the focused button moved the focus along the tab order, and it would come to rest
+  // on the check-all box, where a stray Space ticks every area.
+  btnAction->setFocus();
 }
 
 }  // namespace Unizelvino
