@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
-# Photographs the window in the middle of a run against the simulator, under a virtual X
-# server, for the documentation. Usage: scripts/screenshot.sh [PNG]  (default docs/window.png)
+# Photographs the window against the simulator under a virtual X server. By default the window
+# in the middle of a run, for the documentation; with --scenes, the open area drop-down, an
+# error message, the save dialog and its overwrite question, into a folder. A window manager
+# (openbox), when installed, draws the title bars.
+# Usage: scripts/screenshot.sh [PNG]            (default docs/window.png)
+#        scripts/screenshot.sh --scenes DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-target=$(realpath -m "${1:-$root/docs/window.png}")
 build=${ZLV_BUILD:-$root/build}
+if [ "${1:-}" = "--scenes" ]; then
+  [ -n "${2:-}" ] || { echo "usage: scripts/screenshot.sh --scenes DIR" >&2; exit 2; }
+  mkdir -p "$2"
+  export ZLV_SCREENSHOT_DIR=$(realpath "$2")
+  # A Japanese desktop: the save dialog's sizes and dates follow the system's locale.
+  export LANG=ja_JP.UTF-8
+  scene=Scenes
+  shown=$ZLV_SCREENSHOT_DIR
+else
+  export ZLV_SCREENSHOT=$(realpath -m "${1:-$root/docs/window.png}")
+  scene=MidRun
+  shown=$ZLV_SCREENSHOT
+fi
 command -v import >/dev/null || { echo "screenshot: needs ImageMagick's import (apt-get install imagemagick)" >&2; exit 3; }
 "$root/scripts/setup.sh"
 flock "${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}" cmake --build "$build" --target window_screenshot
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-ZLV_SCREENSHOT=$target QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" \
-  "$build/bin/window_screenshot"
-echo "screenshot: $target" >&2
+wm=$(command -v openbox || true)
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  [ -n "$1" ] && { "$1" & sleep 1; }
+  "$2" --gtest_filter="WindowScreenshot.$3"' screenshot "$wm" "$build/bin/window_screenshot" "$scene"
+echo "screenshot: $shown" >&2

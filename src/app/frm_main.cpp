@@ -11,9 +11,12 @@
 #include <system_error>
 
 #include "app/app_fonts.h"
+#include "app/app_setup.h"
+#include "app/check_list_box.h"
 #include "app/fixed_height_delegate.h"
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
+#include "app/list_popup_style.h"
 #include "app/question_icon.h"
 #include "app/run_in_flight.h"
 #include "common/reference_lists.h"
@@ -24,12 +27,11 @@
 namespace Unizelvino {
 namespace {
 
-const QString kTitle = QStringLiteral("Zelvino店舗情報取得ソフト");
 const QString kImg01Hint = QStringLiteral(
     "チェックを入れると一度出力したデータは処理を\n中断して再開した時でも除外されます。");
 
 QListWidget* MakeCheckList(QWidget* parent, const QRect& geometry) {
-  auto* list = new QListWidget(parent);
+  auto* list = new CheckListBox(parent);
   list->setGeometry(geometry);
   list->setFont(CheckListFont());
   list->setItemDelegate(new FixedHeightDelegate(16, list));
@@ -73,7 +75,9 @@ QCheckBox* MakeCheckBox(QWidget* parent, const QString& caption, const QRect& ge
 QPushButton* MakeButton(QWidget* parent, const QString& caption, const QRect& geometry) {
   auto* button = new QPushButton(caption, parent);
   button->setGeometry(geometry);
-  button->setAutoDefault(false);
+  // Return and Enter press the focused button, as Space does (outside a dialog Qt leaves them
+  // to an auto-default button).
+  button->setAutoDefault(true);
   return button;
 }
 
@@ -87,7 +91,8 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       programFolder_(std::move(programFolder)),
       prompts_(std::move(prompts)) {
-  setWindowTitle(kTitle);
+  setWindowTitle(kProgramTitle);
+  setWindowIcon(ProgramIcon());
   setFont(WindowFont());
   setFixedSize(417, 391);
   move(0, 0);
@@ -112,19 +117,23 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
   }
 }
 
-TFrmMain::~TFrmMain() { StopAndWaitForWorkers(); }
+TFrmMain::~TFrmMain() { StopWorkers(QDeadlineTimer(QDeadlineTimer::Forever)); }
 
 void TFrmMain::CreateControls() {
   chkArea = MakeCheckBox(this, QStringLiteral(" 配達地域 : "), QRect(9, 14, 83, 14));
   cmbArea = new QComboBox(this);
   cmbArea->setGeometry(101, 10, 105, 20);
   cmbArea->setEditable(false);
+  auto* popupStyle = new ListPopupStyle;
+  popupStyle->setParent(cmbArea);
+  cmbArea->setStyle(popupStyle);
   cmbArea->setMaxVisibleItems(20);
   cmbArea->addItem(QStringLiteral("（全都道府県）"));
   cmbArea->addItems(PrefectureTexts());
   cmbArea->setCurrentIndex(0);
 
   clstArea = MakeCheckList(this, QRect(6, 34, 200, 244));
+  clstArea->setAccessibleName(QStringLiteral("配達地域"));
   AddCheckItems(clstArea, PrefectureTexts());
   chkSave =
       MakeCheckBox(this, QStringLiteral(" 一度出力した店舗情報は除く"), QRect(8, 283, 180, 14));
@@ -133,9 +142,12 @@ void TFrmMain::CreateControls() {
   img01->setPixmap(QuestionMarkPixmap());
   img01->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   img01->setAttribute(Qt::WA_TranslucentBackground);
+  img01->setAccessibleName(QStringLiteral("「一度出力した店舗情報は除く」の説明"));
+  img01->setAccessibleDescription(kImg01Hint);
 
   chkCtgr = MakeCheckBox(this, QStringLiteral(" ジャンル : "), QRect(215, 15, 82, 14));
   clstCtgr = MakeCheckList(this, QRect(212, 34, 200, 324));
+  clstCtgr->setAccessibleName(QStringLiteral("ジャンル"));
   AddCheckItems(clstCtgr, GenreTexts());
 
   btnAction = MakeButton(this, QStringLiteral("取得開始 (&R)"), QRect(6, 301, 99, 28));
@@ -231,7 +243,9 @@ void TFrmMain::FormCloseQuery(QCloseEvent* event) {
                          QStringLiteral("取得処理の実行中ですが終了しますか？"), false)) {
     endCode =
         endCode == EndCode::CloseRequested ? EndCode::CloseWorkerStopping : EndCode::CloseRequested;
-    btnCancel->click();
+    // The handler itself, not a click: the run may have ended while the question was open, and
+    // its end disabled the button, which ignores clicks then.
+    btnCancelClick();
   }
 }
 

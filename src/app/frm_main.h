@@ -3,8 +3,10 @@
 // the tests know them by.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace zlv {
+class Fetcher;
 class Store;
 class TMyThread;
 struct NetworkSettings;
@@ -81,6 +84,14 @@ class TFrmMain : public QWidget {
   bool Img01HintOn() const { return img01HintOn_; }
   // True while a worker (current, or cancelled and left behind) has not yet ended.
   bool WorkerAlive() const;
+  // Tells every worker to stop and serves their calls until each has ended or the deadline
+  // has passed; false when one is still running then. Once every worker has ended, the window
+  // may go at once; until then its destruction waits for them.
+  bool StopWorkers(QDeadlineTimer deadline);
+
+  // Where the next runs send their requests; by default the web, through the [Network]
+  // settings. Tests give canned or stuck answers here.
+  std::function<std::unique_ptr<zlv::Fetcher>()> makeFetcher;
 
   void LoadSettings();
   void SaveSettings();
@@ -129,7 +140,6 @@ class TFrmMain : public QWidget {
   void ReapEndedRuns();
   // Leaves the current run to end on its own: its later calls no longer reach the window.
   void DetachCurrentRun();
-  void StopAndWaitForWorkers();
   // The hidden maintenance buttons' work: the full postal rebuild or the six-city supplement.
   void RunPostalMaintenance(bool fullRebuild);
 

@@ -4,16 +4,24 @@
 #include "app/frm_main_guarded.h"
 
 namespace Unizelvino {
+namespace {
+
+// What the system said, in its own words (often English), set apart after the message.
+QString WithDetail(const QString& message, const char* detail) {
+  const QString text = QString::fromUtf8(detail).trimmed();
+  return text.isEmpty() ? message : message + QStringLiteral("\n\n（") + text + QStringLiteral("）");
+}
+
+}  // namespace
 
 QString DatabaseErrorText(const char* detail) {
-  return QStringLiteral(
-             "データベースファイルを開けないか、データベースの処理に失敗しました。\n"
-             "管理者に確認してください。\n\n") +
-         QString::fromUtf8(detail);
+  return WithDetail(QStringLiteral("データベースファイルを開けないか、データベースの処理に失敗しました。\n"
+                                   "管理者に確認してください。"),
+                    detail);
 }
 
 QString UnexpectedErrorText(const char* detail) {
-  return QStringLiteral("予期しないエラーが発生しました。\n\n") + QString::fromUtf8(detail);
+  return WithDetail(QStringLiteral("予期しないエラーが発生しました。"), detail);
 }
 
 void TFrmMain::ReportError(const QString& title, const QString& text) {

@@ -69,11 +69,11 @@ void TFrmMain::btnActionClick() {
     }
     const zlv::NetworkSettingsResult network = zlv::LoadNetworkSettings(programFolder_);
     if (!network.runError.empty() || network.settings.portalRoot.empty()) {
-      const std::string detail =
-          network.runError.empty() ? std::string("PortalRoot is not set.") : network.runError;
-      prompts_->Information(
-          this, QStringLiteral("設定エラー"),
-          QStringLiteral("接続先の設定が正しくありません。\n") + QString::fromStdString(detail));
+      const QString detail = network.runError.empty()
+                                 ? QStringLiteral("PortalRoot が設定されていません。")
+                                 : QString::fromStdString(network.runError);
+      prompts_->Information(this, QStringLiteral("設定エラー"),
+                            QStringLiteral("接続先の設定が正しくありません。\n") + detail);
       return;
     }
     const QString chosen =
@@ -201,6 +201,9 @@ void TFrmMain::FinishRun(EndCode code) {
   SetSelectionEnabled(true);
   btnCancel->setEnabled(false);
   SetImg01Hint(true);
+  // Disabling the focused button moved the focus along the tab order, and it would come to rest
+  // on the check-all box, where a stray Space ticks every area.
+  btnAction->setFocus();
 }
 
 }  // namespace Unizelvino

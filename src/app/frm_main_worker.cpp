@@ -17,19 +17,20 @@ namespace Unizelvino {
 void TFrmMain::StartWorker(const zlv::RunSelection& selection,
                            const zlv::NetworkSettings& network) {
   zlv::RunConfig config{programFolder_, LocalPath(outFileName), network, selection, std::nullopt};
-  auto run = std::make_unique<RunInFlight>(*this, *Adocn, std::move(config));
+  auto run = std::make_unique<RunInFlight>(*this, *Adocn, std::move(config),
+                                           makeFetcher ? makeFetcher() : nullptr);
   currentRun_ = run.get();
-  workerThread = &run->worker;
+  workerThread = run->worker.get();
   running = true;
   shopsWritten = 0;
   runs_.push_back(std::move(run));
-  currentRun_->worker.Start();
+  currentRun_->worker->Start();
 }
 
 void TFrmMain::DetachCurrentRun() {
   if (currentRun_) {
     currentRun_->detached = true;
-    currentRun_->worker.Terminate();
+    currentRun_->worker->Terminate();
     currentRun_ = nullptr;
   }
   running = false;
@@ -80,21 +81,23 @@ bool TFrmMain::WorkerAlive() const {
   return false;
 }
 
-// Window closing or going away: every worker is told to stop, and the window keeps serving
-// their calls until each has ended (a bare join here would deadlock with a worker waiting on
-// the window's thread).
-void TFrmMain::StopAndWaitForWorkers() {
+// The window keeps serving the workers' calls while it waits (a bare join here would deadlock
+// with a worker waiting on the window's thread); a worker told to stop ends its request at
+// once, so the wait is short unless something cannot be interrupted.
+bool TFrmMain::StopWorkers(QDeadlineTimer deadline) {
   DetachCurrentRun();
   workerThread = nullptr;
   for (const auto& run : runs_) {
     run->detached = true;
-    run->worker.Terminate();
+    run->worker->Terminate();
   }
   while (WorkerAlive()) {
+    if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(5);
   }
   runs_.clear();
+  return true;
 }
 
 }  // namespace Unizelvino

@@ -1,43 +1,57 @@
 // Program entry: one program per program folder, the window, the message loop. No command line
 // is read.
 #include <QApplication>
-#include <QFile>
-#include <QLibraryInfo>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTranslator>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 
+#include "app/app_setup.h"
 #include "app/frm_main.h"
+#include "app/frm_main_guarded.h"
 #include "app/qt_prompts.h"
 #include "common/folder_lock.h"
 
+namespace {
+
+// How long the workers still running when the window has gone get to end. A worker ends within
+// milliseconds of being told; this bounds only one stuck where nothing can interrupt it.
+constexpr int kWorkerEndGraceMs = 1000;
+
+// The program folder: the executable's.
+std::filesystem::path ExecutableFolder(const char* argv0) {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return executable.parent_path();
+  return std::filesystem::absolute(argv0, error).parent_path();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  const std::filesystem::path programFolder =
-      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-  // Held for the window's life. A second window leaves silently; a command-line run working on
-  // the folder is named. Without db/ there is nothing to lock, and the window reports the
-  // missing database itself.
+  // The lock comes before anything of Qt: a second window leaves at once and silently however
+  // it was started, even where no display can be reached. A command-line run working on the
+  // folder is named. Without db/ there is nothing to lock, and the window reports the missing
+  // database itself. Held for the window's life.
+  const std::filesystem::path programFolder = ExecutableFolder(argv[0]);
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
+      QApplication app(argc, argv);
       QMessageBox::information(
-          nullptr, QStringLiteral("Zelvino店舗情報取得ソフト"),
+          nullptr, Unizelvino::kProgramTitle,
           QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
                          "その処理が終わってから起動してください。"));
     }
     return 1;
   }
 
-  QApplication::setApplicationName(QStringLiteral("zelvino"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Zelvino店舗情報取得ソフト"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("zelvino"));
-  QTranslator qtTranslations;
-  if (qtTranslations.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslations);
-  }
+  QApplication app(argc, argv);
+  Unizelvino::SetUpApplication();
+  QTranslator qtJapanese;
+  Unizelvino::InstallQtJapanese(qtJapanese);
 
   int exitCode = 0;
   try {
@@ -47,10 +61,15 @@ int main(int argc, char** argv) {
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     window.show();
     exitCode = QApplication::exec();
+    // The window is gone and the settings are written. A worker that does not end in time is
+    // not waited for: the program ends around it, as it would if it were killed, and the
+    // folder is free for the next start at once.
+    if (!window.StopWorkers(QDeadlineTimer(kWorkerEndGraceMs))) std::_Exit(exitCode);
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QString(), QString::fromUtf8(error.what()));
+    QMessageBox::critical(nullptr, Unizelvino::kProgramTitle,
+                          Unizelvino::UnexpectedErrorText(error.what()));
   } catch (...) {
-    QMessageBox::critical(nullptr, QString(), QString());
+    QMessageBox::critical(nullptr, Unizelvino::kProgramTitle, Unizelvino::UnexpectedErrorText(""));
   }
   return exitCode;
 }

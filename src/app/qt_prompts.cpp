@@ -7,12 +7,16 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "app/app_setup.h"
+
 namespace Unizelvino {
 namespace {
 
 void MakeTopmost(QMessageBox& box) {
-  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  // Modality first: QMessageBox::setWindowModality sets the box's parent again, which resets
+  // its window flags.
   box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 }  // namespace
@@ -25,7 +29,7 @@ void QtPrompts::Information(QWidget* parent, const QString& title, const QString
 }
 
 void QtPrompts::Plain(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
+  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text,
                   QMessageBox::NoButton, parent);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.exec();

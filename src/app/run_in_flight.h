@@ -4,18 +4,27 @@
 // controls nor a later run.
 #pragma once
 
+#include <memory>
+
 #include "app/window_run_host.h"
+#include "common/fetch.h"
 #include "scrape/my_thread.h"
 
 namespace Unizelvino {
 
 class RunInFlight {
  public:
-  RunInFlight(TFrmMain& window, zlv::Store& store, zlv::RunConfig config)
-      : host(window, store, *this), worker(std::move(config), host) {}
+  // Without a fetcher the worker makes its own, on the web.
+  RunInFlight(TFrmMain& window, zlv::Store& store, zlv::RunConfig config,
+              std::unique_ptr<zlv::Fetcher> givenFetcher)
+      : host(window, store, *this),
+        fetcher(std::move(givenFetcher)),
+        worker(fetcher ? std::make_unique<zlv::TMyThread>(std::move(config), host, *fetcher)
+                       : std::make_unique<zlv::TMyThread>(std::move(config), host)) {}
 
   WindowRunHost host;
-  zlv::TMyThread worker;  // declared last: destroyed (joined) first
+  std::unique_ptr<zlv::Fetcher> fetcher;
+  std::unique_ptr<zlv::TMyThread> worker;  // declared last: destroyed (joined) first
   bool detached = false;  // window's thread only
   bool ended = false;     // the end notification has been handled; window's thread only
 };

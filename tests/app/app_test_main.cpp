@@ -1,8 +1,10 @@
 // Widget tests on Qt's offscreen platform with a runtime folder of their own.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QTranslator>
 #include <cstdlib>
 
+#include "app/app_setup.h"
 #include "temp_dir.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("zelvino"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("zelvino"));
+  // The application as the program sets it up, Qt's Japanese texts included.
+  Unizelvino::SetUpApplication();
+  QTranslator qtJapanese;
+  Unizelvino::InstallQtJapanese(qtJapanese);
   return RUN_ALL_TESTS();
 }

@@ -1,26 +1,59 @@
-// Not a test: photographs the window in the middle of a run against the simulator, for the
-// documentation. scripts/screenshot.sh runs it under an X server (QT_QPA_PLATFORM=xcb) with
-// ZLV_SCREENSHOT naming the picture.
+// Not a test: photographs the window against the simulator, under an X server
+// (QT_QPA_PLATFORM=xcb), for the documentation and for looking at the window as a user meets
+// it. scripts/screenshot.sh runs it: MidRun with ZLV_SCREENSHOT naming the picture; Scenes with
+// ZLV_SCREENSHOT_DIR naming a folder for the open area drop-down, an error message, the save
+// dialog and its overwrite question.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
+#include "app/qt_prompts.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
 namespace {
 
-class WindowScreenshot : public SimWindowTest {};
+class WindowScreenshot : public SimWindowTest {
+ protected:
+  static bool UnderX() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
+  // The screen area of the given top-level windows, with their frames, as one picture.
+  static void Photograph(std::initializer_list<const QWidget*> windows, const QString& file) {
+    QRect area;
+    for (const QWidget* shown : windows) area = area.united(shown->frameGeometry());
+    QProcess grab;
+    grab.start(QStringLiteral("import"),
+               {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                QStringLiteral("%1x%2+%3+%4")
+                    .arg(area.width())
+                    .arg(area.height())
+                    .arg(area.x())
+                    .arg(area.y()),
+                QStringLiteral("+repage"), file});
+    ASSERT_TRUE(grab.waitForFinished(-1));
+    EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+  }
+
+  // Lets the window system draw what was just shown.
+  static void Settle() { QTest::qWait(600); }
+};
 
 TEST_F(WindowScreenshot, MidRun) {
   const char* target = std::getenv("ZLV_SCREENSHOT");
-  ASSERT_TRUE(target && QGuiApplication::platformName() == QStringLiteral("xcb"))
-      << "set ZLV_SCREENSHOT and run under X";
+  ASSERT_TRUE(target && UnderX()) << "set ZLV_SCREENSHOT and run under X";
   UserChoose(window->cmbArea, 13);
   UserToggle(window->clstArea, FindItem(window->clstArea, QStringLiteral("武蔵野市")));
   UserClick(window->chkCtgr);
@@ -32,18 +65,58 @@ TEST_F(WindowScreenshot, MidRun) {
                                       shopCounts.match(window->lblStatus->text()).hasMatch());
   }));
   ASSERT_TRUE(window->WorkerAlive()) << "the run ended before the picture";
-  const QRect frame = window->frameGeometry();
-  QProcess grab;
-  grab.start(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-              QStringLiteral("%1x%2+%3+%4")
-                  .arg(frame.width())
-                  .arg(frame.height())
-                  .arg(frame.x())
-                  .arg(frame.y()),
-              QStringLiteral("+repage"), QString::fromLocal8Bit(target)});
-  ASSERT_TRUE(grab.waitForFinished(-1));
-  EXPECT_EQ(grab.exitCode(), 0) << grab.readAllStandardError().toStdString();
+  Photograph({window.get()}, QString::fromLocal8Bit(target));
+}
+
+// The window with the real dialogs.
+TEST_F(WindowScreenshot, Scenes) {
+  const char* folder = std::getenv("ZLV_SCREENSHOT_DIR");
+  ASSERT_TRUE(folder && UnderX()) << "set ZLV_SCREENSHOT_DIR and run under X";
+  const QDir pictures(QString::fromLocal8Bit(folder));
+  window.reset();
+  Unizelvino::TFrmMain real(home.path(), std::make_unique<Unizelvino::QtPrompts>());
+  real.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
+  Settle();
+
+  real.cmbArea->showPopup();
+  Settle();
+  Photograph({&real, real.cmbArea->view()->window()}, pictures.filePath("area-drop-down.png"));
+  real.cmbArea->hidePopup();
+
+  real.clstArea->item(12)->setCheckState(Qt::Checked);
+  real.clstCtgr->item(0)->setCheckState(Qt::Checked);
+  WriteNetwork("PortalRoot", "");
+  QTimer::singleShot(0, [&] {
+    Settle();
+    QWidget* message = QApplication::activeModalWidget();
+    ASSERT_NE(message, nullptr);
+    Photograph({&real, message}, pictures.filePath("error-message.png"));
+    qobject_cast<QMessageBox*>(message)->buttons().front()->click();
+  });
+  real.btnAction->click();
+
+  // The proposed name is taken: the dialog asks before replacing it.
+  PointAtSim(home.path(), *sim);
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(home.path().string())));
+  WriteFile(home.path() / "Zelvinoリスト.csv", "earlier");
+  QTimer::singleShot(0, [&] {
+    Settle();
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    Photograph({dialog}, pictures.filePath("save-dialog.png"));
+    QTimer::singleShot(0, [&] {
+      Settle();
+      QWidget* question = QApplication::activeModalWidget();
+      ASSERT_NE(question, nullptr);
+      Photograph({dialog, question}, pictures.filePath("overwrite-question.png"));
+      qobject_cast<QMessageBox*>(question)->button(QMessageBox::No)->click();
+    });
+    static_cast<QDialog*>(dialog)->accept();
+    dialog->reject();
+  });
+  real.btnAction->click();
+  EXPECT_FALSE(real.WorkerAlive());
 }
 
 }  // namespace
