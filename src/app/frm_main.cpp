@@ -224,7 +224,11 @@ void TFrmMain::OnAfterShow() {
     emit applicationEndRequested();
     return;
   }
-  Guarded([this] { LoadSettings(); });
+  // An interrupted run is asked about before the settings are restored: restoring them may
+  // empty the output history the run would go on with.
+  Guarded([this] {
+    if (!OfferResume()) LoadSettings();
+  });
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/user_prompts.h"
+#include "scrape/run_config.h"
 #include "scrape/run_host.h"
 
 class QCheckBox;
@@ -99,6 +100,14 @@ class TFrmMain : public QWidget {
   void LoadAreaList();
   // The selection as the worker is to see it, read from the controls now.
   zlv::RunSelection TakeSelection() const;
+  // The lists and boxes as a run's selection had them (the resumed run's).
+  void ShowSelection(const zlv::RunSelection& selection, bool keepHistory);
+  // At start-up: asks whether to go on with an interrupted run; true when it was taken up.
+  bool OfferResume();
+  // Whether the [Network] settings allow a run; tells the user when not.
+  bool NetworkReadyForRun(zlv::NetworkSettings& network);
+  // The window's state while a run works: controls locked, busy cursor, the first status.
+  void EnterRunState();
 
  signals:
   // The program is to end (missing database at start-up, or closing after a run).
@@ -130,7 +139,7 @@ class TFrmMain : public QWidget {
   void SetStatus(const QString& text);
   void SetImg01Hint(bool on);
   void SetSelectionEnabled(bool enabled);
-  void StartWorker(const zlv::RunSelection& selection, const zlv::NetworkSettings& network);
+  void StartWorker(zlv::RunConfig config);
 
   // The worker's calls, run on the window's thread.
   void InitProgress(int unitTotal);

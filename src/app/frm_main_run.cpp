@@ -67,15 +67,8 @@ void TFrmMain::btnActionClick() {
                             QStringLiteral("取得するジャンルを１つ以上選択してください。"));
       return;
     }
-    const zlv::NetworkSettingsResult network = zlv::LoadNetworkSettings(programFolder_);
-    if (!network.runError.empty() || network.settings.portalRoot.empty()) {
-      const QString detail = network.runError.empty()
-                                 ? QStringLiteral("PortalRoot が設定されていません。")
-                                 : QString::fromStdString(network.runError);
-      prompts_->Information(this, QStringLiteral("設定エラー"),
-                            QStringLiteral("接続先の設定が正しくありません。\n") + detail);
-      return;
-    }
+    zlv::NetworkSettings network;
+    if (!NetworkReadyForRun(network)) return;
     const QString chosen =
         prompts_->SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"),
                                QStringLiteral("CSVファイル (*.csv)"),
@@ -94,15 +87,7 @@ void TFrmMain::btnActionClick() {
       return;
     }
 
-    endCode = EndCode::Normal;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    cursorSaved_ = true;
-    SetSelectionEnabled(false);
-    btnCancel->setEnabled(true);
-    SetImg01Hint(false);
-    SetStatus(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"));
-    repaint();
-
+    EnterRunState();
     const zlv::RunSelection selection = TakeSelection();
     try {
       if (!chkSave->isChecked()) ClearOutputHistory();
@@ -114,8 +99,33 @@ void TFrmMain::btnActionClick() {
       FinishRun(EndCode::CancelledByUser);
       throw;
     }
-    StartWorker(selection, network.settings);
+    StartWorker({programFolder_, LocalPath(outFileName), network, selection, std::nullopt});
   });
+}
+
+bool TFrmMain::NetworkReadyForRun(zlv::NetworkSettings& network) {
+  const zlv::NetworkSettingsResult loaded = zlv::LoadNetworkSettings(programFolder_);
+  if (!loaded.runError.empty() || loaded.settings.portalRoot.empty()) {
+    const QString detail = loaded.runError.empty()
+                               ? QStringLiteral("PortalRoot が設定されていません。")
+                               : QString::fromStdString(loaded.runError);
+    prompts_->Information(this, QStringLiteral("設定エラー"),
+                          QStringLiteral("接続先の設定が正しくありません。\n") + detail);
+    return false;
+  }
+  network = loaded.settings;
+  return true;
+}
+
+void TFrmMain::EnterRunState() {
+  endCode = EndCode::Normal;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  cursorSaved_ = true;
+  SetSelectionEnabled(false);
+  btnCancel->setEnabled(true);
+  SetImg01Hint(false);
+  SetStatus(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"));
+  repaint();
 }
 
 void TFrmMain::btnCancelClick() {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <variant>
 
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
@@ -121,6 +123,34 @@ void TFrmMain::btnClearClick() {
     clstCtgr->setCurrentRow(0);
     clstArea->setFocus();
   });
+}
+
+void TFrmMain::ShowSelection(const zlv::RunSelection& selection, bool keepHistory) {
+  chkSave->setChecked(keepHistory);
+  const auto* cities = std::get_if<zlv::CitySelection>(&selection.areas);
+  const int areaIndex = cities ? cities->prefectureKey : 0;
+  if (cmbArea->currentIndex() != areaIndex || clstArea->count() == 0) {
+    cmbArea->setCurrentIndex(areaIndex);
+    LoadAreaList();
+  }
+  for (int i = 0; i < clstArea->count(); ++i) {
+    bool ticked = false;
+    if (cities) {
+      const std::string name = zlv::cp932::Trim(zlv::Sjis(clstArea->item(i)->text().toStdString()));
+      ticked = std::find(cities->names.begin(), cities->names.end(), name) != cities->names.end();
+    } else {
+      const auto& keys = std::get<zlv::PrefectureSelection>(selection.areas).keys;
+      ticked = std::find(keys.begin(), keys.end(), i + 1) != keys.end();
+    }
+    SetItemChecked(clstArea, i, ticked);
+  }
+  MirrorCheckAll(clstArea, chkArea);
+  for (int i = 0; i < clstCtgr->count(); ++i) {
+    SetItemChecked(clstCtgr, i,
+                   std::find(selection.genres.begin(), selection.genres.end(), i) !=
+                       selection.genres.end());
+  }
+  SetCheckAllDetached(chkCtgr, selection.allGenres);
 }
 
 zlv::RunSelection TFrmMain::TakeSelection() const {

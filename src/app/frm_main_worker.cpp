@@ -14,9 +14,7 @@
 
 namespace Unizelvino {
 
-void TFrmMain::StartWorker(const zlv::RunSelection& selection,
-                           const zlv::NetworkSettings& network) {
-  zlv::RunConfig config{programFolder_, LocalPath(outFileName), network, selection, std::nullopt};
+void TFrmMain::StartWorker(zlv::RunConfig config) {
   auto run = std::make_unique<RunInFlight>(*this, *Adocn, std::move(config),
                                            makeFetcher ? makeFetcher() : nullptr);
   currentRun_ = run.get();

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/cp932.h"
 #include "scrape/csv_file.h"
+#include "scrape/run_record.h"
+#include "store/store.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -129,6 +132,44 @@ TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
                      "読み込めなかったページが 1 件ありました（店舗詳細 1 件）。最後の原因: "
                      "通信が途中で切れました（")))
       << prompts->Log()[3].text.toStdString();
+}
+
+// An interrupted run is offered at start-up, before the settings are restored: Yes shows its
+// selection and goes on with it into its own file, No drops it.
+TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
+  const std::filesystem::path file = home.path() / "interrupted.csv";
+  RunSelection selection;
+  selection.areas = CitySelection{13, {Sjis("新島村")}};
+  selection.allGenres = true;
+  for (int genre = 0; genre < 48; ++genre) selection.genres.push_back(genre);
+  const auto interrupt = [&] {
+    WriteFile(file, CsvHeaderLine() + "\r\n");
+    Store(Database()).StartRunRecord(NewRunRecord(selection, file, true));
+  };
+  const QString question = QStringLiteral("前回の取得が途中で終了しています。続きから再開しますか？");
+
+  interrupt();
+  Reopen([](ScriptedPrompts& p) {
+    p.AnswerQuestion(true);   // go on with it
+    p.AnswerQuestion(false);  // do not open the file at the end
+  });
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  ASSERT_GE(prompts->Log().size(), 2u);
+  EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("再開確認"));
+  EXPECT_EQ(prompts->Log()[0].text, question);
+  EXPECT_TRUE(prompts->Log()[0].noIsDefault);
+  EXPECT_EQ(prompts->Kinds(), "question beep alert question");
+  EXPECT_EQ(window->cmbArea->currentIndex(), 13);
+  EXPECT_TRUE(window->chkCtgr->isChecked());
+  EXPECT_TRUE(window->chkSave->isChecked());
+  EXPECT_GT(LineCount(ReadFile(file)), 1);
+  EXPECT_FALSE(Store(Database()).LoadRunRecord().has_value());
+
+  interrupt();
+  Reopen([](ScriptedPrompts& p) { p.AnswerQuestion(false); });
+  EXPECT_EQ(prompts->Kinds(), "question");
+  EXPECT_FALSE(window->WorkerAlive());
+  EXPECT_FALSE(Store(Database()).LoadRunRecord().has_value());
 }
 
 TEST_F(RunTest, CancelAnsweredNoGoesOnAndYesStopsSilently) {

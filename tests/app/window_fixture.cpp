@@ -35,8 +35,9 @@ std::string WindowTest::ConfigValue(const std::string& key) const {
   return ReadIniValue(Settings(), "Config", key).value_or("<missing>");
 }
 
-Unizelvino::TFrmMain& WindowTest::Open() {
+Unizelvino::TFrmMain& WindowTest::Open(const std::function<void(ScriptedPrompts&)>& script) {
   auto scripted = std::make_unique<ScriptedPrompts>();
+  if (script) script(*scripted);
   prompts = scripted.get();
   window = std::make_unique<Unizelvino::TFrmMain>(home.path(), std::move(scripted));
   applicationEnded = false;
@@ -49,9 +50,9 @@ Unizelvino::TFrmMain& WindowTest::Open() {
   return *window;
 }
 
-void WindowTest::Reopen() {
+void WindowTest::Reopen(const std::function<void(ScriptedPrompts&)>& script) {
   window.reset();
-  Open();
+  Open(script);
 }
 
 void SimWindowTest::SetUp() {

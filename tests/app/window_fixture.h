@@ -32,10 +32,11 @@ class WindowTest : public ::testing::Test {
   void WriteNetwork(const std::string& key, const std::string& value);
   std::string ConfigValue(const std::string& key) const;  // "<missing>" when absent
 
-  // Creates and shows the window and lets its after-show work run.
-  Unizelvino::TFrmMain& Open();
+  // Creates and shows the window and lets its after-show work run; script (when given) sets
+  // the user's answers first, for questions asked at start-up.
+  Unizelvino::TFrmMain& Open(const std::function<void(ScriptedPrompts&)>& script = {});
   // Destroys the window (waiting for any worker) so that a new one can be opened.
-  void Reopen();
+  void Reopen(const std::function<void(ScriptedPrompts&)>& script = {});
 
   // What the user does.
   void UserToggle(QListWidget* list, int row);
