@@ -10,7 +10,12 @@
 namespace Unizelvino {
 
 bool TFrmMain::OfferResume() {
-  const std::optional<zlv::RunRecord> record = Adocn->LoadRunRecord();
+  std::optional<zlv::RunRecord> record;
+  try {
+    record = Adocn->LoadRunRecord();
+  } catch (const zlv::StoreError&) {
+    return false;  // a database that cannot be read is reported as the settings are restored
+  }
   if (!record) return false;
   if (!prompts_->Question(this, QStringLiteral("再開確認"),
                           QStringLiteral("前回の取得が途中で終了しています。続きから再開しますか？"),
