@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "app/frm_main_guarded.h"
 #include "app/qt_prompts.h"
 #include "common/folder_lock.h"
+#include "store/program_folder.h"
 
 namespace {
 
@@ -20,22 +22,17 @@ namespace {
 // milliseconds of being told; this bounds only one stuck where nothing can interrupt it.
 constexpr int kWorkerEndGraceMs = 1000;
 
-// The program folder: the executable's.
-std::filesystem::path ExecutableFolder(const char* argv0) {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return executable.parent_path();
-  return std::filesystem::absolute(argv0, error).parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
+  // Without a database the window says so itself; this says why the user's copy is missing.
+  if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());
+  const std::filesystem::path& programFolder = place.folder;
   // The lock comes before anything of Qt: a second window leaves at once and silently however
   // it was started, even where no display can be reached. A command-line run working on the
   // folder is named. Without db/ there is nothing to lock, and the window reports the missing
   // database itself. Held for the window's life.
-  const std::filesystem::path programFolder = ExecutableFolder(argv[0]);
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
