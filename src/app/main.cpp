@@ -1,11 +1,12 @@
-// Program entry: one program per program folder, the window, the message loop. No command line
-// is read.
+// Program entry: one program per program folder, the window, the message loop. The command
+// line is read for --version alone, so that an installed program can be asked without a display.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -25,6 +26,12 @@ constexpr int kWorkerEndGraceMs = 1000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("zelvino %s\n", ZLV_VERSION);
+      return 0;
+    }
+  }
   const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
   // Without a database the window says so itself; this says why the user's copy is missing.
   if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());

@@ -137,6 +137,7 @@ const char* UsageText() {
          "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
+         "  zelvino-cli --version | --help\n"
          "\n"
          "  --home DIR       db/ のあるプログラムフォルダ（既定: 実行ファイルのフォルダに\n"
          "                   db/zlv_data.db があればそこ、なければ ~/.local/share/zelvino）\n"
