@@ -8,8 +8,11 @@
 #         and close during a run). Debian's Qt is not built with ThreadSanitizer: what its
 #         libraries call themselves is ignored (scripts/tsan-uninstrumented.supp).
 #   fuzz  every fuzzer for ZLV_FUZZ_SECONDS (default 20) on its seed corpus (scripts/fuzz.sh)
+#   package  the Debian package built by scripts/package.sh (Release tree build-release, which
+#         also builds the simulator), checked unpacked as a user meets it
+#         (scripts/check-package.sh)
 # Any sanitizer report fails the gate (every sanitizer halts on its first report).
-# Usage: scripts/gates.sh [asan|tsan|fuzz|all]        (default: all)
+# Usage: scripts/gates.sh [asan|tsan|fuzz|package|all]        (default: all)
 # Environment: ZLV_REFDATA_DIR (default build/refdata, fetched if missing), ZLV_BUILD_LOCK
 # (builds and test runs hold this lock, so they never overlap another build on the machine).
 set -euo pipefail
@@ -19,8 +22,8 @@ refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
 lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
 jobs=${ZLV_JOBS:-$(nproc)}
 
-case "$mode" in asan | tsan | fuzz | all) ;; *)
-  echo "usage: scripts/gates.sh [asan|tsan|fuzz|all]" >&2
+case "$mode" in asan | tsan | fuzz | package | all) ;; *)
+  echo "usage: scripts/gates.sh [asan|tsan|fuzz|package|all]" >&2
   exit 2
   ;;
 esac
@@ -104,6 +107,14 @@ run_tsan() {
   check_reports tsan && [ "$status" -eq 0 ]
 }
 
+run_package() {
+  local release=${ZLV_RELEASE_BUILD:-$root/build-release} deb
+  # package.sh holds the lock for its own build.
+  deb=$(ZLV_RELEASE_BUILD=$release ZLV_REFDATA_DIR=$refdata "$root/scripts/package.sh")
+  locked "build zlv-sim (release)" cmake --build "$release" -j"$jobs" --target zlv-sim
+  locked "package check" "$root/scripts/check-package.sh" "$deb" "$release/bin/zlv-sim"
+}
+
 start=$SECONDS
 if [ "$mode" = asan ] || [ "$mode" = all ]; then
   run_asan
@@ -118,5 +129,10 @@ if [ "$mode" = fuzz ] || [ "$mode" = all ]; then
   t=$SECONDS
   "$root/scripts/fuzz.sh" "${ZLV_FUZZ_SECONDS:-20}"
   echo "gates: fuzz smoke $((SECONDS - t)) s" >&2
+fi
+if [ "$mode" = package ] || [ "$mode" = all ]; then
+  t=$SECONDS
+  run_package
+  echo "gates: package checked ($((SECONDS - t)) s)" >&2
 fi
 echo "gates: all clean ($((SECONDS - start)) s)" >&2

@@ -1,10 +1,12 @@
-// Program entry: one program per program folder, the window, the message loop. No command line
-// is read.
+// Program entry: one program per program folder, the window, the message loop. The command
+// line is read for --version alone, so that an installed program can be asked without a display.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTranslator>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
@@ -13,6 +15,7 @@
 #include "app/frm_main_guarded.h"
 #include "app/qt_prompts.h"
 #include "common/folder_lock.h"
+#include "store/program_folder.h"
 
 namespace {
 
@@ -20,22 +23,23 @@ namespace {
 // milliseconds of being told; this bounds only one stuck where nothing can interrupt it.
 constexpr int kWorkerEndGraceMs = 1000;
 
-// The program folder: the executable's.
-std::filesystem::path ExecutableFolder(const char* argv0) {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return executable.parent_path();
-  return std::filesystem::absolute(argv0, error).parent_path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("zelvino %s\n", ZLV_VERSION);
+      return 0;
+    }
+  }
+  const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
+  // Without a database the window says so itself; this says why the user's copy is missing.
+  if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());
+  const std::filesystem::path& programFolder = place.folder;
   // The lock comes before anything of Qt: a second window leaves at once and silently however
   // it was started, even where no display can be reached. A command-line run working on the
   // folder is named. Without db/ there is nothing to lock, and the window reports the missing
   // database itself. Held for the window's life.
-  const std::filesystem::path programFolder = ExecutableFolder(argv[0]);
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {

@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string name = argv[1];
+  if (name == "--version") {
+    std::printf("zelvino-cli %s\n", ZLV_VERSION);
+    return kExitRows;
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     std::fputs(UsageText(), stdout);
     return kExitRows;

@@ -1,14 +1,17 @@
 #include "cli/program_folder.h"
 
-#include <system_error>
+#include <cstdio>
+
+#include "store/program_folder.h"
 
 namespace zlv::cli {
 
 std::filesystem::path ProgramFolder(const std::optional<std::string>& home) {
-  if (home) return std::filesystem::path(*home);
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
+  std::optional<std::filesystem::path> given;
+  if (home) given = *home;
+  const ProgramFolderChoice choice = ChooseProgramFolder(ProcessFolderSearch(given));
+  if (!choice.problem.empty()) std::fprintf(stderr, "zelvino-cli: %s\n", choice.problem.c_str());
+  return choice.folder;
 }
 
 }  // namespace zlv::cli

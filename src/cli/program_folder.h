@@ -1,4 +1,4 @@
-// Where zelvino-cli finds db/: --home, or the folder of the executable as the window does.
+// Where zelvino-cli finds db/: --home, or the program-folder rule the window follows too.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 namespace zlv::cli {
 
+// Says on stderr why the user's data folder could not be seeded, when that happened.
 std::filesystem::path ProgramFolder(const std::optional<std::string>& home);
 
 }  // namespace zlv::cli

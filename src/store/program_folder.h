@@ -1,0 +1,44 @@
+// Which program folder (db/ with the database, settings, lock; the scratch and error files) a
+// program works on, the same for the window and zelvino-cli:
+//   1. the folder given with --home;
+//   2. the executable's own folder when it holds db/zlv_data.db (the build tree, a copy carried
+//      around on a stick);
+//   3. the user's data folder $XDG_DATA_HOME/zelvino (~/.local/share/zelvino), seeded on first
+//      start with the database installed beside the program (../share/zelvino/zlv_data.db);
+//   4. else the executable's folder, whose missing database each front end reports as before.
+// Once seeded, the user's copy is the user's: it holds the output history, so a newer installed
+// database never replaces it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zlv {
+
+struct ProgramFolderSearch {
+  std::optional<std::filesystem::path> home;  // --home
+  std::filesystem::path executableFolder;
+  std::string xdgDataHome;  // $XDG_DATA_HOME, "" when unset
+  std::string userHome;     // $HOME, "" when unset
+};
+
+struct ProgramFolderChoice {
+  std::filesystem::path folder;
+  // Why the user's data folder could not be seeded (UTF-8, for the user); empty otherwise.
+  std::string problem;
+};
+
+// This process's search: its executable's folder and its environment.
+ProgramFolderSearch ProcessFolderSearch(std::optional<std::filesystem::path> home = std::nullopt);
+
+// Picks the folder; seeds the user's data folder when that is the one picked.
+ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search);
+
+// The database installed with the program: ../share/zelvino/zlv_data.db from its executable.
+std::filesystem::path ShippedDatabasePath(const std::filesystem::path& executableFolder);
+
+// $XDG_DATA_HOME/zelvino, or $HOME/.local/share/zelvino; empty when neither is usable.
+std::filesystem::path UserDataFolder(const ProgramFolderSearch& search);
+
+}  // namespace zlv
