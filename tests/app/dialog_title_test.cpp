@@ -136,6 +136,9 @@ TEST(RealProgramUnderX, TitlesAreBareAndTheWindowsHaveTheIcon) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("DISPLAY"), display.name());
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  // No user's data folder either: the program finds no database anywhere.
+  environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                     QString::fromStdString((folder.path() / "data").string()));
   program.setProcessEnvironment(environment);
   program.start(QString::fromStdString(PlaceProgram(folder.path()).string()), {});
   ASSERT_TRUE(program.waitForStarted(-1));
