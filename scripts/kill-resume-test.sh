@@ -14,35 +14,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kills=${1:-10}
-build=${ZLV_QUALITY_BUILD:-$root/build-quality}
-refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
-lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
 seed=${ZLV_KILL_SEED:-$(date +%s)}
 selection=(--pref 13 --cities 千代田区,中央区,港区,新宿区,文京区,台東区 --all-genres)
-export LC_ALL=C
-
-"$root/data/fetch-refdata.sh" "$refdata"
-"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZLV_REFDATA_DIR="$refdata"
-flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database
-bin=$build/bin
-
-work=$(mktemp -d)
-[ -z "${ZLV_KEEP_WORK:-}" ] || echo "kill-resume: work folder $work" >&2
-simpid=""
-cleanup() {
-  if [ -n "$simpid" ]; then kill "$simpid" 2>/dev/null || true; wait "$simpid" 2>/dev/null || true; fi
-  [ -n "${ZLV_KEEP_WORK:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/home/db"
-cp "$bin/db/zlv_data.db" "$work/home/db/"
-source "$root/scripts/sim.sh"
-start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 || exit 1
-"$root/scripts/point-at-sim.sh" "$work/home" "$simurl" "$work/sim/ca.pem" 0
-"$bin/zlv-sim" --truth --root "$simurl" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
-  >"$work/truth.csv"
-shops=$(($(wc -l <"$work/truth.csv") - 1))
+name=kill-resume
+source "$root/scripts/kill-setup.sh"
 log=$work/sim/requests.log
 
 fail() {
@@ -53,11 +28,6 @@ requests_so_far() { grep -c '^=== REQUEST' "$log" || true; }
 # Listing targets of the requests after the first N, one per line.
 listings_after() {
   awk -v n="$1" '/^=== REQUEST/ { seq++ } seq > n && /^GET \/search\/delivery\// { print $2 }' "$log"
-}
-broken_lines() {
-  [ -s "$1" ] || return 0
-  [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || echo "unended last line"
-  grep -Evn '^"([^"]|"")*"(,"([^"]|"")*"){19}'$'\r''$' "$1" | head -n 3 || true
 }
 
 start=$(date +%s%N)

@@ -20,3 +20,13 @@ start_sim() {
   echo "zlv-sim did not start (its folder: $dir)" >&2
   return 1
 }
+
+# stop_sim: ends the simulator start_sim started, if it runs, and waits for it.
+simpid=""
+stop_sim() {
+  if [ -n "$simpid" ]; then
+    kill "$simpid" 2>/dev/null || true
+    wait "$simpid" 2>/dev/null || true
+  fi
+  simpid=""
+}

@@ -30,14 +30,6 @@ bin=$build/bin
 
 source "$root/scripts/sim.sh"
 work=$(mktemp -d)
-simpid=""
-stop_sim() {
-  if [ -n "$simpid" ]; then
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-  fi
-  simpid=""
-}
 trap 'stop_sim; rm -rf "$work"' EXIT
 
 # Runs one selection in a fresh program folder; leaves the peak RSS in KB in $work/NAME.rss.

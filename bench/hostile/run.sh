@@ -13,14 +13,6 @@ bin=${1:-$root/build}/bin
 requestSeconds=${ZLV_REQUEST_SECONDS:-20}
 source "$root/scripts/sim.sh"
 work=$(mktemp -d)
-simpid=""
-stop_sim() {
-  if [ -n "$simpid" ]; then
-    kill "$simpid" 2>/dev/null || true
-    wait "$simpid" 2>/dev/null || true
-  fi
-  simpid=""
-}
 trap 'stop_sim; rm -rf "$work"' EXIT
 
 cases=(

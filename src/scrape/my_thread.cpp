@@ -352,9 +352,10 @@ TMyThread::Response TMyThread::PostAndRead(const std::string& body, int pauseMs)
 TMyThread::Response TMyThread::ReadResponse(RequestKind kind, const std::string& failureCause,
                                             int pauseMs) {
   Response response;
-  response.cutOff = !std::filesystem::exists(tmpFileName) && requestCancel.Raised();
-  Pause(pauseMs);
   response.answered = LoadLines(tmpFileName, response.lines);
+  // Judged before the pause: a cancel during the pause cut nothing off.
+  response.cutOff = !response.answered && requestCancel.Raised();
+  Pause(pauseMs);
   RequestTally& tally = counts.requests;
   tally.Count(kind, response.answered, failureCause);
   // A portal that has stopped answering is not walked on for hours: the run stops, its record

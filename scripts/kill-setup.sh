@@ -1,0 +1,38 @@
+# Sourced by the kill scripts after they set root, selection and name: builds zelvino-cli and
+# zlv-sim in the quality tree, makes a work folder with a program folder pointed at a fresh
+# simulator (seed 7, PauseScale=0) and writes the simulator's truth for the selection.
+# Sets bin, work, simurl, shops; defines broken_lines; removes the work folder at exit
+# unless ZLV_KEEP_WORK is set.
+build=${ZLV_QUALITY_BUILD:-$root/build-quality}
+refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
+lock=${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}
+export LC_ALL=C
+
+"$root/data/fetch-refdata.sh" "$refdata"
+"$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZLV_REFDATA_DIR="$refdata"
+flock "$lock" cmake --build "$build" -j"$(nproc)" --target zelvino-cli zlv-sim zlv_database
+bin=$build/bin
+
+source "$root/scripts/sim.sh"
+work=$(mktemp -d)
+[ -z "${ZLV_KEEP_WORK:-}" ] || echo "$name: work folder $work" >&2
+cleanup() {
+  stop_sim
+  [ -n "${ZLV_KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home/db"
+cp "$bin/db/zlv_data.db" "$work/home/db/"
+start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 || exit 1
+"$root/scripts/point-at-sim.sh" "$work/home" "$simurl" "$work/sim/ca.pem" 0
+"$bin/zlv-sim" --truth --root "$simurl" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
+  >"$work/truth.csv"
+shops=$(($(wc -l <"$work/truth.csv") - 1))
+
+# Every line CR LF ended and 20 quoted values (inner quotes doubled); prints the bad lines.
+broken_lines() {
+  [ -s "$1" ] || return 0
+  [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || echo "unended last line"
+  grep -Evn '^"([^"]|"")*"(,"([^"]|"")*"){19}'$'\r''$' "$1" | head -n 3 || true
+}
