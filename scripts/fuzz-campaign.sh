@@ -2,11 +2,14 @@
 # A long fuzzing campaign beside other work: every target in turn for MINUTES (default 10) on
 # one core at low priority, ROUNDS times (default 1), each on a corpus that lives on between
 # runs and sessions (grown from the committed seeds). Every run appends one line to the log;
-# --report sums the log per target: CPU time, executions, corpus size and findings.
+# --report sums the log per target: CPU time, executions, corpus size and findings. The CPU
+# time is the fuzzer's own (user + system, from /usr/bin/time), so a run that shared its core
+# counts only what it got; lines written before that column existed count their wall time.
 # Usage: scripts/fuzz-campaign.sh [--minutes M] [--rounds N] [TARGET...]
 #        scripts/fuzz-campaign.sh --report
 # Files: $ZLV_FUZZ_CAMPAIGN (default build-fuzz/campaign): TARGET/ the corpus, crashes/TARGET/
-# the inputs that failed, log.tsv (date, target, seconds, executions, corpus files, exit code).
+# the inputs that failed, log.tsv (date, target, wall seconds, executions, corpus files, exit
+# code, CPU seconds).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_FUZZ_BUILD:-$root/build-fuzz}
@@ -16,7 +19,7 @@ log=$campaign/log.tsv
 if [ "${1:-}" = --report ]; then
   [ -f "$log" ] || { echo "fuzz-campaign: no runs yet ($log)" >&2; exit 1; }
   printf '%-28s %9s %14s %8s %9s\n' target cpu-min executions corpus findings
-  awk -F'\t' '{ s[$2] += $3; e[$2] += $4; c[$2] = $5; if ($6 != 0) f[$2]++ }
+  awk -F'\t' '{ s[$2] += (NF >= 7 ? $7 : $3); e[$2] += $4; c[$2] = $5; if ($6 != 0) f[$2]++ }
     END { for (t in s) printf "%-28s %9.1f %14d %8d %9d\n", t, s[t] / 60, e[t], c[t], f[t] }' \
     "$log" | sort
   exit 0
@@ -47,19 +50,21 @@ for ((round = 1; round <= rounds; round++)); do
     echo "fuzz-campaign: round $round, $t for $minutes min" >&2
     start=$(date +%s)
     status=0
-    TMPDIR=$scratch nice -n 15 "$build/bin/$t" -max_total_time=$((minutes * 60)) \
+    TMPDIR=$scratch nice -n 15 /usr/bin/time -f '%U %S' -o "$scratch.cpu" \
+      "$build/bin/$t" -max_total_time=$((minutes * 60)) \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$campaign/crashes/$t/" \
       "$campaign/$t" "$seeds" >"$scratch.log" 2>&1 || status=$?
     seconds=$(($(date +%s) - start))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch.log" | tail -n 1)
     files=$(find "$campaign/$t" -type f | wc -l)
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${runs:-0}" \
-      "$files" "$status" >>"$log"
+    cpu=$(awk '/^[0-9.]+ [0-9.]+$/ { printf "%d", $1 + $2 }' "$scratch.cpu")
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${runs:-0}" \
+      "$files" "$status" "${cpu:-0}" >>"$log"
     if [ "$status" -ne 0 ]; then
       tail -n 40 "$scratch.log" >&2
       echo "fuzz-campaign: $t FOUND A FAILURE (kept in $campaign/crashes/$t)" >&2
     fi
-    rm -rf "$scratch" "$scratch.log"
+    rm -rf "$scratch" "$scratch.log" "$scratch.cpu"
   done
 done
 "$0" --report
