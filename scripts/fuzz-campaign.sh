@@ -4,7 +4,8 @@
 # runs and sessions (grown from the committed seeds). Every run appends one line to the log;
 # --report sums the log per target: CPU time, executions, corpus size and findings. The CPU
 # time is the fuzzer's own (user + system, from /usr/bin/time), so a run that shared its core
-# counts only what it got; lines written before that column existed count their wall time.
+# counts only what it got. Lines written before that column existed hold wall time only, which
+# says nothing of the CPU a low-priority run got beside a build: they are summed apart.
 # Usage: scripts/fuzz-campaign.sh [--minutes M] [--rounds N] [TARGET...]
 #        scripts/fuzz-campaign.sh --report
 # Files: $ZLV_FUZZ_CAMPAIGN (default build-fuzz/campaign): TARGET/ the corpus, crashes/TARGET/
@@ -18,9 +19,12 @@ log=$campaign/log.tsv
 
 if [ "${1:-}" = --report ]; then
   [ -f "$log" ] || { echo "fuzz-campaign: no runs yet ($log)" >&2; exit 1; }
-  printf '%-28s %9s %14s %8s %9s\n' target cpu-min executions corpus findings
-  awk -F'\t' '{ s[$2] += (NF >= 7 ? $7 : $3); e[$2] += $4; c[$2] = $5; if ($6 != 0) f[$2]++ }
-    END { for (t in s) printf "%-28s %9.1f %14d %8d %9d\n", t, s[t] / 60, e[t], c[t], f[t] }' \
+  printf '%-28s %9s %13s %14s %8s %9s\n' target cpu-min wall-min-only executions corpus \
+    findings
+  awk -F'\t' '{ if (NF >= 7) s[$2] += $7; else w[$2] += $3
+      e[$2] += $4; c[$2] = $5; if ($6 != 0) f[$2]++ }
+    END { for (t in e) printf "%-28s %9.1f %13.1f %14d %8d %9d\n", t, s[t] / 60, w[t] / 60,
+      e[t], c[t], f[t] }' \
     "$log" | sort
   exit 0
 fi
