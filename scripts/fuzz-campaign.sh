@@ -45,12 +45,16 @@ fi
 "$root/scripts/fuzz.sh" --build-only "${targets[@]}"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 mkdir -p "$campaign"
+scratch_root=/dev/shm
+[ -d "$scratch_root" ] && [ -w "$scratch_root" ] || scratch_root=${TMPDIR:-/tmp}
 for ((round = 1; round <= rounds; round++)); do
   for t in "${targets[@]}"; do
     seeds="$root/fuzz/corpus/${t#fuzz_}"
     [ -d "$seeds" ] || seeds="$root/fuzz/corpus/${t#fuzz_scrape_}"
     mkdir -p "$campaign/$t" "$campaign/crashes/$t"
-    scratch=$(mktemp -d)  # the target's own scratch files (TMPDIR)
+    # The target's own scratch files (TMPDIR). The scrape targets write every input to a file
+    # as a run does; on a disk that is I/O wait, CPU time the fuzzer does not get.
+    scratch=$(mktemp -d -p "$scratch_root")
     echo "fuzz-campaign: round $round, $t for $minutes min" >&2
     start=$(date +%s)
     status=0
