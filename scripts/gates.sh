@@ -29,12 +29,16 @@ case "$mode" in asan | tsan | fuzz | package | all) ;; *)
 esac
 
 "$root/data/fetch-refdata.sh" "$refdata"
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+runtime=""  # Qt wants a runtime folder of the user's own; a private one, removed at the end
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=$(mktemp -d)
+  export XDG_RUNTIME_DIR=$runtime
+fi
 export QT_QPA_PLATFORM=offscreen
 # Every sanitizer report of every process, the test's children included (zlv-sim's stderr
 # goes to a file of a temporary folder), lands here; the gate fails on any file.
 reports=$(mktemp -d)
-trap 'rm -rf "$reports"' EXIT
+trap 'rm -rf "$reports" ${runtime:+"$runtime"}' EXIT
 
 check_reports() { # GATE
   local file found=0
