@@ -29,11 +29,7 @@ case "$mode" in asan | tsan | fuzz | package | all) ;; *)
 esac
 
 "$root/data/fetch-refdata.sh" "$refdata"
-runtime=""  # Qt wants a runtime folder of the user's own; a private one, removed at the end
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  runtime=$(mktemp -d)
-  export XDG_RUNTIME_DIR=$runtime
-fi
+source "$root/scripts/runtime-dir.sh"
 export QT_QPA_PLATFORM=offscreen
 # Every sanitizer report of every process, the test's children included (zlv-sim's stderr
 # goes to a file of a temporary folder), lands here; the gate fails on any file.

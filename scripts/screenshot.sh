@@ -24,12 +24,8 @@ fi
 command -v import >/dev/null || { echo "screenshot: needs ImageMagick's import (apt-get install imagemagick)" >&2; exit 3; }
 "$root/scripts/setup.sh"
 flock "${ZLV_BUILD_LOCK:-/tmp/zlv-build.lock}" cmake --build "$build" --target window_screenshot
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  # Qt wants a runtime folder of the user's own; a private one, removed when this script ends.
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-fi
+source "$root/scripts/runtime-dir.sh"
+trap 'rm -rf ${runtime:+"$runtime"}' EXIT
 wm=$(command -v openbox || true)
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   [ -n "$1" ] && { "$1" & sleep 1; }

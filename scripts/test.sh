@@ -13,12 +13,8 @@ export ZLV_BUILD=${ZLV_BUILD:-$root/build}
 start=$SECONDS
 ZLV_WERROR=${ZLV_WERROR:-ON} "$root/scripts/setup.sh"
 echo "test: set-up and build $((SECONDS - start)) s" >&2
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  # Qt wants a runtime folder of the user's own; a private one, removed when this script ends.
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-fi
+source "$root/scripts/runtime-dir.sh"
+trap 'rm -rf ${runtime:+"$runtime"}' EXIT
 start=$SECONDS
 (cd "$ZLV_BUILD" && ctest --output-on-failure -j"${ZLV_JOBS:-2}" "${labels[@]}" "$@")
 echo "test: suite $((SECONDS - start)) s" >&2
