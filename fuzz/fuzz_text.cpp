@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/cp932.h"
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zlv::DecodeEntities(bytes);
   zlv::CsvFields fields;
   fields[zlv::CsvColumn::kShopId] = bytes;
-  zlv::CsvRecordLine(fields);
+  // A spreadsheet evaluates a cell that starts with one of these; the writer must prevent it.
+  const std::string line = zlv::CsvRecordLine(fields);
+  if (line.size() > 1 && std::string_view("=+-@").find(line[1]) != std::string_view::npos)
+    __builtin_trap();
   return 0;
 }
