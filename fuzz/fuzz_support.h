@@ -33,6 +33,11 @@ inline std::vector<std::string> ResponseLines(const std::uint8_t* data, std::siz
   return lines;
 }
 
+// True when a spreadsheet program would evaluate a cell that starts with these bytes.
+inline bool StartsLikeFormula(std::string_view value) {
+  return !value.empty() && std::string_view("=+-@").find(value.front()) != std::string_view::npos;
+}
+
 // True when line is exactly kCsvColumnCount quoted values with inner quotes doubled and no
 // line break, none starting with what a spreadsheet evaluates (=, +, -, @): what a
 // spreadsheet program reads back as one record of plain text.
@@ -41,8 +46,7 @@ inline bool IsWholeRecord(std::string_view line) {
   std::size_t values = 0;
   while (true) {
     if (i >= line.size() || line[i] != '"') return false;
-    if (i + 1 < line.size() && std::string_view("=+-@").find(line[i + 1]) != std::string_view::npos)
-      return false;
+    if (StartsLikeFormula(line.substr(i + 1))) return false;
     for (++i;; ++i) {
       if (i >= line.size()) return false;
       if (line[i] == '\r' || line[i] == '\n') return false;

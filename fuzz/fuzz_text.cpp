@@ -7,6 +7,7 @@
 
 #include "common/cp932.h"
 #include "common/text_utils.h"
+#include "fuzz_support.h"
 #include "scrape/csv_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,9 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zlv::DecodeEntities(bytes);
   zlv::CsvFields fields;
   fields[zlv::CsvColumn::kShopId] = bytes;
-  // A spreadsheet evaluates a cell that starts with one of these; the writer must prevent it.
-  const std::string line = zlv::CsvRecordLine(fields);
-  if (line.size() > 1 && std::string_view("=+-@").find(line[1]) != std::string_view::npos)
+  // Any bytes, line breaks included, so not a whole record; but never a live formula.
+  if (zlv::fuzz::StartsLikeFormula(std::string_view(zlv::CsvRecordLine(fields)).substr(1)))
     __builtin_trap();
   return 0;
 }
