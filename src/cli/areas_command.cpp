@@ -13,7 +13,7 @@ namespace zlv::cli {
 
 int AreasCommand(const std::vector<std::string>& args) {
   const AreasOptions options = ParseAreasOptions(args);
-  const std::filesystem::path databaseFile = Store::DatabasePath(ProgramFolder(options.home));
+  const std::filesystem::path databaseFile = Store::DatabasePath(ProgramFolderPath(options.home));
   if (!std::filesystem::exists(databaseFile)) {
     std::fprintf(stderr, "zelvino-cli areas: データベースが見つかりません: %s\n", databaseFile.c_str());
     return kExitFailed;

@@ -71,12 +71,22 @@ std::vector<int> ParseNumberList(const std::string& option, const std::string& t
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   const command_line::OptionMap reader =
       ReadOptions(args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out", "--report"},
-                         {"--all-genres", "--keep-history", "--resume"}});
+                         {"--all-genres", "--keep-history", "--resume", "--discard"}});
   RunOptions options;
   options.home = reader.Get("--home");
   options.report = reader.Get("--report");
   if (options.report && options.report->empty())
     throw UsageError("オプション '--report' にはファイル名が必要です");
+  if (reader.Has("--discard")) {
+    // Only the folder's interrupted run is named: nothing else belongs with it.
+    for (const char* other : {"--prefs", "--pref", "--cities", "--all-genres", "--genres",
+                              "--keep-history", "--out", "--report", "--resume"}) {
+      if (reader.Has(other))
+        throw UsageError("オプション '--discard' は '" + std::string(other) + "' と一緒に指定できません");
+    }
+    options.discard = true;
+    return options;
+  }
   if (reader.Has("--resume")) {
     // The interrupted run brings its own selection, genres, history choice and file.
     for (const char* other :
@@ -135,6 +145,7 @@ const char* UsageText() {
          "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
          "                  [--report FILE]\n"
          "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
+         "  zelvino-cli run --discard [--home DIR]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
          "  zelvino-cli --version | --help\n"
@@ -149,6 +160,7 @@ const char* UsageText() {
          "  --keep-history   以前に書き出した店舗を除く\n"
          "  --out FILE       書き出す CSV ファイル（あれば置き換える）\n"
          "  --resume         中断した取得を、止まった所から同じ条件・同じファイルで続ける\n"
+         "  --discard        中断した取得を破棄する（出力ファイルと履歴はそのまま）\n"
          "  --report FILE    取得の内訳を JSON で書き出す\n"
          "  --supplement     rebuild-postal: 郵便番号テーブル全体を作り直す代わりに、\n"
          "                   決まった 6 市の郵便番号を追加する\n"

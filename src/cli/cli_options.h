@@ -25,6 +25,7 @@ struct RunOptions {
   bool keepHistory = false;
   std::string outFile;
   bool resume = false;                 // --resume: continue the folder's interrupted run
+  bool discard = false;                // --discard: drop the folder's interrupted run
   std::optional<std::string> report;   // --report FILE: the run's counts as JSON
 };
 

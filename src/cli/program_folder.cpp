@@ -6,7 +6,7 @@
 
 namespace zlv::cli {
 
-std::filesystem::path ProgramFolder(const std::optional<std::string>& home) {
+std::filesystem::path ProgramFolderPath(const std::optional<std::string>& home) {
   std::optional<std::filesystem::path> given;
   if (home) given = *home;
   const ProgramFolderChoice choice = ChooseProgramFolder(ProcessFolderSearch(given));

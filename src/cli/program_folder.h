@@ -8,6 +8,6 @@
 namespace zlv::cli {
 
 // Says on stderr why the user's data folder could not be seeded, when that happened.
-std::filesystem::path ProgramFolder(const std::optional<std::string>& home);
+std::filesystem::path ProgramFolderPath(const std::optional<std::string>& home);
 
 }  // namespace zlv::cli

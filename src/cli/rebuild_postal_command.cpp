@@ -36,7 +36,7 @@ class CliRebuildHost : public PostalRebuildHost {
 
 int RebuildPostalCommand(const std::vector<std::string>& args) {
   const RebuildOptions options = ParseRebuildOptions(args);
-  const std::filesystem::path folder = ProgramFolder(options.home);
+  const std::filesystem::path folder = ProgramFolderPath(options.home);
   const std::filesystem::path databaseFile = Store::DatabasePath(folder);
   if (!std::filesystem::exists(databaseFile)) {
     std::fprintf(stderr, "zelvino-cli rebuild-postal: データベースが見つかりません: %s\n",

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "cli/cli_options.h"
@@ -20,6 +19,8 @@
 #include "common/settings.h"
 #include "scrape/my_thread.h"
 #include "scrape/run_record.h"
+#include "scrape/run_session.h"
+#include "common/program_files.h"
 #include "store/store.h"
 
 namespace zlv::cli {
@@ -70,37 +71,28 @@ RunSelection BuildSelection(const RunOptions& options, Store& store) {
   return selection;
 }
 
-// As the window does after its save dialog: an existing file of that name goes first.
-std::string RemoveOldOutput(const fs::path& file) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(file, ec);
-  if (!fs::exists(status)) return {};
-  // Only a file is replaced: a device or a pipe of that name is never removed.
-  if (!fs::is_regular_file(status) && !fs::is_symlink(status))
-    return "出力ファイル " + file.string() + " は通常のファイルではありません。";
-  if (!fs::remove(file, ec))
-    return "既存の出力ファイル " + file.string() + " を置き換えられません（" + ec.message() + "）";
-  return {};
-}
-
 // How the run ended, in the report's words, with the exit code and the lines for the user.
-struct RunEnd {
+// resumeAdvice is the line that says how to go on (or why it cannot), for a run left unfinished.
+struct RunEndText {
   const char* name;
   int exitCode;
   std::string message;
 };
 
-RunEnd EndOf(const RunOutcome& outcome, bool interrupted, const std::filesystem::path& outFile) {
+RunEndText EndOf(const RunOutcome& outcome, const std::filesystem::path& outFile,
+                 const std::string& resumeAdvice) {
   const std::string written =
       std::to_string(outcome.rowsWritten) + " 件を " + outFile.string() + " に書き込みました。";
-  if (!outcome.error.empty()) {
-    return {"failed", kExitFailed,
-            "zelvino-cli run: " + outcome.error + (outcome.rowsWritten > 0 ? "（" + written + "）" : "") +
-                "\n中断した所から続けるには zelvino-cli run --resume を実行してください。"};
-  }
-  if (interrupted) {
-    return {"cancelled", kExitCancelled,
-            "中断しました。" + written + "\n続けるには zelvino-cli run --resume を実行してください。"};
+  switch (ClassifyEnd(outcome)) {
+    case RunEnd::kFailed:
+      return {"failed", kExitFailed,
+              "zelvino-cli run: " + outcome.error +
+                  (outcome.rowsWritten > 0 ? "（" + written + "）" : "") + "\n" + resumeAdvice};
+    case RunEnd::kCancelled:
+      return {"cancelled", kExitCancelled, "中断しました。" + written + "\n" + resumeAdvice};
+    case RunEnd::kRows:
+    case RunEnd::kNothing:
+      break;
   }
   // A run that ended normally with pages it could not read says how many.
   const std::string unreadPages = UnreadPagesText(outcome.counts.requests);
@@ -109,8 +101,18 @@ RunEnd EndOf(const RunOutcome& outcome, bool interrupted, const std::filesystem:
   return {"nothing", kExitNothing, "条件に該当する店舗情報は見つかりませんでした。" + unreadLine};
 }
 
+// What a run left unfinished can do next: go on with --resume only when that would go ahead.
+std::string ResumeAdvice(RunSession& session, const NetworkSettings& network) {
+  const SessionResult check = session.CheckResume(network);
+  if (check.Ok()) return "中断した所から続けるには zelvino-cli run --resume を実行してください。";
+  if (check.refusal == SessionRefusal::kNothingToResume) return {};
+  return "この取得は続きから再開できません: " + check.message +
+         "\n中断した取得を破棄するには zelvino-cli run --discard を実行してください。";
+}
+
 // Runs the worker until it ends; SIGINT/SIGTERM ask it to stop, a second one ends at once.
-int Execute(const RunConfig& config, Store& store, const std::optional<std::string>& report) {
+int Execute(RunSession& session, Store& store, bool hasReport) {
+  const RunConfig& config = session.Config();
   sigset_t signals, previous;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
@@ -134,7 +136,7 @@ int Execute(const RunConfig& config, Store& store, const std::optional<std::stri
       continue;
     }
     if (interrupted) {
-      RemoveResponseFile(ScratchFile(config.programFolder));
+      RemoveResponseFile(zlv::ProgramFolder(config.programFolder).RunScratch());
       display.Message(
           "zelvino-cli run: 即時終了しました。それまでに書き込んだ店舗情報はファイルに残っています。");
       _exit(kExitCancelled);
@@ -147,51 +149,49 @@ int Execute(const RunConfig& config, Store& store, const std::optional<std::stri
   display.Finish();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
-  const RunOutcome& outcome = host.Outcome();
-  const RunEnd end = EndOf(outcome, interrupted, config.outFile);
+  RunOutcome outcome = host.Outcome();
+  outcome.cancelled = outcome.cancelled || interrupted;
+  const RunEnd kind = ClassifyEnd(outcome);
+  const std::string advice = kind == RunEnd::kFailed || kind == RunEnd::kCancelled
+                                 ? ResumeAdvice(session, config.network)
+                                 : std::string();
+  const RunEndText end = EndOf(outcome, config.outFile, advice);
   std::fprintf(stderr, "%s\n%s", end.message.c_str(), CountsText(outcome.counts).c_str());
-  if (report) {
-    std::ofstream out(*report, std::ios::binary | std::ios::trunc);
-    out << ReportJson(outcome.counts, end.name, end.exitCode, outcome.error,
-                      config.outFile.string(), config.resume.has_value());
-    if (!out.flush()) {
-      std::fprintf(stderr, "zelvino-cli run: 内訳のファイル %s を書き込めませんでした。\n",
-                   report->c_str());
+  if (hasReport) {
+    const std::string problem = session.WriteReport(
+        ReportJson(outcome.counts, end.name, end.exitCode, outcome.error,
+                   std::filesystem::absolute(config.outFile).string(), config.resume.has_value()));
+    if (!problem.empty()) {
+      std::fprintf(stderr, "zelvino-cli run: %s\n", problem.c_str());
       return kExitFailed;
     }
   }
   return end.exitCode;
 }
 
-// The interrupted run of the folder, as the config that continues it.
-std::string ConfigureResume(Store& store, RunConfig& config) {
-  const std::optional<RunRecord> record = store.LoadRunRecord();
-  if (!record) {
-    throw UsageError("このプログラムフォルダ（" + config.programFolder.string() +
-                     "）には続きから再開できる取得がありません。");
-  }
-  if (!ContinueRun(*record, config)) return "中断した取得の記録を読めません（db/zlv_data.db の T90_RUN）。";
-  return CheckRunConfig(config);
+// The refusal of a start or resume, as the command's exit.
+int Refused(const SessionResult& result) {
+  if (result.refusal == SessionRefusal::kNothingToResume) throw UsageError(result.message);
+  std::string message = result.message;
+  if (result.refusal == SessionRefusal::kResumeFile || result.refusal == SessionRefusal::kInvalidRecord)
+    message += "\n中断した取得を破棄するには zelvino-cli run --discard を実行してください。";
+  return Fail(message);
 }
 
-// A new run: its checks, the old file of that name removed, the history emptied unless it is
-// kept, and the record that a resume would continue.
-std::string ConfigureNewRun(const RunOptions& options, Store& store, RunConfig& config) {
-  config.selection = BuildSelection(options, store);
-  config.outFile = options.outFile;
-  if (std::string problem = CheckRunConfig(config); !problem.empty()) return problem;
-  if (std::string problem = RemoveOldOutput(config.outFile); !problem.empty()) return problem;
-  // Without --keep-history only this run's shops count as written (the window's chkSave).
-  if (!options.keepHistory) store.ClearOutputHistory();
-  store.StartRunRecord(NewRunRecord(config.selection, config.outFile, options.keepHistory));
-  return {};
+int Discard(RunSession& session, const std::string& folder) {
+  const std::optional<PendingRun> pending = session.Pending();
+  if (!pending) throw UsageError("このプログラムフォルダ（" + folder + "）には中断した取得がありません。");
+  if (const SessionResult dropped = session.Drop(); !dropped.Ok()) return Fail(dropped.message);
+  std::fprintf(stderr, "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n",
+               pending->record.outFile.c_str());
+  return kExitRows;
 }
 
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& args) {
   const RunOptions options = ParseRunOptions(args);
-  const fs::path home = ProgramFolder(options.home);
+  const fs::path home = ProgramFolderPath(options.home);
   const fs::path databaseFile = Store::DatabasePath(home);
   if (!fs::exists(databaseFile)) return Fail("データベースが見つかりません: " + databaseFile.string());
   // Held until the command returns: no other program works on this folder meanwhile.
@@ -201,18 +201,30 @@ int RunCommand(const std::vector<std::string>& args) {
   const NetworkSettingsResult settings = LoadNetworkSettings(home);
   if (!settings.runError.empty()) return Fail(settings.runError);
 
-  RunConfig config;
-  config.programFolder = home;
-  config.network = settings.settings;
   Store store(databaseFile);
+  RunSession session{zlv::ProgramFolder(home), store};
   try {
-    const std::string problem = options.resume ? ConfigureResume(store, config)
-                                               : ConfigureNewRun(options, store, config);
-    if (!problem.empty()) return Fail(problem);
+    if (options.discard) return Discard(session, home.string());
+    if (options.resume) {
+      const std::optional<std::filesystem::path> report =
+          options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt;
+      if (SessionResult result = session.Resume(settings.settings, report); !result.Ok())
+        return Refused(result);
+    } else {
+      NewRun run{BuildSelection(options, store), options.outFile, options.keepHistory,
+                 options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt};
+      const std::optional<PendingRun> replaced = session.Pending();
+      if (SessionResult result = session.Start(run, settings.settings); !result.Ok())
+        return Refused(result);
+      if (replaced) {
+        std::fprintf(stderr, "中断していた取得（出力ファイル %s）は、この取得で置き換えました。\n",
+                     replaced->record.outFile.c_str());
+      }
+    }
   } catch (const StoreError& e) {
     return Fail(std::string("データベースの処理に失敗しました（") + e.what() + "）");
   }
-  return Execute(config, store, options.report);
+  return Execute(session, store, options.report.has_value());
 }
 
 }  // namespace zlv::cli

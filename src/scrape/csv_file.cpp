@@ -1,12 +1,17 @@
 #include "scrape/csv_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "common/cp932.h"
+#include "common/digest.h"
+#include "scrape/run_file_mark.h"
 
 namespace zlv {
 
@@ -48,11 +53,30 @@ const std::string& CsvHeaderLine() {
   return header;
 }
 
+namespace {
+
+// Line feeds in the first bytes of the file.
+int CountLines(int fd, long bytes) {
+  int lines = 0;
+  std::string piece(64 * 1024, '\0');
+  for (long offset = 0; offset < bytes;) {
+    const ssize_t n = ::pread(fd, piece.data(), std::min<long>(bytes - offset, piece.size()), offset);
+    if (n <= 0) break;
+    lines += static_cast<int>(std::count(piece.begin(), piece.begin() + n, '\n'));
+    offset += n;
+  }
+  return lines;
+}
+
+}  // namespace
+
 CsvFile::~CsvFile() { Close(); }
 
 bool CsvFile::Open(const std::filesystem::path& file) {
   Close();
   wholeBytes_ = 0;
+  wholeLines_ = 0;
+  lastLine_.clear();
   stream_ = std::fopen(file.c_str(), "wb");
   // Unbuffered: every line reaches the file in one write of its own.
   if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);
@@ -60,10 +84,22 @@ bool CsvFile::Open(const std::filesystem::path& file) {
 }
 
 bool CsvFile::OpenToContinue(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  return fd >= 0 && ContinueDescriptor(fd);
+}
+
+bool CsvFile::ContinueDescriptor(int fd) {
   Close();
   wholeBytes_ = 0;
-  stream_ = std::fopen(file.c_str(), "r+b");
-  if (!stream_) return false;
+  wholeLines_ = 0;
+  lastLine_.clear();
+  stream_ = ::fdopen(fd, "r+b");
+  if (!stream_) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   // The last line feed, looked for from the end in pieces: the file may be large.
   constexpr long kPiece = 64 * 1024;
@@ -86,6 +122,8 @@ bool CsvFile::OpenToContinue(const std::filesystem::path& file) {
     errno = error;
     return false;
   }
+  lastLine_ = LastLineBefore(::fileno(stream_), wholeBytes_);
+  wholeLines_ = CountLines(::fileno(stream_), wholeBytes_);
   return true;
 }
 
@@ -98,6 +136,8 @@ bool CsvFile::WriteLine(const std::string& line) {
   const std::string bytes = line + "\r\n";
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size()) {
     wholeBytes_ += static_cast<long>(bytes.size());
+    ++wholeLines_;
+    lastLine_ = bytes;
     return true;
   }
   // Part of the line may have reached the file: cut it back to its last whole line, so that
@@ -112,6 +152,19 @@ bool CsvFile::SyncToDisk() {
   if (!stream_) return false;
   // A file that cannot be synced at all (not a disk file) has nothing more to flush.
   return ::fsync(::fileno(stream_)) == 0 || errno == EINVAL;
+}
+
+FileMark CsvFile::Mark() const {
+  FileMark mark;
+  mark.length = wholeBytes_;
+  struct stat status {};
+  if (stream_ && ::fstat(::fileno(stream_), &status) == 0) {
+    mark.device = static_cast<long long>(status.st_dev);
+    mark.inode = static_cast<long long>(status.st_ino);
+  }
+  mark.lastRecordDigest = Sha256Hex(lastLine_);
+  mark.markedAt = UtcTimestamp();
+  return mark;
 }
 
 bool CsvFile::Close() {

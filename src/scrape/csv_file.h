@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "scrape/csv_fields.h"
+#include "store/rows.h"
 
 namespace zlv {
 
@@ -35,6 +36,9 @@ class CsvFile {
   // line and written on from there. False (errno set) when it does not exist or cannot be
   // opened; a file with no whole line is left empty (the caller writes the header).
   bool OpenToContinue(const std::filesystem::path& file);
+  // The same on a file already open for reading and writing (the descriptor is taken over,
+  // and closed here when that fails).
+  bool ContinueDescriptor(int fd);
   bool IsEmpty() const { return wholeBytes_ == 0; }
   bool IsOpen() const { return stream_ != nullptr; }
   // Each returns false when the line could not be written whole; the file is then cut back to
@@ -45,11 +49,17 @@ class CsvFile {
   bool SyncToDisk();
   // False when closing failed (data not all on disk).
   bool Close();
+  // Where the file stands now: its whole length, the file it is, and its last line's digest.
+  FileMark Mark() const;
+  // The records in the file (its whole lines but the header).
+  int RecordCount() const { return wholeLines_ > 0 ? wholeLines_ - 1 : 0; }
 
  private:
   bool WriteLine(const std::string& line);
   std::FILE* stream_ = nullptr;
   long wholeBytes_ = 0;  // the file's size up to the end of its last whole line
+  int wholeLines_ = 0;
+  std::string lastLine_;  // the last whole line, its line end included
 };
 
 }  // namespace zlv

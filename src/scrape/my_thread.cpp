@@ -89,8 +89,15 @@ void TMyThread::Execute() {
   } catch (const std::exception& e) {
     outcome.error = e.what();
   }
-  if (outFile.IsOpen() && !outFile.Close() && outcome.error.empty())
+  if (outFile && outFile->IsOpen() && !outFile->Close() && outcome.error.empty())
     outcome.error = FileProblem("を閉じられませんでした", config.outFile, errno);
+  // A run that stopped itself keeps its complete counts with its record, for a resume.
+  if (cancelRequested || !outcome.error.empty()) {
+    try {
+      host.RecordRunStopped(CountsNow());
+    } catch (...) {
+    }
+  }
   RemoveResponseFile(tmpFileName);
   outcome.cancelled = cancelRequested;
   running = false;
@@ -108,12 +115,16 @@ void TMyThread::RunScrape() {
   if (config.resume) {
     for (const std::string& path : config.resume->listingsRead) listingMemory.MarkRead(path);
     listingMemory.TakeNewlyRead();  // already in the record
-    if (!outFile.OpenToContinue(config.outFile))
-      throw RunFailure(FileProblem("を開けませんでした", config.outFile, errno));
-  } else if (!outFile.Open(config.outFile)) {
-    throw RunFailure(FileProblem("を作成できませんでした", config.outFile, errno));
   }
-  if (outFile.IsEmpty() && !outFile.WriteCsvHeader())
+  outFile = config.output;
+  if (!outFile) {
+    outFile = std::make_shared<CsvFile>();
+    if (config.resume && !outFile->OpenToContinue(config.outFile))
+      throw RunFailure(FileProblem("を開けませんでした", config.outFile, errno));
+    if (!config.resume && !outFile->Open(config.outFile))
+      throw RunFailure(FileProblem("を作成できませんでした", config.outFile, errno));
+  }
+  if (outFile->IsEmpty() && !outFile->WriteCsvHeader())
     throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno));
   const std::vector<TargetRow> targets = SelectTargets();
 
@@ -127,7 +138,7 @@ void TMyThread::RunScrape() {
   }
 
   if (!targets.empty() && !genreEntries.empty()) WalkTargets(targets, genreEntries);
-  if (!outFile.Close())
+  if (!outFile->Close())
     throw RunFailure(FileProblem("を閉じられませんでした", config.outFile, errno));
 }
 
@@ -162,7 +173,8 @@ void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
     // A pair that ends in a run of failed requests is not recorded yet: if the portal has gone
     // down the run stops, and a resume walks those pairs again once the portal is back.
     if (counts.requests.failedInARow == 0)
-      host.RecordPairFinished(PositionOf(target, genre), listingMemory.TakeNewlyRead(), CountsNow());
+      host.RecordPairFinished(PositionOf(target, genre), listingMemory.TakeNewlyRead(), CountsNow(),
+                              outFile->Mark());
   }
 }
 
@@ -321,13 +333,13 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 // The history claims a shop only once its whole record is on the disk: a shop whose record was
 // not written (a kill, a failed write) is collected by the next run.
 void TMyThread::WriteRecord(const CsvFields& fields) {
-  if (!outFile.WriteCsvRecord(fields) || !outFile.SyncToDisk()) {
+  if (!outFile->WriteCsvRecord(fields) || !outFile->SyncToDisk()) {
     throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno) +
                      "。取得を中止しました（それまでに " + std::to_string(counts.rowsWritten) +
                      " 件を書き込みました）");
   }
   ++counts.rowsWritten;
-  host.RecordShopWritten(fields[CsvColumn::kShopId]);
+  host.RecordShopWritten(fields[CsvColumn::kShopId], CountsNow());
 }
 
 // ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back

@@ -112,7 +112,7 @@ class TMyThread {
 
   // Run state
   std::filesystem::path tmpFileName;  // db/tmp.dat under the program folder
-  CsvFile outFile;
+  std::shared_ptr<CsvFile> outFile;  // the run's, or made here when the run was given none
   // In place of a single remembered last address: every listing this run has read.
   ListingMemory listingMemory;
   // Every shop this run has met: a shop in several listings is read once, whether or not its

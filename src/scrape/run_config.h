@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "scrape/run_host.h"
 
 namespace zlv {
+
+class CsvFile;
 
 // Where an interrupted run stood, for the run that continues it.
 struct ResumePoint {
@@ -28,6 +31,9 @@ struct RunConfig {
   // Set when the run continues an interrupted one: the file is continued after its last whole
   // record, the walk starts after the position reached.
   std::optional<ResumePoint> resume;
+  // The output file opened (and checked) by the run's start or resume; without it the worker
+  // creates outFile itself.
+  std::shared_ptr<CsvFile> output;
 };
 
 // Pages in a row that give nothing readable (a listing stating shops without any, a detail page

@@ -28,6 +28,12 @@ Json ToJson(const RunCounts& counts) {
           {"seconds", {{"pauses", counts.pauseSeconds}, {"work", counts.workSeconds}}}};
 }
 
+// Only a killed part's counts carry the mark, so that other reports keep their shape.
+Json WithUncounted(Json json, const RunCounts& counts) {
+  if (counts.requestsNotCounted) json["requestsNotCounted"] = true;
+  return json;
+}
+
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", seconds);
@@ -41,7 +47,9 @@ std::string Dump(const Json& json, int indent) {
 
 }  // namespace
 
-std::string CountsToJson(const RunCounts& counts) { return Dump(ToJson(counts), -1); }
+std::string CountsToJson(const RunCounts& counts) {
+  return Dump(WithUncounted(ToJson(counts), counts), -1);
+}
 
 RunCounts CountsFromJson(const std::string& json) {
   RunCounts counts;
@@ -60,6 +68,7 @@ RunCounts CountsFromJson(const std::string& json) {
     counts.requests.lastFailureCause = parsed.value("lastFailure", "");
     counts.pauseSeconds = parsed.at("seconds").value("pauses", 0.0);
     counts.workSeconds = parsed.at("seconds").value("work", 0.0);
+    counts.requestsNotCounted = parsed.value("requestsNotCounted", false);
   } catch (const Json::exception&) {
     return RunCounts{};
   }
@@ -81,6 +90,8 @@ std::string CountsText(const RunCounts& counts) {
       causes += (causes.empty() ? "" : "、") + cause + " " + std::to_string(count) + " 件";
     text += "失敗の原因: " + causes + "\n";
   }
+ if (counts.requestsNotCounted)
+    text += "強制終了された取得が最後の記録の後に送った要求は数えられていません。\n";
   return text + "時間: 決まった待ち時間 " + Seconds(counts.pauseSeconds) + " 秒、それ以外 " +
          Seconds(counts.workSeconds) + " 秒\n";
 }
@@ -89,7 +100,7 @@ std::string ReportJson(const RunCounts& counts, const std::string& end, int exit
                        const std::string& message, const std::string& outFile, bool resumed) {
   Json report = {{"end", end},          {"exitCode", exitCode}, {"message", message},
                  {"outFile", outFile},  {"resumed", resumed}};
-  report.update(ToJson(counts));
+  report.update(WithUncounted(ToJson(counts), counts));
   return Dump(report, 2) + "\n";
 }
 

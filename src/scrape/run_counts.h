@@ -15,6 +15,9 @@ struct RunCounts {
   RequestTally requests;
   double pauseSeconds = 0;  // in the fixed pauses after requests
   double workSeconds = 0;   // everything else: requests, parsing, writing
+  // A part of the run was killed: the requests it made after its last kept counts are not in
+  // these counts (they are told as not counted, never left out silently).
+  bool requestsNotCounted = false;
 };
 
 // The counts as a JSON object (the shape documented in the README under --report).

@@ -51,8 +51,9 @@ class RunHost {
   virtual void ShowShopProgress(const std::string& statusLine) = 0;
   // True when the shop ID is in the output history (a shop written before).
   virtual bool CheckShopKnown(const std::string& shopId) = 0;
-  // Puts the shop ID into the output history; called once its record is on the disk.
-  virtual void RecordShopWritten(const std::string& shopId) = 0;
+  // Puts the shop ID into the output history, with the counts so far; called once its record
+  // is on the disk.
+  virtual void RecordShopWritten(const std::string& shopId, const RunCounts& counts) = 0;
   // Prefecture name to put before an address that starts with a city; empty for none. When
   // cities of several prefectures bear that name, walkedAreaName (the prefecture of the
   // postal code being walked) if it is one of them, else the one of the lowest key.
@@ -60,9 +61,12 @@ class RunHost {
                                      const std::string& walkedAreaName) = 0;
   // After a finished (postal code, genre) pair that did not end in failed requests: where the
   // run stands, the listings read since the last call and the counts so far, for a resume.
+  // mark: where the output file stands, so that a resume can tell it is still the run's.
   virtual void RecordPairFinished(const RunPosition& position,
                                   const std::vector<std::string>& newListings,
-                                  const RunCounts& counts) = 0;
+                                  const RunCounts& counts, const FileMark& mark) = 0;
+  // The run stopped itself (cancel, failure) with its record kept: its complete counts.
+  virtual void RecordRunStopped(const RunCounts& counts) = 0;
   // The run ended normally: there is nothing left to resume.
   virtual void ClearRunRecord() = 0;
   // The end of the run; the last call the worker makes.

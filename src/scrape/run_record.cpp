@@ -1,10 +1,14 @@
 #include "scrape/run_record.h"
 
-#include <ctime>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "common/cp932.h"
+#include "common/reference_lists.h"
+#include "scrape/genre_codes.h"
+#include "scrape/run_file_mark.h"
 
 namespace zlv {
 
@@ -53,12 +57,7 @@ RunRecord NewRunRecord(const RunSelection& selection, const std::filesystem::pat
   record.selection = SelectionToJson(selection);
   record.outFile = std::filesystem::absolute(outFile).string();
   record.keepHistory = keepHistory;
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  record.startedAt = text;
+  record.startedAt = UtcTimestamp();
   record.counts = CountsToJson({});
   return record;
 }
@@ -68,8 +67,81 @@ bool ContinueRun(const RunRecord& record, RunConfig& config) {
   if (!selection) return false;
   config.selection = *selection;
   config.outFile = record.outFile;
-  config.resume = ResumePoint{record.position, record.listingsRead, CountsFromJson(record.counts)};
+  // The latest counts kept; after a kill, the requests made since are told as not counted.
+  RunCounts counts = CountsFromJson(record.latestCounts.empty() ? record.counts : record.latestCounts);
+  if (!record.latestCountsExact) counts.requestsNotCounted = true;
+  config.resume = ResumePoint{record.position, record.listingsRead, counts};
   return true;
+}
+
+namespace {
+
+// Counts beyond this are no run's: a record carrying them was edited or damaged.
+constexpr int kCountCeiling = 100'000'000;
+
+bool CountsInRange(const RunCounts& counts) {
+  auto fine = [](double value) { return value >= 0 && value < kCountCeiling; };
+  bool inRange = fine(counts.pairsWalked) && fine(counts.rowsWritten) &&
+                 fine(counts.pauseSeconds) && fine(counts.workSeconds);
+  for (std::size_t kind = 0; kind < kRequestKindCount; ++kind)
+    inRange = inRange && fine(counts.requests.made[kind]) && fine(counts.requests.failed[kind]) &&
+              counts.requests.failed[kind] <= counts.requests.made[kind];
+  for (const auto& [cause, count] : counts.requests.failedByCause) inRange = inRange && fine(count);
+  return inRange;
+}
+
+bool ValidCounts(const std::string& json) {
+  if (json.empty()) return true;
+  const Json parsed = Json::parse(json, nullptr, false);
+  return parsed.is_object() && CountsInRange(CountsFromJson(json));
+}
+
+}  // namespace
+
+std::string RunRecordProblem(const RunRecord& record, Store& store) {
+  const std::string damaged = "中断した取得の記録（" + store.File().string() + " の T90_RUN）が壊れています（";
+  const std::optional<RunSelection> selection = SelectionFromJson(record.selection);
+  if (!selection) return damaged + "選択を読めません）。";
+  if (record.outFile.empty()) return damaged + "出力ファイルがありません）。";
+  std::vector<int> prefectures;
+  if (const auto* keys = std::get_if<PrefectureSelection>(&selection->areas)) {
+    prefectures = keys->keys;
+  } else {
+    const auto& cities = std::get<CitySelection>(selection->areas);
+    prefectures = {cities.prefectureKey};
+    if (cities.names.empty()) return damaged + "市区町村がありません）。";
+    if (cities.prefectureKey >= 1 && cities.prefectureKey <= kPrefectureCount) {
+      const std::vector<std::string> known = store.CityList(cities.prefectureKey);
+      for (const std::string& name : cities.names) {
+        const bool found = std::any_of(known.begin(), known.end(), [&](const std::string& city) {
+          return cp932::Trim(city) == name;
+        });
+        if (!found) return damaged + "市区町村 " + cp932::ToUtf8(name) + " がありません）。";
+      }
+    }
+  }
+  if (prefectures.empty()) return damaged + "地域がありません）。";
+  for (int key : prefectures) {
+    if (key < 1 || key > kPrefectureCount) return damaged + "都道府県 " + std::to_string(key) + "）。";
+  }
+  if (selection->genres.empty()) return damaged + "ジャンルがありません）。";
+  for (int genre : selection->genres) {
+    if (genre < 0 || genre >= kGenreCount) return damaged + "ジャンル " + std::to_string(genre) + "）。";
+  }
+  if (record.position) {
+    const RunPosition& at = *record.position;
+    const bool genreFine = selection->allGenres
+                               ? at.genre == kAllGenres
+                               : std::find(selection->genres.begin(), selection->genres.end(),
+                                           at.genre) != selection->genres.end();
+    if (!genreFine || std::find(prefectures.begin(), prefectures.end(), at.areaKey) == prefectures.end())
+      return damaged + "中断した位置が選択の中にありません）。";
+  }
+  if (!ValidCounts(record.counts) || !ValidCounts(record.latestCounts))
+    return damaged + "件数が正しくありません）。";
+  if (record.fileMark && (record.fileMark->length < 0 || record.fileMark->lastRecordDigest.size() != 64))
+    return damaged + "出力ファイルの位置が正しくありません）。";
+  return {};
 }
 
 }  // namespace zlv

@@ -18,8 +18,8 @@ std::vector<TargetRow> StoreRunHost::SelectTargets(const RunSelection& selection
 
 bool StoreRunHost::CheckShopKnown(const std::string& shopId) { return store_.ShopKnown(shopId); }
 
-void StoreRunHost::RecordShopWritten(const std::string& shopId) {
-  if (!store_.ShopKnown(shopId)) store_.InsertShop(shopId);
+void StoreRunHost::RecordShopWritten(const std::string& shopId, const RunCounts& counts) {
+  store_.RecordShopWritten(shopId, CountsToJson(counts));
 }
 
 std::string StoreRunHost::LookupAreaName(const std::string& address,
@@ -34,8 +34,12 @@ std::string StoreRunHost::LookupAreaName(const std::string& address,
 
 void StoreRunHost::RecordPairFinished(const RunPosition& position,
                                       const std::vector<std::string>& newListings,
-                                      const RunCounts& counts) {
-  store_.RecordPairFinished(position, newListings, CountsToJson(counts));
+                                      const RunCounts& counts, const FileMark& mark) {
+  store_.RecordPairFinished(position, newListings, CountsToJson(counts), mark);
+}
+
+void StoreRunHost::RecordRunStopped(const RunCounts& counts) {
+  store_.RecordRunStopped(CountsToJson(counts));
 }
 
 void StoreRunHost::ClearRunRecord() { store_.ClearRunRecord(); }

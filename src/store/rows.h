@@ -27,6 +27,19 @@ struct RunPosition {
   bool operator==(const RunPosition&) const = default;
 };
 
+// Where the output file stood after the last finished pair (or at the start): its length up to
+// the end of its last whole record, the file it was, and a digest of that last record, so that
+// a resume can tell the run's own file from a shortened, re-saved or different one.
+struct FileMark {
+  long long length = 0;
+  long long device = 0;
+  long long inode = 0;
+  std::string lastRecordDigest;  // SHA-256 of the last whole line (CR LF included), hex
+  std::string markedAt;          // ISO 8601, UTC
+
+  bool operator==(const FileMark&) const = default;
+};
+
 // The record of a run that has not ended normally, kept in the database so that it can be
 // resumed. selection and counts are the run's own texts (JSON); the store keeps them as given.
 struct RunRecord {
@@ -35,8 +48,14 @@ struct RunRecord {
   bool keepHistory = false;
   std::string startedAt;  // ISO 8601, UTC
   std::optional<RunPosition> position;  // none before the first pair is finished
-  std::string counts;
+  std::string counts;  // at the last finished pair
   std::vector<std::string> listingsRead;  // the listing memory, in the order read
+  std::optional<FileMark> fileMark;       // none in a record an older version wrote
+  // The latest counts: after the last finished pair, shop written, or the run's stop; empty
+  // when none was kept beyond counts. latestCountsExact: kept by a run that stopped itself (a
+  // cancel, a failure), so no request went uncounted; false after a kill.
+  std::string latestCounts;
+  bool latestCountsExact = false;
 };
 
 struct CityRow {

@@ -40,6 +40,10 @@ void SqliteStatement::Bind(int index, int value) {
   if (sqlite3_bind_int(stmt_, index, value) != SQLITE_OK) Fail("値を渡せません");
 }
 
+void SqliteStatement::Bind(int index, long long value) {
+  if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) Fail("値を渡せません");
+}
+
 void SqliteStatement::Bind(int index, std::string_view utf8) {
   if (sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()),
                         SQLITE_TRANSIENT) != SQLITE_OK) {
@@ -69,6 +73,14 @@ void SqliteStatement::Reset() {
 }
 
 int SqliteStatement::ColumnInt(int column) const { return sqlite3_column_int(stmt_, column); }
+
+long long SqliteStatement::ColumnInt64(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
+
+bool SqliteStatement::ColumnIsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 std::string SqliteStatement::ColumnText(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

@@ -20,6 +20,7 @@ class SqliteStatement {
 
   // Parameters are numbered from 1, as SQLite counts them. Text is bound as UTF-8.
   void Bind(int index, int value);
+  void Bind(int index, long long value);
   void Bind(int index, std::string_view utf8);
 
   // True while a row is ready; false once the statement is done.
@@ -30,6 +31,8 @@ class SqliteStatement {
   void Reset();
 
   int ColumnInt(int column) const;
+  long long ColumnInt64(int column) const;
+  bool ColumnIsNull(int column) const;
   std::string ColumnText(int column) const;  // UTF-8; empty for NULL
 
  private:

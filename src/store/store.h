@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,7 @@ class Store {
   // Nothing is opened here: the connection opens with the first statement and stays open.
   explicit Store(std::filesystem::path databaseFile);
   ~Store();
+  const std::filesystem::path& File() const { return file_; }
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -61,12 +63,25 @@ class Store {
 
   // The record of the run in progress or interrupted (tables of our own, created when first
   // needed, so that databases made before them serve too).
-  // Replaces any earlier record: a new run begins.
+  // A new run begins, in one transaction: the output history emptied when clearHistory, any
+  // earlier record replaced by this one, then beforeCommit (the new file's rename), and the
+  // commit last. When beforeCommit or a statement throws, nothing has changed.
+  void StartRun(const RunRecord& record, bool clearHistory,
+                const std::function<void()>& beforeCommit);
+  // StartRun keeping the history, with nothing before the commit.
   void StartRunRecord(const RunRecord& record);
-  // One finished pair: the position, the listings read since the last call and the counts so
-  // far, in one transaction.
+  // One finished pair: the position, the listings read since the last call, the counts so far
+  // and where the output file stands, in one transaction.
   void RecordPairFinished(const RunPosition& position, const std::vector<std::string>& newListings,
-                          const std::string& counts);
+                          const std::string& counts,
+                          const std::optional<FileMark>& mark = std::nullopt);
+  // A record is on the disk: its shop into the output history (once) and the counts with it,
+  // in one transaction.
+  void RecordShopWritten(std::string_view shopId, const std::string& counts);
+  // Shops whose records a resume found in the file beyond its mark, into the history (once).
+  void RecordShopsFound(const std::vector<std::string>& shopIds);
+  // The run stopped itself (cancel, failure): its counts are complete.
+  void RecordRunStopped(const std::string& counts);
   std::optional<RunRecord> LoadRunRecord();
   void ClearRunRecord();
 
@@ -76,6 +91,9 @@ class Store {
 
  private:
   sqlite3* Db();
+  // The run's tables exist with all their columns (checked once per connection).
+  void EnsureRunTables();
+  bool runTablesReady_ = false;
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
 };

@@ -2,11 +2,28 @@
 // time) and T91_RUN_LISTING (the listings the run has read).
 #include <sqlite3.h>
 
+#include "common/cp932.h"
 #include "store/sqlite_statement.h"
 #include "store/store.h"
 
 namespace zlv {
 namespace {
+
+// Columns added after the table's first version: a database made before them gets them on
+// first use, empty, and its record reads as one without a file mark.
+constexpr const char* kLaterColumns[][2] = {
+    {"FileLength", "INTEGER"}, {"FileDevice", "INTEGER"}, {"FileInode", "INTEGER"},
+    {"FileDigest", "TEXT"},    {"MarkedAt", "TEXT"},      {"LatestCounts", "TEXT"},
+    {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"}};
+
+bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
+  SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
+  info.Bind(1, table);
+  while (info.Step()) {
+    if (info.ColumnText(0) == column) return true;
+  }
+  return false;
+}
 
 void EnsureRunTables(sqlite3* db) {
   ExecuteSql(db,
@@ -17,6 +34,10 @@ void EnsureRunTables(sqlite3* db) {
   ExecuteSql(db,
              "CREATE TABLE IF NOT EXISTS T91_RUN_LISTING (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
              "Path TEXT NOT NULL UNIQUE)");
+  for (const auto& [name, type] : kLaterColumns) {
+    if (!HasColumn(db, "T90_RUN", name))
+      ExecuteSql(db, std::string("ALTER TABLE T90_RUN ADD COLUMN ") + name + " " + type);
+  }
 }
 
 // Runs body inside one transaction, rolled back when it throws.
@@ -41,12 +62,50 @@ void InsertListings(sqlite3* db, const std::vector<std::string>& paths) {
   }
 }
 
+void WriteFileMark(sqlite3* db, const FileMark& mark) {
+  SqliteStatement update(db,
+                         "UPDATE T90_RUN SET FileLength = ?, FileDevice = ?, FileInode = ?, "
+                         "FileDigest = ?, MarkedAt = ? WHERE ID = 1");
+  update.Bind(1, mark.length);
+  update.Bind(2, mark.device);
+  update.Bind(3, mark.inode);
+  update.Bind(4, mark.lastRecordDigest);
+  update.Bind(5, mark.markedAt);
+  update.Run();
+}
+
+void WriteLatestCounts(sqlite3* db, const std::string& counts, bool exact) {
+  SqliteStatement update(db,
+                         "UPDATE T90_RUN SET LatestCounts = ?, LatestCountsExact = ? WHERE ID = 1");
+  update.Bind(1, counts);
+  update.Bind(2, exact ? 1 : 0);
+  update.Run();
+}
+
+void InsertShopIfNew(sqlite3* db, std::string_view shopId) {
+  SqliteStatement insert(db,
+                         "INSERT INTO T00_DATA (ShopID) SELECT ?1 WHERE NOT EXISTS "
+                         "(SELECT 1 FROM T00_DATA WHERE ShopID = ?1)");
+  insert.Bind(1, cp932::ToUtf8(shopId));
+  insert.Run();
+}
+
 }  // namespace
 
-void Store::StartRunRecord(const RunRecord& record) {
+void Store::EnsureRunTables() {
+  if (runTablesReady_) return;
+  zlv::EnsureRunTables(Db());
+  runTablesReady_ = true;
+}
+
+void Store::StartRunRecord(const RunRecord& record) { StartRun(record, false, [] {}); }
+
+void Store::StartRun(const RunRecord& record, bool clearHistory,
+                     const std::function<void()>& beforeCommit) {
   sqlite3* db = Db();
-  EnsureRunTables(db);
+  EnsureRunTables();
   InTransaction(db, [&] {
+    if (clearHistory) ExecuteSql(db, "DELETE FROM T00_DATA");
     ExecuteSql(db, "DELETE FROM T90_RUN");
     ExecuteSql(db, "DELETE FROM T91_RUN_LISTING");
     SqliteStatement insert(db,
@@ -58,15 +117,17 @@ void Store::StartRunRecord(const RunRecord& record) {
     insert.Bind(4, record.startedAt);
     insert.Bind(5, record.counts);
     insert.Run();
+    if (record.fileMark) WriteFileMark(db, *record.fileMark);
     InsertListings(db, record.listingsRead);
+    beforeCommit();
   });
 }
 
 void Store::RecordPairFinished(const RunPosition& position,
                                const std::vector<std::string>& newListings,
-                               const std::string& counts) {
+                               const std::string& counts, const std::optional<FileMark>& mark) {
   sqlite3* db = Db();
-  EnsureRunTables(db);
+  EnsureRunTables();
   InTransaction(db, [&] {
     SqliteStatement update(db,
                            "UPDATE T90_RUN SET PostNum = ?, AreaKey = ?, CityKey = ?, Genre = ?, "
@@ -77,16 +138,47 @@ void Store::RecordPairFinished(const RunPosition& position,
     update.Bind(4, position.genre);
     update.Bind(5, counts);
     update.Run();
+    if (mark) WriteFileMark(db, *mark);
+    WriteLatestCounts(db, counts, false);
     InsertListings(db, newListings);
   });
 }
 
+void Store::RecordShopWritten(std::string_view shopId, const std::string& counts) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  InTransaction(db, [&] {
+    InsertShopIfNew(db, shopId);
+    WriteLatestCounts(db, counts, false);
+  });
+}
+
+void Store::RecordShopsFound(const std::vector<std::string>& shopIds) {
+  sqlite3* db = Db();
+  InTransaction(db, [&] {
+    for (const std::string& shopId : shopIds) InsertShopIfNew(db, shopId);
+  });
+}
+
+void Store::RecordRunStopped(const std::string& counts) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  InTransaction(db, [&] { WriteLatestCounts(db, counts, true); });
+}
+
+// Reading changes nothing: a database without the tables (or without their later columns)
+// is read as it is.
 std::optional<RunRecord> Store::LoadRunRecord() {
   sqlite3* db = Db();
-  EnsureRunTables(db);
-  SqliteStatement query(db,
-                        "SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, AreaKey, "
-                        "CityKey, Genre, Counts, PostNum IS NULL FROM T90_RUN WHERE ID = 1");
+  SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'T90_RUN'");
+  if (!exists.Step()) return std::nullopt;
+  const bool marked = HasColumn(db, "T90_RUN", "LatestCountsExact");
+  SqliteStatement query(db, std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
+                                        "AreaKey, CityKey, Genre, Counts, PostNum IS NULL") +
+                                (marked ? ", FileLength, FileDevice, FileInode, FileDigest, "
+                                          "MarkedAt, LatestCounts, LatestCountsExact"
+                                        : "") +
+                                " FROM T90_RUN WHERE ID = 1");
   if (!query.Step()) return std::nullopt;
   RunRecord record;
   record.selection = query.ColumnText(0);
@@ -98,6 +190,14 @@ std::optional<RunRecord> Store::LoadRunRecord() {
         RunPosition{query.ColumnText(4), query.ColumnInt(5), query.ColumnInt(6), query.ColumnInt(7)};
   }
   record.counts = query.ColumnText(8);
+  if (marked && !query.ColumnIsNull(10)) {
+    record.fileMark = FileMark{query.ColumnInt64(10), query.ColumnInt64(11), query.ColumnInt64(12),
+                               query.ColumnText(13), query.ColumnText(14)};
+  }
+  if (marked) {
+    record.latestCounts = query.ColumnText(15);
+    record.latestCountsExact = query.ColumnInt(16) != 0;
+  }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
   return record;
@@ -105,7 +205,7 @@ std::optional<RunRecord> Store::LoadRunRecord() {
 
 void Store::ClearRunRecord() {
   sqlite3* db = Db();
-  EnsureRunTables(db);
+  EnsureRunTables();
   InTransaction(db, [&] {
     ExecuteSql(db, "DELETE FROM T90_RUN");
     ExecuteSql(db, "DELETE FROM T91_RUN_LISTING");

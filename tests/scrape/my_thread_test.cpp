@@ -138,11 +138,12 @@ TEST_F(MyThreadTest, AnOutputFileThatCannotBeCreatedStopsBeforeTheFirstRequest) 
   EXPECT_EQ(host_.steps, 0);
 }
 
+// A device is no output file: refused before anything is written to it.
 TEST_F(MyThreadTest, AFileThatCannotBeWrittenEndsTheRunWithAnError) {
   RunConfig config = Config();
   config.outFile = "/dev/full";
   Run(config);
-  EXPECT_NE(host_.end.error.find("に書き込めませんでした"), std::string::npos) << host_.end.error;
+  EXPECT_NE(host_.end.error.find("/dev/full"), std::string::npos) << host_.end.error;
   EXPECT_FALSE(host_.end.shopsWritten);
   EXPECT_EQ(host_.selectCalls, 0);
 }

@@ -57,11 +57,11 @@ TEST_F(StoreRunHostTest, CityTargetsStayInsideTheChosenPrefecture) {
 TEST_F(StoreRunHostTest, AShopIsKnownOnceItsRecordWasWritten) {
   EXPECT_FALSE(host_.CheckShopKnown("12345"));
   EXPECT_FALSE(host_.CheckShopKnown("12345"));
-  host_.RecordShopWritten("12345");
+  host_.RecordShopWritten("12345", {});
   EXPECT_TRUE(host_.CheckShopKnown("12345"));
-  host_.RecordShopWritten("12345");  // again: no second row, no error
+  host_.RecordShopWritten("12345", {});  // again: no second row, no error
   EXPECT_FALSE(host_.CheckShopKnown("1234"));
-  host_.RecordShopWritten("x' OR '1'='1");
+  host_.RecordShopWritten("x' OR '1'='1", {});
   EXPECT_TRUE(host_.CheckShopKnown("x' OR '1'='1"));
   EXPECT_FALSE(host_.CheckShopKnown("x"));
 }

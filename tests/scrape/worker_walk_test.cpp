@@ -59,12 +59,12 @@ class QuietHost : public StoreRunHost {
   void ShowShopProgress(const std::string& line) override { statusLines.push_back(Utf8(line)); }
   void NotifyEnd(const RunOutcome& outcome) override { end = outcome; }
   // Dies (throws) once, right after this shop's record was written and before its history entry.
-  void RecordShopWritten(const std::string& shopId) override {
+  void RecordShopWritten(const std::string& shopId, const RunCounts& counts) override {
     if (shopId == dieAfterWriting) {
       dieAfterWriting.clear();
       throw std::runtime_error("killed");
     }
-    StoreRunHost::RecordShopWritten(shopId);
+    StoreRunHost::RecordShopWritten(shopId, counts);
   }
   std::vector<std::string> statusLines;
   RunOutcome end;

@@ -1,0 +1,248 @@
+#include "scrape/run_session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/file_identity.h"
+#include "scrape/csv_file.h"
+#include "scrape/genre_codes.h"
+#include "scrape/own_files.h"
+#include "scrape/run_file_mark.h"
+#include "scrape/run_record.h"
+
+namespace zlv {
+
+struct ResumeCheck {
+  std::optional<RunRecord> record;
+  int fd = -1;
+  FileIdentity identity;
+  RunFileCheck file;
+
+  ~ResumeCheck() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+SessionResult Refuse(SessionRefusal refusal, std::string message) { return {refusal, std::move(message)}; }
+
+std::string DatabaseText(const StoreError& e) {
+  return std::string("データベースの処理に失敗しました（") + e.what() + "）";
+}
+
+// The run's settings, certificate file and scratch folder, as the worker will need them.
+std::string SettingsProblem(const ProgramFolder& folder, const NetworkSettings& network) {
+  RunConfig probe;
+  probe.programFolder = folder.Root();
+  probe.network = network;
+  probe.outFile = "-";  // the output is checked apart, by identity
+  return CheckRunConfig(probe);
+}
+
+// The walk's (postal code, genre) pairs hold the position a record says it reached.
+bool PositionAmongTargets(Store& store, const RunSelection& selection, const RunPosition& at) {
+  std::vector<TargetRow> targets;
+  if (const auto* prefectures = std::get_if<PrefectureSelection>(&selection.areas)) {
+    targets = store.TargetsByPrefecture(prefectures->keys);
+  } else {
+    const auto& cities = std::get<CitySelection>(selection.areas);
+    targets = store.TargetsByCity(cities.prefectureKey, cities.names);
+  }
+  return std::any_of(targets.begin(), targets.end(), [&](const TargetRow& target) {
+    return target.postNum == at.postNum && target.areaKey == at.areaKey &&
+           target.cityKey == at.cityKey;
+  });
+}
+
+std::string ResumeFileAdvice(const std::string& problem) {
+  return problem + "\n元のファイルを同じ場所に戻してから再開するか、中断した取得を破棄してください。";
+}
+
+}  // namespace
+
+RunEnd ClassifyEnd(const RunOutcome& outcome) {
+  if (!outcome.error.empty()) return RunEnd::kFailed;
+  if (outcome.cancelled) return RunEnd::kCancelled;
+  return outcome.shopsWritten ? RunEnd::kRows : RunEnd::kNothing;
+}
+
+SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& network) {
+  // Every check first: nothing below changes anything until the database transaction.
+  if (std::string problem = SettingsProblem(folder_, network); !problem.empty())
+    return Refuse(SessionRefusal::kSettings, problem);
+  if (run.outFile.empty()) return Refuse(SessionRefusal::kOutputPath, "出力ファイルが指定されていません。");
+  const UserFileTarget output = ResolveUserFile(run.outFile, "出力ファイル");
+  if (!output.problem.empty()) return Refuse(SessionRefusal::kOutputPath, output.problem);
+  if (std::string problem = OwnFileProblem(folder_, output, "出力ファイル"); !problem.empty())
+    return Refuse(SessionRefusal::kOutputPath, problem);
+  ReportFile report;
+  if (run.reportFile) {
+    if (std::string problem = report.Prepare(folder_, *run.reportFile, output.identity);
+        !problem.empty())
+      return Refuse(SessionRefusal::kReportPath, problem);
+  }
+
+  // The new file, whole with its header, under a name of its own beside the target.
+  fs::path temporary;
+  const int fd = CreateBeside(output.target, temporary);
+  auto file = std::make_shared<CsvFile>();
+  if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() || !file->SyncToDisk()) {
+    const int error = errno;
+    if (fd >= 0) ::unlink(temporary.c_str());
+    return Refuse(SessionRefusal::kOutputInUse,
+                  "出力ファイル " + run.outFile.string() + " を作成できません（" +
+                      std::strerror(error) + "）。");
+  }
+
+  RunRecord record = NewRunRecord(run.selection, run.outFile, run.keepHistory);
+  record.fileMark = file->Mark();
+  try {
+    store_.StartRun(record, !run.keepHistory, [&] {
+      // The target may have changed since it was checked: it is put in place only if it
+      // is still what was checked (a new name, or the same regular file).
+      const UserFileTarget now = ResolveUserFile(run.outFile, "出力ファイル");
+      if (!now.problem.empty() || now.identity != output.identity || now.target != output.target)
+        throw StoreError("出力ファイル " + run.outFile.string() + " が確認の後で変わりました。");
+      if (::rename(temporary.c_str(), output.target.c_str()) != 0)
+        throw StoreError("出力ファイル " + run.outFile.string() + " を置き換えられません（" +
+                         std::strerror(errno) + "）");
+    });
+  } catch (const StoreError& e) {
+    ::unlink(temporary.c_str());
+    file->Close();
+    const bool fileFailed = std::string_view(e.what()).rfind("出力ファイル", 0) == 0;
+    return Refuse(fileFailed ? SessionRefusal::kOutputInUse : SessionRefusal::kDatabase,
+                  fileFailed ? std::string(e.what()) : DatabaseText(e));
+  }
+  config_ = RunConfig{folder_.Root(), run.outFile, network, run.selection, std::nullopt, file};
+  report_ = std::move(report);
+  return {};
+}
+
+std::optional<PendingRun> RunSession::Pending() {
+  std::optional<RunRecord> record = store_.LoadRunRecord();
+  if (!record) return std::nullopt;
+  PendingRun pending{*record, SelectionFromJson(record->selection), RunRecordProblem(*record, store_)};
+  return pending;
+}
+
+SessionResult RunSession::Drop() {
+  try {
+    store_.ClearRunRecord();
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
+  return {};
+}
+
+SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& check) {
+  try {
+    check.record = store_.LoadRunRecord();
+    if (!check.record) {
+      return Refuse(SessionRefusal::kNothingToResume,
+                    "このプログラムフォルダ（" + folder_.Root().string() +
+                        "）には続きから再開できる取得がありません。");
+    }
+    if (std::string problem = RunRecordProblem(*check.record, store_); !problem.empty())
+      return Refuse(SessionRefusal::kInvalidRecord, problem);
+    RunConfig config;
+    config.programFolder = folder_.Root();
+    ContinueRun(*check.record, config);
+    if (check.record->position && !PositionAmongTargets(store_, config.selection, *check.record->position)) {
+      return Refuse(SessionRefusal::kInvalidRecord,
+                    "中断した位置（郵便番号 " + check.record->position->postNum +
+                        "）が取得対象の中に見つかりません。郵便番号テーブルが作り直された可能性があります。");
+    }
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
+  if (std::string problem = SettingsProblem(folder_, network); !problem.empty())
+    return Refuse(SessionRefusal::kSettings, problem);
+
+  const fs::path shown = check.record->outFile;
+  const UserFileTarget output = ResolveUserFile(shown, "出力ファイル");
+  if (!output.problem.empty()) return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(output.problem));
+  if (!output.exists) {
+    return Refuse(SessionRefusal::kResumeFile,
+                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() + " が見つかりません。"));
+  }
+  if (std::string problem = OwnFileProblem(folder_, output, "出力ファイル"); !problem.empty())
+    return Refuse(SessionRefusal::kInvalidRecord, problem);
+  // Opened without following a link swapped in since, and without waiting on a pipe; then
+  // judged again on the descriptor itself.
+  check.fd = ::open(output.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (check.fd < 0) {
+    return Refuse(SessionRefusal::kResumeFile,
+                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() + " を開けません（" +
+                                   std::strerror(errno) + "）。"));
+  }
+  struct stat status {};
+  const std::optional<FileIdentity> identity = IdentityOfDescriptor(check.fd);
+  if (::fstat(check.fd, &status) != 0 || !S_ISREG(status.st_mode) || !identity ||
+      IsOwnFile(folder_, *identity)) {
+    return Refuse(SessionRefusal::kResumeFile,
+                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() +
+                                   " は通常のファイルではありません。"));
+  }
+  ::fcntl(check.fd, F_SETFL, ::fcntl(check.fd, F_GETFL) & ~O_NONBLOCK);
+  check.identity = *identity;
+  if (check.record->fileMark) {
+    check.file = CheckRunFile(check.fd, *check.record->fileMark, shown);
+    if (!check.file.problem.empty())
+      return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(check.file.problem));
+  }
+  return {};
+}
+
+SessionResult RunSession::CheckResume(const NetworkSettings& network) {
+  ResumeCheck check;
+  return Verify(network, check);
+}
+
+SessionResult RunSession::Resume(const NetworkSettings& network,
+                                 const std::optional<fs::path>& reportFile) {
+  ResumeCheck check;
+  if (SessionResult result = Verify(network, check); !result.Ok()) return result;
+  ReportFile report;
+  if (reportFile) {
+    if (std::string problem = report.Prepare(folder_, *reportFile, check.identity); !problem.empty())
+      return Refuse(SessionRefusal::kReportPath, problem);
+  }
+  RunConfig config;
+  config.programFolder = folder_.Root();
+  config.network = network;
+  ContinueRun(*check.record, config);
+  try {
+    // Records on the disk whose history rows a kill kept from being written.
+    store_.RecordShopsFound(check.file.shopsBeyondMark);
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
+  auto file = std::make_shared<CsvFile>();
+  const int fd = std::exchange(check.fd, -1);
+  if (!file->ContinueDescriptor(fd)) {
+    return Refuse(SessionRefusal::kResumeFile,
+                  ResumeFileAdvice("中断した取得の出力ファイル " + config.outFile.string() +
+                                   " を開けません（" + std::strerror(errno) + "）。"));
+  }
+  config.resume->counts.rowsWritten = file->RecordCount();
+  config.output = file;
+  config_ = std::move(config);
+  report_ = std::move(report);
+  return {};
+}
+
+std::string RunSession::WriteReport(const std::string& json) {
+  if (!report_.Ready()) return {};
+  return report_.Commit(json);
+}
+
+}  // namespace zlv
