@@ -1,10 +1,17 @@
 #include "cli/folder_in_use.h"
 
+#include <cstdio>
+
 namespace zlv::cli {
 
 std::string FolderLockProblem(const FolderLock& lock, const std::string& folder) {
   switch (lock.state()) {
     case FolderLock::State::kHeld:
+      if (static bool told = false; lock.fallback() && !told) {
+        told = true;
+        std::fprintf(stderr, "zelvino-cli: %s\n", lock.fallbackNotice().c_str());
+      }
+      return {};
     case FolderLock::State::kNoFolder:
       return {};
     case FolderLock::State::kInUse: {
@@ -16,7 +23,7 @@ std::string FolderLockProblem(const FolderLock& lock, const std::string& folder)
     case FolderLock::State::kUnavailable:
       break;
   }
-  return "プログラムフォルダのロックファイルを開けません: " + lock.message();
+  return "プログラムフォルダ " + folder + " をロックできません（" + lock.message() + "）。";
 }
 
 }  // namespace zlv::cli
