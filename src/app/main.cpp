@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (lock.state() == zlv::FolderLock::State::kUnavailable) {
-    const std::string text = "プログラムフォルダ " + programFolder.string() + " をロックできません（" +
-                             lock.message() + "）。起動を中止します。";
+    const std::string text = "プログラムフォルダ " + programFolder.string() +
+                             " をロックできません（" + lock.message() + "）。起動を中止します。";
     // Also on stderr: the box needs a display, the reason should not.
     std::fprintf(stderr, "zelvino: %s\n", text.c_str());
     QApplication app(argc, argv);

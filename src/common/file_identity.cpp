@@ -211,7 +211,8 @@ UserFileTarget ResolveUserFile(const fs::path& path, std::string_view role) {
     case Found::kError:
       break;
   }
-  result.problem = head + " を調べられません（" + walk.at + ": " + std::strerror(walk.error) + "）。";
+  result.problem =
+      head + " を調べられません（" + walk.at + ": " + std::strerror(walk.error) + "）。";
   return result;
 }
 

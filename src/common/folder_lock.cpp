@@ -79,11 +79,11 @@ void FolderLock::LockFolder(int folderFd, FlockCall lockFolder) {
     state_ = State::kInUse;
     // Only a regular file is opened: a FIFO or a device put there is neither waited on nor
     // woken.
+    const std::string note = folder_.LockNote().filename().string();
     struct stat status {};
-    if (::fstatat(folderFd, folder_.LockNote().filename().c_str(), &status,
-                  AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstatat(folderFd, note.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(status.st_mode)) {
-      const int noteFd = ::openat(folderFd, folder_.LockNote().filename().c_str(),
+      const int noteFd = ::openat(folderFd, note.c_str(),
                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (noteFd >= 0) {
         ReadNote(noteFd);
@@ -136,8 +136,8 @@ void FolderLock::ReadNote(int noteFd) {
   std::string text(kMaxNoteBytes, '\0');
   std::size_t size = 0;
   ssize_t n;
-  while (size < text.size() &&
-         (n = ::pread(noteFd, text.data() + size, text.size() - size, static_cast<off_t>(size))) > 0) {
+  while (size < text.size() && (n = ::pread(noteFd, text.data() + size, text.size() - size,
+                                            static_cast<off_t>(size))) > 0) {
     size += static_cast<std::size_t>(n);
   }
   text.resize(size);
@@ -172,8 +172,7 @@ void FolderLock::WriteNote(int folderFd) const {
   if (fd < 0) return;
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed ||
-      ::renameat(folderFd, temporary.c_str(), folderFd, note.c_str()) != 0) {
+  if (!written || !closed || ::renameat(folderFd, temporary.c_str(), folderFd, note.c_str()) != 0) {
     ::unlinkat(folderFd, temporary.c_str(), 0);
   }
 }

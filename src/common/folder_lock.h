@@ -22,10 +22,10 @@ std::filesystem::path FolderLockPath(const std::filesystem::path& programFolder)
 class FolderLock {
  public:
   enum class State {
-    kHeld,             // this object holds the lock
-    kNoFolder,         // the folder has no db/: nothing to lock
-    kInUse,            // another program holds it (holder() says which)
-    kUnavailable,      // the folder could not be locked (message() says why)
+    kHeld,         // this object holds the lock
+    kNoFolder,     // the folder has no db/: nothing to lock
+    kInUse,        // another program holds it (holder() says which)
+    kUnavailable,  // the folder could not be locked (message() says why)
   };
 
   // flock(2), or a stand-in that fails the way some file systems do.

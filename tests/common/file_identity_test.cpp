@@ -52,9 +52,9 @@ TEST(FileIdentityTest, EverySpellingOfOneFileHasOneIdentity) {
   const fs::path real = fs::canonical(home / "data" / "list.csv");
   for (const fs::path& spelling :
        {home / "other" / "hard.csv", home / "other" / "absolute.csv",
-        home / "other" / "relative.csv", home / "other" / "chain.csv",
-        home / "linked" / "list.csv", home / "other" / ".." / "data" / "list.csv",
-        fs::path("other/../linked/./list.csv"), fs::path("other/chain.csv")}) {
+        home / "other" / "relative.csv", home / "other" / "chain.csv", home / "linked" / "list.csv",
+        home / "other" / ".." / "data" / "list.csv", fs::path("other/../linked/./list.csv"),
+        fs::path("other/chain.csv")}) {
     SCOPED_TRACE(spelling.string());
     const UserFileTarget chosen = ResolveUserFile(spelling, kRole);
     EXPECT_TRUE(chosen.problem.empty()) << chosen.problem;
@@ -83,8 +83,8 @@ TEST(FileIdentityTest, ANewNameIsItsFolderAndItsName) {
   ASSERT_TRUE(direct.problem.empty()) << direct.problem;
   EXPECT_FALSE(direct.exists);
   EXPECT_EQ(direct.identity.name, "new.csv");
-  for (const fs::path& spelling : {home / "out" / "folder" / "new.csv", home / "out" / "dangling.csv",
-                                   home / "out" / "twice.csv"}) {
+  for (const fs::path& spelling : {home / "out" / "folder" / "new.csv",
+                                   home / "out" / "dangling.csv", home / "out" / "twice.csv"}) {
     SCOPED_TRACE(spelling.string());
     const UserFileTarget chosen = ResolveUserFile(spelling, kRole);
     EXPECT_TRUE(chosen.problem.empty()) << chosen.problem;
@@ -142,8 +142,9 @@ TEST(FileIdentityTest, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
     const UserFileTarget chosen = ResolveUserFile(c.path, kRole);
-    EXPECT_EQ(chosen.problem, "出力ファイル " + c.path.string() + " は通常のファイルではありません（" +
-                                  c.kind + "）。別の名前を指定してください。");
+    EXPECT_EQ(chosen.problem, "出力ファイル " + c.path.string() +
+                                  " は通常のファイルではありません（" + c.kind +
+                                  "）。別の名前を指定してください。");
     EXPECT_FALSE(chosen.exists);
   }
   ::close(pipeEnds[0]);
@@ -167,15 +168,15 @@ TEST(FileIdentityTest, AWayThatDoesNotLeadToAFolderIsRefused) {
     fs::path path;
     std::string problem;
   } cases[] = {
-      {home / "missing" / "list.csv",
-       "出力ファイル " + (home / "missing" / "list.csv").string() + " のフォルダー " +
-           (home / "missing").string() + " がありません。"},
+      {home / "missing" / "list.csv", "出力ファイル " + (home / "missing" / "list.csv").string() +
+                                          " のフォルダー " + (home / "missing").string() +
+                                          " がありません。"},
       {home / "missing" / "deeper" / "list.csv",
        "出力ファイル " + (home / "missing" / "deeper" / "list.csv").string() + " のフォルダー " +
            (home / "missing").string() + " がありません。"},
-      {home / "to-missing-folder.csv",
-       "出力ファイル " + (home / "to-missing-folder.csv").string() + " のフォルダー " +
-           (home / "gone").string() + " がありません。"},
+      {home / "to-missing-folder.csv", "出力ファイル " + (home / "to-missing-folder.csv").string() +
+                                           " のフォルダー " + (home / "gone").string() +
+                                           " がありません。"},
       {home / "notes.txt" / "list.csv",
        "出力ファイル " + (home / "notes.txt" / "list.csv").string() + " の途中の " +
            (home / "notes.txt").string() + " はフォルダーではありません（通常のファイル）。"},

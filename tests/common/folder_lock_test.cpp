@@ -21,7 +21,9 @@ using zlv::test::TempDir;
 using zlv::test::WriteFile;
 
 // The holder's note as the program writes it.
-std::string NoteOf(const char* kind) { return std::string(kind) + " " + std::to_string(getpid()) + "\n"; }
+std::string NoteOf(const char* kind) {
+  return std::string(kind) + " " + std::to_string(getpid()) + "\n";
+}
 
 // A file system that will not lock a folder: flock answers with this error.
 int refusal = 0;
@@ -130,8 +132,7 @@ TEST(FolderLockTest, TheNoteIsNeverWrittenThroughALink) {
       {"a second name of the user's file",
        [](const fs::path& note, const fs::path& user) { fs::create_hard_link(user, note); },
        NoteOf("window")},
-      {"a folder", [](const fs::path& note, const fs::path&) { fs::create_directories(note); },
-       ""},
+      {"a folder", [](const fs::path& note, const fs::path&) { fs::create_directories(note); }, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);

@@ -78,10 +78,11 @@ TEST_F(MyThreadTest, EveryPairIsWalkedWhenEveryRequestFails) {
   EXPECT_EQ(host_.unitTotal, 6);  // three postal codes of 東京都, two genres
   EXPECT_EQ(host_.steps, 6);
   EXPECT_TRUE(host_.statusLines.empty());
-  EXPECT_EQ(host_.end.error.rfind("サーバーからページを 1 件も読み込めませんでした（要求 6 件がすべて"
-                                  "失敗）。最後の原因: 接続先に接続できませんでした（",
-                                  0),
-            0u)
+  EXPECT_EQ(
+      host_.end.error.rfind("サーバーからページを 1 件も読み込めませんでした（要求 6 件がすべて"
+                            "失敗）。最後の原因: 接続先に接続できませんでした（",
+                            0),
+      0u)
       << host_.end.error;
   EXPECT_FALSE(host_.end.shopsWritten);
   EXPECT_FALSE(host_.end.cancelled);

@@ -39,8 +39,8 @@ TEST(OwnFilesTest, TheProgramsFilesAreRefusedAnyOtherNameIsNot) {
       {home / "db" / "tmp.dat.part", true},
       {home / "tmp.dat", true},
       {home / "err.txt", true},
-      {home / "zelvino", true},                     // a program of the folder
-      {home / "out" / "link.csv", true},            // a link to the settings
+      {home / "zelvino", true},           // a program of the folder
+      {home / "out" / "link.csv", true},  // a link to the settings
       {home / "out" / ".." / "db" / "zlv.ini", true},
       {away / "copy.csv", true},
       {away / "link.csv", true},
@@ -49,7 +49,7 @@ TEST(OwnFilesTest, TheProgramsFilesAreRefusedAnyOtherNameIsNot) {
       {fs::read_symlink("/proc/self/exe"), true},  // the running program, wherever it is
       {home / "out.csv", false},
       {home / "db" / "out.csv", false},
-      {home / "notes.txt", false},                  // not a program
+      {home / "notes.txt", false},  // not a program
       {home / "out" / "zlv.ini", false},
       {away / "zlv_data.db", false},
   };
@@ -58,14 +58,16 @@ TEST(OwnFilesTest, TheProgramsFilesAreRefusedAnyOtherNameIsNot) {
     const std::string problem = OwnFileProblem(home.path(), c.out);
     EXPECT_EQ(!problem.empty(), c.refused) << problem;
     if (c.refused) {
-      EXPECT_NE(problem.find("はこのプログラムが使うファイルのため指定できません。"), std::string::npos)
+      EXPECT_NE(problem.find("はこのプログラムが使うファイルのため指定できません。"),
+                std::string::npos)
           << problem;
     }
   }
   EXPECT_EQ(test::ReadFile(home / "db" / "zlv_data.db"), "database");
-  EXPECT_EQ(OwnFileProblem(home.path(), home / "db" / "zlv.ini"),
-            "出力ファイル " + (fs::canonical(home / "db") / "zlv.ini").string() +
-                " はこのプログラムが使うファイルのため指定できません。別の名前を指定してください。");
+  EXPECT_EQ(
+      OwnFileProblem(home.path(), home / "db" / "zlv.ini"),
+      "出力ファイル " + (fs::canonical(home / "db") / "zlv.ini").string() +
+          " はこのプログラムが使うファイルのため指定できません。別の名前を指定してください。");
 }
 
 // The role names the file in the message, and a path that cannot be a file at all says so
@@ -91,8 +93,9 @@ TEST(OwnFilesTest, AnOpenFileIsCheckedByWhatItIs) {
   test::WriteFile(home / "db" / "zlv_data.db", "database");
   test::WriteFile(home / "list.csv", "");
   const ProgramFolder folder(home.path());
-  ASSERT_EQ(OwnFileProblem(folder, ResolveUserFile(home / "list.csv", "出力ファイル"), "出力ファイル"),
-            "");
+  ASSERT_EQ(
+      OwnFileProblem(folder, ResolveUserFile(home / "list.csv", "出力ファイル"), "出力ファイル"),
+      "");
   fs::remove(home / "list.csv");
   fs::create_hard_link(home / "db" / "zlv_data.db", home / "list.csv");
   const int swapped = ::open((home / "list.csv").c_str(), O_RDONLY | O_CLOEXEC);
