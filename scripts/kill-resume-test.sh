@@ -3,8 +3,10 @@
 # SIGKILL at a random moment, then continued with `zelvino-cli run --resume`, which is itself
 # killed at a random moment, KILLS times in all (default 10), then resumed to its end. Checks:
 #   - the file is whole records all along (20 quoted values, CR LF);
-#   - the final file holds every shop of an uninterrupted run, each record the truth's; a shop
-#     is written twice at most once per kill (a kill between its record and its history row);
+#   - the final file holds every shop of an uninterrupted run, each record the truth's, each
+#     shop exactly once: every kill is placed between a record and its history row (another
+#     connection holds the database's write lock, the run writes its next record and waits on
+#     the lock for that record's history row, and is killed there);
 #   - no listing of a finished pair is asked for again: after each kill, the listings the run's
 #     record holds (T91_RUN_LISTING) never appear among the next part's requests;
 # and prints the requests the resumes made, against what starting over after each kill costs.
@@ -30,6 +32,29 @@ listings_after() {
   awk -v n="$1" '/^=== REQUEST/ { seq++ } seq > n && /^GET \/search\/delivery\// { print $2 }' "$log"
 }
 
+# Holds the database's write lock while the run writes its next record, so that the run waits
+# on that record's history row; kills it there (or after 3 s if no record came) and lets go.
+kill_after_next_record() {
+  local pid=$1 size waited=0
+  coproc LOCK { sqlite3 "$work/home/db/zlv_data.db"; }
+  echo "BEGIN IMMEDIATE; SELECT 'held';" >&"${LOCK[1]}"
+  read -r -t 5 _ <&"${LOCK[0]}" || true
+  size=$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)
+  while [ "$waited" -lt 300 ] && kill -0 "$pid" 2>/dev/null &&
+    [ "$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)" = "$size" ]; do
+    sleep 0.01
+    waited=$((waited + 1))
+  done
+  sleep 0.05 # the record is synced before its history row is asked for
+  kill -KILL "$pid" 2>/dev/null || true
+  echo "ROLLBACK;" >&"${LOCK[1]}"
+  exec {LOCK[1]}>&-
+  wait "$LOCK_PID" 2>/dev/null || true
+  [ "$waited" -lt 300 ] && in_window=$((in_window + 1))
+  return 0
+}
+in_window=0
+
 start=$(date +%s%N)
 "$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --out "$work/full.csv" 2>/dev/null ||
   fail "uninterrupted run failed"
@@ -50,7 +75,7 @@ while :; do
   pid=$!
   if [ "$killed" -lt "$kills" ]; then
     sleep "$(printf '%d.%03d' $((moment / 1000)) $((moment % 1000)))"
-    kill -KILL "$pid" 2>/dev/null || true
+    kill_after_next_record "$pid"
   fi
   status=0
   wait "$pid" 2>/dev/null || status=$?
@@ -81,9 +106,9 @@ foreign=$(grep -Fxvc -f "$work/truth.csv" "$work/records" || true)
 distinct=$(cut -d'"' -f2 "$work/records" | sort -u | wc -l)
 [ "$distinct" -eq "$shops" ] || fail "only $distinct of $shops shops written"
 twice=$(($(wc -l <"$work/records") - distinct))
-[ "$twice" -le "$killed" ] || fail "$twice shops written twice after $killed kills"
-echo "kill-resume: $killed kills, resumed to the end: every shop of the truth, $twice written" \
-  "twice; no finished pair's listing asked again" >&2
+[ "$twice" -eq 0 ] || fail "$twice shops written twice after $killed kills"
+echo "kill-resume: $killed kills ($in_window between a record and its history row), resumed to" \
+  "the end: every shop of the truth exactly once; no finished pair's listing asked again" >&2
 echo "kill-resume: requests in all with --resume: $total_requests (an uninterrupted run:" \
   "$full_requests, so $((total_requests - full_requests)) more); starting over after each kill:" \
   "$((killed_parts + full_requests))" >&2

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <string>
 
 #include "app/app_setup.h"
 #include "app/frm_main.h"
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
   // The lock comes before anything of Qt: a second window leaves at once and silently however
   // it was started, even where no display can be reached. A command-line run working on the
   // folder is named. Without db/ there is nothing to lock, and the window reports the missing
-  // database itself. Held for the window's life.
+  // database itself. A folder that cannot be locked is not worked on: a second program could
+  // not be kept out. Held for the window's life; held through the note file where the file
+  // system cannot lock a folder, which is as good while nobody deletes the note.
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
@@ -49,6 +52,15 @@ int main(int argc, char** argv) {
           QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
                          "その処理が終わってから起動してください。"));
     }
+    return 1;
+  }
+  if (lock.state() == zlv::FolderLock::State::kUnavailable) {
+    const std::string text = "プログラムフォルダ " + programFolder.string() +
+                             " をロックできません（" + lock.message() + "）。起動を中止します。";
+    // Also on stderr: the box needs a display, the reason should not.
+    std::fprintf(stderr, "zelvino: %s\n", text.c_str());
+    QApplication app(argc, argv);
+    QMessageBox::critical(nullptr, Unizelvino::kProgramTitle, QString::fromStdString(text));
     return 1;
   }
 

@@ -1,22 +1,31 @@
 #include "cli/folder_in_use.h"
 
+#include <cstdio>
+
 namespace zlv::cli {
 
 std::string FolderLockProblem(const FolderLock& lock, const std::string& folder) {
   switch (lock.state()) {
     case FolderLock::State::kHeld:
+      if (static bool told = false; lock.fallback() && !told) {
+        told = true;
+        std::fprintf(stderr, "zelvino-cli: %s\n", lock.fallbackNotice().c_str());
+      }
+      return {};
     case FolderLock::State::kNoFolder:
       return {};
     case FolderLock::State::kInUse: {
-      const std::string holder = lock.holder() == LockHolder::kWindow ? "ウィンドウ" : "zelvino-cli";
-      const std::string pid = lock.holderPid() > 0 ? "、PID " + std::to_string(lock.holderPid()) : "";
+      const std::string holder =
+          lock.holder() == LockHolder::kWindow ? "ウィンドウ" : "zelvino-cli";
+      const std::string pid =
+          lock.holderPid() > 0 ? "、PID " + std::to_string(lock.holderPid()) : "";
       return "プログラムフォルダ " + folder + " は別のプログラム（" + holder + pid +
              "）が使用中です。その処理が終わってから実行してください。";
     }
     case FolderLock::State::kUnavailable:
       break;
   }
-  return "プログラムフォルダのロックファイルを開けません: " + lock.message();
+  return "プログラムフォルダ " + folder + " をロックできません（" + lock.message() + "）。";
 }
 
 }  // namespace zlv::cli

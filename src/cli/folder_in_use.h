@@ -8,6 +8,8 @@
 
 namespace zlv::cli {
 
+// When the lock is held through the note file (a file system that cannot lock a folder), the
+// user is told so on stderr, once in the life of the process.
 std::string FolderLockProblem(const FolderLock& lock, const std::string& folder);
 
 }  // namespace zlv::cli

@@ -1,60 +1,62 @@
 #include "scrape/own_files.h"
 
-#include <array>
-#include <system_error>
+#include <dirent.h>
+#include <sys/stat.h>
 
-#include "common/folder_lock.h"
-#include "common/response_file.h"
-#include "common/settings.h"
-#include "scrape/run_config.h"
-#include "store/store.h"
+#include <memory>
 
 namespace zlv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The path with every link resolved, as far as the path exists (a new file has no target yet).
-fs::path Resolved(const fs::path& file) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(file, ec);
-  const fs::path resolved = fs::weakly_canonical(ec ? file : absolute, ec);
-  return ec ? file.lexically_normal() : resolved;
+constexpr std::string_view kOutputRole = "出力ファイル";
+
+bool IsProgram(const struct stat& status) {
+  return S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
-bool IsProgram(const fs::path& file) {
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  return !ec && fs::is_regular_file(status) &&
-         (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
-                                  fs::perms::others_exec)) != fs::perms::none;
+// Every program of the folder by identity: an executable anywhere else that is a hard link to
+// one of them is the same file, whatever its name.
+bool IsProgramOfFolder(const fs::path& root, const FileIdentity& identity) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(root.c_str()), ::closedir);
+  if (!folder) return false;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    struct stat status {};
+    if (::stat((root / entry->d_name).c_str(), &status) != 0 || !IsProgram(status)) continue;
+    if (status.st_dev == identity.device && status.st_ino == identity.inode) return true;
+  }
+  return false;
+}
+
+bool IsRunningProgram(const FileIdentity& identity) {
+  struct stat status {};
+  return ::stat("/proc/self/exe", &status) == 0 && status.st_dev == identity.device &&
+         status.st_ino == identity.inode;
 }
 
 }  // namespace
 
-std::string OwnFileProblem(const fs::path& programFolder, const fs::path& outFile) {
-  const fs::path database = Store::DatabasePath(programFolder);
-  // The postal rebuild's scratch and error files stand in the folder itself.
-  const fs::path rebuildScratch = programFolder / "tmp.dat";
-  const std::array<fs::path, 11> ownFiles = {
-      database,
-      fs::path(database) += "-journal",
-      fs::path(database) += "-wal",
-      fs::path(database) += "-shm",
-      SettingsPath(programFolder),
-      FolderLockPath(programFolder),
-      ScratchFile(programFolder),
-      PartFileOf(ScratchFile(programFolder)),
-      rebuildScratch,
-      PartFileOf(rebuildScratch),
-      programFolder / "err.txt"};
-  const fs::path chosen = Resolved(outFile);
-  bool own = false;
-  for (const fs::path& file : ownFiles) own = own || chosen == Resolved(file);
-  own = own || (chosen.parent_path() == Resolved(programFolder) && IsProgram(chosen));
-  if (!own) return {};
-  return "出力ファイル " + outFile.string() +
+bool IsOwnFile(const ProgramFolder& folder, const FileIdentity& identity) {
+  for (const fs::path& file : folder.OwnFiles()) {
+    if (IdentityOf(file) == identity) return true;
+  }
+  // A name not made yet cannot be a program.
+  if (!identity.name.empty()) return false;
+  return IsRunningProgram(identity) || IsProgramOfFolder(folder.Root(), identity);
+}
+
+std::string OwnFileProblem(const ProgramFolder& folder, const UserFileTarget& chosen,
+                           std::string_view role) {
+  if (!chosen.problem.empty()) return chosen.problem;
+  if (!IsOwnFile(folder, chosen.identity)) return {};
+  return std::string(role) + " " + chosen.target.string() +
          " はこのプログラムが使うファイルのため指定できません。別の名前を指定してください。";
+}
+
+std::string OwnFileProblem(const fs::path& programFolder, const fs::path& outFile) {
+  return OwnFileProblem(ProgramFolder(programFolder), ResolveUserFile(outFile, kOutputRole),
+                        kOutputRole);
 }
 
 }  // namespace zlv

@@ -3,7 +3,9 @@
 #include "scrape/my_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <mutex>
 
 #include "page_fixture.h"
@@ -76,10 +78,11 @@ TEST_F(MyThreadTest, EveryPairIsWalkedWhenEveryRequestFails) {
   EXPECT_EQ(host_.unitTotal, 6);  // three postal codes of 東京都, two genres
   EXPECT_EQ(host_.steps, 6);
   EXPECT_TRUE(host_.statusLines.empty());
-  EXPECT_EQ(host_.end.error.rfind("サーバーからページを 1 件も読み込めませんでした（要求 6 件がすべて"
-                                  "失敗）。最後の原因: 接続先に接続できませんでした（",
-                                  0),
-            0u)
+  EXPECT_EQ(
+      host_.end.error.rfind("サーバーからページを 1 件も読み込めませんでした（要求 6 件がすべて"
+                            "失敗）。最後の原因: 接続先に接続できませんでした（",
+                            0),
+      0u)
       << host_.end.error;
   EXPECT_FALSE(host_.end.shopsWritten);
   EXPECT_FALSE(host_.end.cancelled);
@@ -138,14 +141,33 @@ TEST_F(MyThreadTest, AnOutputFileThatCannotBeCreatedStopsBeforeTheFirstRequest) 
   EXPECT_EQ(host_.steps, 0);
 }
 
-// A device is no output file: refused before anything is written to it.
+// A disk that takes no more: files of this process may not grow past a few bytes while the
+// run writes its header, so the write fails as on a full disk (EFBIG instead of ENOSPC).
 TEST_F(MyThreadTest, AFileThatCannotBeWrittenEndsTheRunWithAnError) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 16;  // room for the scratch folder's one-byte probe, not for the header
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Run(Config());
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_NE(host_.end.error.find("に書き込めませんでした"), std::string::npos) << host_.end.error;
+  EXPECT_FALSE(host_.end.shopsWritten);
+  EXPECT_EQ(host_.selectCalls, 0);
+  EXPECT_EQ(OutFile(), "");  // the torn header is cut back
+}
+
+// Something that is not a file is refused before the run, and left as it is.
+TEST_F(MyThreadTest, AnOutputThatIsNotAFileIsRefusedBeforeTheRun) {
   RunConfig config = Config();
   config.outFile = "/dev/full";
   Run(config);
-  EXPECT_NE(host_.end.error.find("/dev/full"), std::string::npos) << host_.end.error;
-  EXPECT_FALSE(host_.end.shopsWritten);
+  EXPECT_NE(host_.end.error.find("/dev/full は通常のファイルではありません"), std::string::npos)
+      << host_.end.error;
   EXPECT_EQ(host_.selectCalls, 0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST_F(MyThreadTest, ADatabaseErrorEndsTheRunLikeANormalEnd) {
