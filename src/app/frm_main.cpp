@@ -18,7 +18,7 @@
 #include "app/hint_style.h"
 #include "app/list_popup_style.h"
 #include "app/question_icon.h"
-#include "app/run_in_flight.h"
+#include "common/program_files.h"
 #include "common/reference_lists.h"
 #include "desktop/vista_alt_fix.h"
 #include "desktop/w7taskbar.h"
@@ -115,9 +115,16 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
     SetApplicationHintDelay(1);
     SetImg01Hint(true);
   }
+  run_ = std::make_unique<RunController>(zlv::ProgramFolder(programFolder_), Adocn.get());
+  connect(run_.get(), &RunController::progressRangeSet, this, &TFrmMain::InitProgress);
+  connect(run_.get(), &RunController::progressStepped, this, &TFrmMain::StepProgress);
+  connect(run_.get(), &RunController::statusLineShown, this, &TFrmMain::SetStatus);
+  connect(run_.get(), &RunController::runEnded, this,
+          [this](EndCode code) { Guarded([&] { FinishRun(code); }); });
 }
 
-TFrmMain::~TFrmMain() { StopWorkers(QDeadlineTimer(QDeadlineTimer::Forever)); }
+// The workers end while the window is still whole: their last calls may reach it.
+TFrmMain::~TFrmMain() { run_->StopWorkers(QDeadlineTimer(QDeadlineTimer::Forever)); }
 
 void TFrmMain::CreateControls() {
   chkArea = MakeCheckBox(this, QStringLiteral(" 配達地域 : "), QRect(9, 14, 83, 14));
@@ -227,7 +234,16 @@ void TFrmMain::OnAfterShow() {
   // An interrupted run is asked about before the settings are restored: restoring them may
   // empty the output history the run would go on with.
   Guarded([this] {
-    if (!OfferResume()) LoadSettings();
+    switch (OfferResume()) {
+      case ResumeOffer::kNone:
+        LoadSettings();
+        break;
+      case ResumeOffer::kKept:
+        LoadSettings(true);
+        break;
+      case ResumeOffer::kShown:
+        break;
+    }
   });
 }
 
@@ -245,6 +261,7 @@ void TFrmMain::FormCloseQuery(QCloseEvent* event) {
   event->ignore();
   if (prompts_->Question(this, QStringLiteral("終了確認"),
                          QStringLiteral("取得処理の実行中ですが終了しますか？"), false)) {
+    EndCode& endCode = run_->endCode;
     endCode =
         endCode == EndCode::CloseRequested ? EndCode::CloseWorkerStopping : EndCode::CloseRequested;
     // The handler itself, not a click: the run may have ended while the question was open, and

@@ -1,6 +1,6 @@
 // The main window: selection of areas and genres, the settings file, and the window's side of
-// a run (start, progress, cancel, end). The controls keep the names the rest of the system and
-// the tests know them by.
+// a run (start, progress, cancel, end); the run state and the workers are the RunController's.
+// The controls keep the names the rest of the system and the tests know them by.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -9,11 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "app/run_controller.h"
 #include "app/user_prompts.h"
 #include "scrape/run_config.h"
-#include "scrape/run_host.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +24,6 @@ class QPushButton;
 namespace zlv {
 class Fetcher;
 class Store;
-class TMyThread;
 struct NetworkSettings;
 }  // namespace zlv
 
@@ -34,19 +32,6 @@ class TVistaAltFix;
 }
 
 namespace Unizelvino {
-
-class RunInFlight;
-
-// How the current or last run ends (endCode). It stays Normal while a run proceeds; the end
-// handling sets the others, and FinishRun chooses the end message, or the program's end, by it.
-enum class EndCode {
-  Normal = 0,               // a run in progress, or finished with at least one row written
-  NothingFound = 1,         // finished without writing a row
-  CancelledByUser = 2,      // the user answered Yes to the cancel question
-  Failed = 3,               // the run stopped on an error, shown instead of the end question
-  CloseRequested = 5,       // the window is to close; the worker has not yet been told
-  CloseWorkerStopping = 6,  // the window is to close; the worker has been told to stop
-};
 
 class TFrmMain : public QWidget {
   Q_OBJECT
@@ -73,28 +58,25 @@ class TFrmMain : public QWidget {
   QLabel* img01 = nullptr;
   QLabel* lblStatus = nullptr;
 
-  // Run state shared with the worker's calls.
-  zlv::TMyThread* workerThread = nullptr;  // the current run's worker; null when none is active
-  int shopsWritten = 0;
   bool taskbarReady = false;
-  bool running = false;
   QString outFileName;
   bool dbReady = false;
-  EndCode endCode = EndCode::Normal;
 
   bool Img01HintOn() const { return img01HintOn_; }
   // True while a worker (current, or cancelled and left behind) has not yet ended.
-  bool WorkerAlive() const;
+  bool WorkerAlive() const { return run_->WorkerAlive(); }
   // Tells every worker to stop and serves their calls until each has ended or the deadline
   // has passed; false when one is still running then. Once every worker has ended, the window
   // may go at once; until then its destruction waits for them.
-  bool StopWorkers(QDeadlineTimer deadline);
+  bool StopWorkers(QDeadlineTimer deadline) { return run_->StopWorkers(deadline); }
 
   // Where the next runs send their requests; by default the web, through the [Network]
   // settings. Tests give canned or stuck answers here.
   std::function<std::unique_ptr<zlv::Fetcher>()> makeFetcher;
 
-  void LoadSettings();
+  // historyInUse: an interrupted run kept for later goes on with the output history as it
+  // stands, so it is not emptied whatever "Save" says.
+  void LoadSettings(bool historyInUse = false);
   void SaveSettings();
   void ClearOutputHistory();
   void LoadAreaList();
@@ -102,12 +84,13 @@ class TFrmMain : public QWidget {
   zlv::RunSelection TakeSelection() const;
   // The lists and boxes as a run's selection had them (the resumed run's).
   void ShowSelection(const zlv::RunSelection& selection, bool keepHistory);
-  // At start-up: asks whether to go on with an interrupted run; true when it was taken up.
-  bool OfferResume();
-  // Whether the [Network] settings allow a run; tells the user when not.
-  bool NetworkReadyForRun(zlv::NetworkSettings& network);
-  // The window's state while a run works: controls locked, busy cursor, the first status.
-  void EnterRunState();
+  // What became of an interrupted run offered at start-up.
+  enum class ResumeOffer {
+    kNone,   // there was none, or it was dropped: the settings are restored as usual
+    kShown,  // it goes on, or its selection waits for the settings to be put right
+    kKept,   // it stays for a later start: the settings are restored, its history kept
+  };
+  ResumeOffer OfferResume();
 
  signals:
   // The program is to end (missing database at start-up, or closing after a run).
@@ -130,8 +113,6 @@ class TFrmMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
 
  private:
-  friend class WindowRunHost;
-
   void CreateControls();
   void OnAfterShow();
   void FormCloseQuery(QCloseEvent* event);
@@ -139,16 +120,25 @@ class TFrmMain : public QWidget {
   void SetStatus(const QString& text);
   void SetImg01Hint(bool on);
   void SetSelectionEnabled(bool enabled);
-  void StartWorker(zlv::RunConfig config);
+  // Whether the [Network] settings allow a run; tells the user when not.
+  bool NetworkReadyForRun(zlv::NetworkSettings& network);
+  // The same without telling: the message for the user, empty when the settings allow a run.
+  QString NetworkProblem(zlv::NetworkSettings& network) const;
+  // The window's state while a run works: controls locked, busy cursor, the first status.
+  void EnterRunState();
+  // Locks the window and hands the run that Start or Resume let go ahead to its worker.
+  void BeginRun();
+  // A start the run protocol refused, told in the window's words.
+  void ShowStartRefusal(const zlv::SessionResult& refusal);
+  // An interrupted run that cannot go on: why, and whether to drop it.
+  ResumeOffer OfferDrop(const zlv::SessionResult& refusal);
+  // False when the database kept the record.
+  bool DropInterruptedRun();
+  void ReportDatabaseRefusal(const zlv::SessionResult& refusal);
 
-  // The worker's calls, run on the window's thread.
+  // The run's progress, as the controller passes it on.
   void InitProgress(int unitTotal);
   void StepProgress();
-  void ShowShopProgress(const std::string& statusLine);
-  void NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome);
-  void ReapEndedRuns();
-  // Leaves the current run to end on its own: its later calls no longer reach the window.
-  void DetachCurrentRun();
   // The hidden maintenance buttons' work: the full postal rebuild or the six-city supplement.
   void RunPostalMaintenance(bool fullRebuild);
 
@@ -171,11 +161,8 @@ class TFrmMain : public QWidget {
   int programChecking_ = 0;
   bool img01HintOn_ = false;
   bool afterShowPosted_ = false;
-  std::string runError_;      // the failed run's message, shown by FinishRun
-  std::string unreadPages_;   // the ended run's pages it could not read, told by FinishRun
   bool cursorSaved_ = false;  // savedCursor: the busy cursor was pushed over the normal one
-  std::vector<std::unique_ptr<RunInFlight>> runs_;
-  RunInFlight* currentRun_ = nullptr;
+  std::unique_ptr<RunController> run_;  // after Adocn: its workers end before the connection
 };
 
 }  // namespace Unizelvino

@@ -12,13 +12,13 @@ QString WithDetail(const QString& message, const char* detail) {
   return text.isEmpty() ? message : message + QStringLiteral("\n\n（") + text + QStringLiteral("）");
 }
 
+const QString kDatabaseErrorLead = QStringLiteral(
+    "データベースファイルを開けないか、データベースの処理に失敗しました。\n"
+    "管理者に確認してください。");
+
 }  // namespace
 
-QString DatabaseErrorText(const char* detail) {
-  return WithDetail(QStringLiteral("データベースファイルを開けないか、データベースの処理に失敗しました。\n"
-                                   "管理者に確認してください。"),
-                    detail);
-}
+QString DatabaseErrorText(const char* detail) { return WithDetail(kDatabaseErrorLead, detail); }
 
 QString UnexpectedErrorText(const char* detail) {
   return WithDetail(QStringLiteral("予期しないエラーが発生しました。"), detail);
@@ -26,6 +26,12 @@ QString UnexpectedErrorText(const char* detail) {
 
 void TFrmMain::ReportError(const QString& title, const QString& text) {
   prompts_->Information(this, title, text);
+}
+
+// The run protocol's message already names what failed, the system's words in parentheses.
+void TFrmMain::ReportDatabaseRefusal(const zlv::SessionResult& refusal) {
+  ReportError(kDatabaseErrorTitle,
+              kDatabaseErrorLead + QStringLiteral("\n\n") + QString::fromStdString(refusal.message));
 }
 
 }  // namespace Unizelvino

@@ -1,43 +1,82 @@
 // An interrupted run found at start-up: the user may go on with it from where it stopped, into
-// the same file, with the history as it stands; or drop it and start as usual.
+// the same file, with the history as it stands; or drop it and start as usual. One that cannot
+// go on (its file gone or no longer the run's, its record no longer fitting the database) is
+// explained, and the user drops it or keeps it for a later start.
 #include <QFile>
 
 #include "app/frm_main.h"
-#include "app/output_file_name.h"
-#include "scrape/run_record.h"
+#include "app/frm_main_guarded.h"
+#include "common/settings.h"
 #include "store/store.h"
 
 namespace Unizelvino {
 
-bool TFrmMain::OfferResume() {
-  std::optional<zlv::RunRecord> record;
+TFrmMain::ResumeOffer TFrmMain::OfferResume() {
+  std::optional<zlv::PendingRun> pending;
   try {
-    record = Adocn->LoadRunRecord();
+    pending = run_->Pending();
   } catch (const zlv::StoreError&) {
-    return false;  // a database that cannot be read is reported as the settings are restored
+    // A database that cannot be read is reported as the settings are restored.
+    return ResumeOffer::kNone;
   }
-  if (!record) return false;
+  if (!pending) return ResumeOffer::kNone;
   if (!prompts_->Question(this, QStringLiteral("再開確認"),
                           QStringLiteral("前回の取得が途中で終了しています。続きから再開しますか？"),
                           true)) {
-    Adocn->ClearRunRecord();
-    return false;
+    return DropInterruptedRun() ? ResumeOffer::kNone : ResumeOffer::kKept;
   }
-  zlv::RunConfig config;
-  config.programFolder = programFolder_;
-  if (!zlv::ContinueRun(*record, config)) {
-    Adocn->ClearRunRecord();
-    prompts_->Information(this, QStringLiteral("Error"),
-                          QStringLiteral("中断した取得の記録を読めないため、再開できません。"));
-    return false;
+
+  // The session checks the record before the settings, and the settings before the file: a
+  // record that cannot go on is told as such whatever the settings say, a missing file only
+  // once the settings are right. The window's own reading of [Network] is one of the settings.
+  zlv::NetworkSettings network;
+  const QString networkProblem = NetworkProblem(network);
+  zlv::SessionResult result =
+      networkProblem.isEmpty() ? run_->Resume(network) : run_->CheckResume(network);
+  if (!networkProblem.isEmpty() && result.refusal == zlv::SessionRefusal::kResumeFile) result = {};
+  switch (result.refusal) {
+    case zlv::SessionRefusal::kNone:
+    case zlv::SessionRefusal::kSettings:
+      break;
+    case zlv::SessionRefusal::kResumeFile:
+    case zlv::SessionRefusal::kInvalidRecord:
+      return OfferDrop(result);
+    case zlv::SessionRefusal::kDatabase:
+      ReportDatabaseRefusal(result);
+      return ResumeOffer::kKept;
+    default:
+      return ResumeOffer::kNone;
   }
-  ShowSelection(config.selection, record->keepHistory);
-  outFileName = QFile::decodeName(config.outFile.c_str());
-  // The selection stays shown: the user can start it again, or change it, as any other.
-  if (!NetworkReadyForRun(config.network)) return true;
-  EnterRunState();
-  StartWorker(std::move(config));
-  return true;
+
+  if (pending->selection) ShowSelection(*pending->selection, pending->record.keepHistory);
+  outFileName = QFile::decodeName(pending->record.outFile.c_str());
+  if (result.Ok() && networkProblem.isEmpty()) {
+    BeginRun();
+    return ResumeOffer::kShown;
+  }
+  // The selection stays shown: the user can start it again once the settings are right, or
+  // change it, as any other.
+  prompts_->Information(this, QStringLiteral("設定エラー"),
+                        networkProblem.isEmpty() ? QString::fromStdString(result.message)
+                                                 : networkProblem);
+  return ResumeOffer::kShown;
+}
+
+TFrmMain::ResumeOffer TFrmMain::OfferDrop(const zlv::SessionResult& refusal) {
+  prompts_->Information(this, QStringLiteral("再開できません"),
+                        QString::fromStdString(refusal.message));
+  if (prompts_->Question(this, QStringLiteral("確認"),
+                         QStringLiteral("中断した取得を破棄しますか？"), true) &&
+      DropInterruptedRun()) {
+    return ResumeOffer::kNone;
+  }
+  return ResumeOffer::kKept;
+}
+
+bool TFrmMain::DropInterruptedRun() {
+  const zlv::SessionResult dropped = run_->Drop();
+  if (!dropped.Ok()) ReportDatabaseRefusal(dropped);
+  return dropped.Ok();
 }
 
 }  // namespace Unizelvino

@@ -1,4 +1,5 @@
-// The window's side of a run: start, progress, cancel, the end and its messages.
+// The window's side of a run: the start with its checks and questions, progress, cancel, the
+// end and its messages. The run state itself is the controller's (run_).
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,16 +7,15 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <optional>
 #include <system_error>
 
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "app/output_file_name.h"
-#include "app/run_in_flight.h"
+#include "common/fetch.h"
 #include "common/settings.h"
 #include "desktop/w7taskbar.h"
-#include "scrape/own_files.h"
-#include "scrape/run_record.h"
 #include "store/store.h"
 
 namespace Unizelvino {
@@ -28,15 +28,6 @@ bool AnyChecked(const QListWidget* list) {
     if (list->item(i)->checkState() == Qt::Checked) return true;
   }
   return false;
-}
-
-// Deletes an existing output file; false when something of that name stays in the way.
-bool DeleteExisting(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(file, error);
-  if (!std::filesystem::exists(status)) return true;
-  if (std::filesystem::is_directory(status)) return false;
-  return std::filesystem::remove(file, error) && !error;
 }
 
 }  // namespace
@@ -75,50 +66,71 @@ void TFrmMain::btnActionClick() {
                                ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText()));
     if (chosen.isEmpty()) return;
     outFileName = WithCsvExtension(chosen);
-    if (const std::string problem = zlv::OwnFileProblem(programFolder_, LocalPath(outFileName));
-        !problem.empty()) {
-      prompts_->Information(this, kErrorTitle, QString::fromStdString(problem));
+    // The session would replace the interrupted run without a word: the user decides first.
+    if (const std::optional<zlv::PendingRun> pending = run_->Pending();
+        pending &&
+        !prompts_->Question(
+            this, QStringLiteral("確認"),
+            QStringLiteral("中断した取得があります（出力ファイル %1）。\n"
+                           "新しく取得を始めると、中断した取得は再開できなくなります。"
+                           "よろしいですか？")
+                .arg(QString::fromStdString(pending->record.outFile)),
+            true)) {
       return;
     }
-    if (!DeleteExisting(LocalPath(outFileName))) {
-      prompts_->Information(this, kErrorTitle,
-                            QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n"
-                                           "開くことができませんでした。"));
+    const zlv::SessionResult started = run_->Start(
+        zlv::NewRun{TakeSelection(), LocalPath(outFileName), chkSave->isChecked(), std::nullopt},
+        network);
+    if (!started.Ok()) {
+      ShowStartRefusal(started);
       return;
     }
-
-    EnterRunState();
-    const zlv::RunSelection selection = TakeSelection();
-    try {
-      if (!chkSave->isChecked()) ClearOutputHistory();
-      // A new run replaces any interrupted one: this is the run a resume would continue.
-      Adocn->StartRunRecord(
-          zlv::NewRunRecord(selection, LocalPath(outFileName), chkSave->isChecked()));
-    } catch (...) {
-      // Back to idle without an end message; the error is reported below.
-      FinishRun(EndCode::CancelledByUser);
-      throw;
-    }
-    StartWorker({programFolder_, LocalPath(outFileName), network, selection, std::nullopt});
+    BeginRun();
   });
 }
 
-bool TFrmMain::NetworkReadyForRun(zlv::NetworkSettings& network) {
-  const zlv::NetworkSettingsResult loaded = zlv::LoadNetworkSettings(programFolder_);
-  if (!loaded.runError.empty() || loaded.settings.portalRoot.empty()) {
-    const QString detail = loaded.runError.empty()
-                               ? QStringLiteral("PortalRoot が設定されていません。")
-                               : QString::fromStdString(loaded.runError);
-    prompts_->Information(this, QStringLiteral("設定エラー"),
-                          QStringLiteral("接続先の設定が正しくありません。\n") + detail);
-    return false;
+void TFrmMain::ShowStartRefusal(const zlv::SessionResult& refusal) {
+  const QString message = QString::fromStdString(refusal.message);
+  switch (refusal.refusal) {
+    case zlv::SessionRefusal::kOutputInUse:
+      prompts_->Information(this, kErrorTitle,
+                            QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n"
+                                           "開くことができませんでした。"));
+      break;
+    case zlv::SessionRefusal::kSettings:
+      prompts_->Information(this, QStringLiteral("設定エラー"), message);
+      break;
+    case zlv::SessionRefusal::kDatabase:
+      ReportDatabaseRefusal(refusal);
+      break;
+    default:
+      prompts_->Information(this, kErrorTitle, message);
+      break;
   }
+}
+
+void TFrmMain::BeginRun() {
+  EnterRunState();
+  run_->StartWorker(makeFetcher ? makeFetcher() : nullptr);
+}
+
+bool TFrmMain::NetworkReadyForRun(zlv::NetworkSettings& network) {
+  const QString problem = NetworkProblem(network);
+  if (!problem.isEmpty()) prompts_->Information(this, QStringLiteral("設定エラー"), problem);
+  return problem.isEmpty();
+}
+
+QString TFrmMain::NetworkProblem(zlv::NetworkSettings& network) const {
+  const zlv::NetworkSettingsResult loaded = zlv::LoadNetworkSettings(programFolder_);
   network = loaded.settings;
-  return true;
+  if (loaded.runError.empty() && !loaded.settings.portalRoot.empty()) return {};
+  const QString detail = loaded.runError.empty()
+                             ? QStringLiteral("PortalRoot が設定されていません。")
+                             : QString::fromStdString(loaded.runError);
+  return QStringLiteral("接続先の設定が正しくありません。\n") + detail;
 }
 
 void TFrmMain::EnterRunState() {
-  endCode = EndCode::Normal;
   QApplication::setOverrideCursor(Qt::BusyCursor);
   cursorSaved_ = true;
   SetSelectionEnabled(false);
@@ -130,34 +142,21 @@ void TFrmMain::EnterRunState() {
 
 void TFrmMain::btnCancelClick() {
   Guarded([this] {
-    if (endCode == EndCode::Normal && running) {
+    RunController& run = *run_;
+    if (run.endCode == EndCode::Normal && run.running) {
       if (prompts_->Question(this, QStringLiteral("中断確認"),
                              QStringLiteral("取得処理を中断します。\nよろしいですか？"), false)) {
-        // The run may have ended while the question was open; then there is nothing to stop.
-        if (workerThread) {
-          endCode = EndCode::CancelledByUser;
-          workerThread->Terminate();
-        }
+        run.Cancel();
       }
       return;
     }
-    if (endCode == EndCode::Normal && !running) {
-      workerThread = nullptr;
-      currentRun_ = nullptr;
-      if (shopsWritten == 0) endCode = EndCode::NothingFound;
-      FinishRun(endCode);
+    if (run.endCode == EndCode::CloseRequested && run.running) {
+      run.StopForClose();
       return;
     }
-    if (endCode == EndCode::CloseRequested && running) {
-      if (workerThread) workerThread->Terminate();
-      endCode = EndCode::CloseWorkerStopping;
-      return;
-    }
-    // The end after a cancel or a close request, or a second cancel press while the cancelled
-    // worker is still busy: the window returns to idle now and lets that worker end alone.
-    DetachCurrentRun();
-    workerThread = nullptr;
-    FinishRun(endCode);
+    // A run that has stopped, or a cancel or close request (also a second cancel press while
+    // the cancelled worker is still busy): the window returns to idle now.
+    FinishRun(run.LetGo());
   });
 }
 
@@ -171,9 +170,8 @@ void TFrmMain::FinishRun(EndCode code) {
     prompts_->Alert(window());
   }
   // Pages the run could not read are told after the end message's own text.
-  const QString unreadPages =
-      unreadPages_.empty() ? QString() : "\n\n" + QString::fromStdString(unreadPages_);
-  unreadPages_.clear();
+  const std::string unread = run_->TakeUnreadPages();
+  const QString unreadPages = unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread);
   if (code == EndCode::Normal) {
     if (prompts_->Question(
             this, QStringLiteral("処理終了"),
@@ -196,8 +194,7 @@ void TFrmMain::FinishRun(EndCode code) {
     prompts_->Information(
         this, kErrorTitle,
         QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
-            QString::fromStdString(runError_));
-    runError_.clear();
+            QString::fromStdString(run_->TakeRunError()));
   } else if (code == EndCode::CloseRequested || code == EndCode::CloseWorkerStopping) {
     btnCancel->setEnabled(false);
     SaveSettings();
@@ -214,6 +211,19 @@ void TFrmMain::FinishRun(EndCode code) {
   // Disabling the focused button moved the focus along the tab order, and it would come to rest
   // on the check-all box, where a stray Space ticks every area.
   btnAction->setFocus();
+}
+
+void TFrmMain::InitProgress(int unitTotal) {
+  prgBar->setRange(0, unitTotal);
+  prgBar->setValue(0);
+}
+
+void TFrmMain::StepProgress() {
+  if (prgBar->value() < prgBar->maximum()) prgBar->setValue(prgBar->value() + 1);
+  if (taskbarReady) {
+    W7taskbar::SetTaskbarProgressValue(static_cast<std::uint64_t>(prgBar->value()),
+                                       static_cast<std::uint64_t>(prgBar->maximum()));
+  }
 }
 
 }  // namespace Unizelvino

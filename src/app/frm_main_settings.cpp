@@ -49,7 +49,7 @@ void TFrmMain::ClearOutputHistory() {
   if (Adocn) Adocn->ClearOutputHistory();
 }
 
-void TFrmMain::LoadSettings() {
+void TFrmMain::LoadSettings(bool historyInUse) {
   const std::filesystem::path file = zlv::SettingsPath(programFolder_);
   // A database that fails here is reported once, after the rest of the settings is applied,
   // so that a damaged file does not also cost the user the saved selection.
@@ -62,14 +62,18 @@ void TFrmMain::LoadSettings() {
     }
   };
 
+  const auto clearHistory = [&] {
+    if (!historyInUse) databaseStep([this] { ClearOutputHistory(); });
+  };
+
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {
     clstArea->setCurrentRow(0);
     clstCtgr->setCurrentRow(0);
-    databaseStep([this] { ClearOutputHistory(); });
+    clearHistory();
   } else {
     chkSave->setChecked(ReadIniInt(file, "Save", 0) != 0);
-    if (!chkSave->isChecked()) databaseStep([this] { ClearOutputHistory(); });
+    if (!chkSave->isChecked()) clearHistory();
     ApplyMarks(clstCtgr, chkCtgr, ReadIniText(file, "Ctgrlist"));
     const int areaSel = ReadIniInt(file, "Areasel", 0);
     if (areaSel > 0) {

@@ -1,7 +1,7 @@
-// One run: its worker and the host the worker calls. The window keeps it until the worker's
-// end notification has been handled and the thread is joined. A run the window has let go of
+// One run: its worker and the host the worker calls. The controller keeps it until the
+// worker's end notification has been handled and the thread is joined. A run let go of
 // (detached, after the forced return to idle) still ends normally, but reaches neither the
-// controls nor a later run.
+// window nor a later run.
 #pragma once
 
 #include <memory>
@@ -15,9 +15,9 @@ namespace Unizelvino {
 class RunInFlight {
  public:
   // Without a fetcher the worker makes its own, on the web.
-  RunInFlight(TFrmMain& window, zlv::Store& store, zlv::RunConfig config,
+  RunInFlight(RunController& controller, zlv::Store& store, zlv::RunConfig config,
               std::unique_ptr<zlv::Fetcher> givenFetcher)
-      : host(window, store, *this),
+      : host(controller, store, *this),
         fetcher(std::move(givenFetcher)),
         worker(fetcher ? std::make_unique<zlv::TMyThread>(std::move(config), host, *fetcher)
                        : std::make_unique<zlv::TMyThread>(std::move(config), host)) {}

@@ -1,6 +1,6 @@
 #include "app/window_run_host.h"
 
-#include "app/frm_main.h"
+#include "app/run_controller.h"
 #include "app/run_in_flight.h"
 
 namespace Unizelvino {
@@ -15,19 +15,19 @@ std::vector<zlv::TargetRow> WindowRunHost::SelectTargets(const zlv::RunSelection
 
 void WindowRunHost::InitProgress(int unitTotal) {
   call_.Run([&] {
-    if (ReachesWindow()) window_.InitProgress(unitTotal);
+    if (ReachesWindow()) controller_.InitProgress(unitTotal);
   });
 }
 
 void WindowRunHost::StepProgress() {
   call_.Run([&] {
-    if (ReachesWindow()) window_.StepProgress();
+    if (ReachesWindow()) controller_.StepProgress();
   });
 }
 
 void WindowRunHost::ShowShopProgress(const std::string& statusLine) {
   call_.Run([&] {
-    if (ReachesWindow()) window_.ShowShopProgress(statusLine);
+    if (ReachesWindow()) controller_.ShowShopProgress(statusLine);
   });
 }
 
@@ -37,8 +37,8 @@ bool WindowRunHost::CheckShopKnown(const std::string& shopId) {
   return known;
 }
 
-void WindowRunHost::RecordShopWritten(const std::string& shopId) {
-  call_.Run([&] { StoreRunHost::RecordShopWritten(shopId); });
+void WindowRunHost::RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) {
+  call_.Run([&] { StoreRunHost::RecordShopWritten(shopId, counts); });
 }
 
 std::string WindowRunHost::LookupAreaName(const std::string& address,
@@ -50,8 +50,13 @@ std::string WindowRunHost::LookupAreaName(const std::string& address,
 
 void WindowRunHost::RecordPairFinished(const zlv::RunPosition& position,
                                        const std::vector<std::string>& newListings,
-                                       const zlv::RunCounts& counts) {
-  call_.Run([&] { StoreRunHost::RecordPairFinished(position, newListings, counts); });
+                                       const zlv::RunCounts& counts,
+                                       const zlv::FileMark& mark) {
+  call_.Run([&] { StoreRunHost::RecordPairFinished(position, newListings, counts, mark); });
+}
+
+void WindowRunHost::RecordRunStopped(const zlv::RunCounts& counts) {
+  call_.Run([&] { StoreRunHost::RecordRunStopped(counts); });
 }
 
 void WindowRunHost::ClearRunRecord() {
@@ -59,7 +64,7 @@ void WindowRunHost::ClearRunRecord() {
 }
 
 void WindowRunHost::NotifyEnd(const zlv::RunOutcome& outcome) {
-  call_.Run([&] { window_.NotifyEnd(&run_, outcome); });
+  call_.Run([&] { controller_.NotifyEnd(&run_, outcome); });
 }
 
 }  // namespace Unizelvino

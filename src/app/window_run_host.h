@@ -8,33 +8,34 @@
 
 namespace Unizelvino {
 
+class RunController;
 class RunInFlight;
-class TFrmMain;
 
 class WindowRunHost : public zlv::StoreRunHost {
  public:
-  WindowRunHost(TFrmMain& window, zlv::Store& store, RunInFlight& run)
-      : zlv::StoreRunHost(store), window_(window), run_(run) {}
+  WindowRunHost(RunController& controller, zlv::Store& store, RunInFlight& run)
+      : zlv::StoreRunHost(store), controller_(controller), run_(run) {}
 
   std::vector<zlv::TargetRow> SelectTargets(const zlv::RunSelection& selection) override;
   void InitProgress(int unitTotal) override;
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;
   bool CheckShopKnown(const std::string& shopId) override;
-  void RecordShopWritten(const std::string& shopId) override;
+  void RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
   void RecordPairFinished(const zlv::RunPosition& position,
                           const std::vector<std::string>& newListings,
-                          const zlv::RunCounts& counts) override;
+                          const zlv::RunCounts& counts, const zlv::FileMark& mark) override;
+  void RecordRunStopped(const zlv::RunCounts& counts) override;
   void ClearRunRecord() override;
   void NotifyEnd(const zlv::RunOutcome& outcome) override;
 
  private:
-  // The window's controls are touched only while this run is still the window's run.
+  // Progress reaches the window only while this run is still the current one.
   bool ReachesWindow() const;
 
-  TFrmMain& window_;
+  RunController& controller_;
   RunInFlight& run_;
   WindowCall call_;  // every call of the worker runs through it
 };

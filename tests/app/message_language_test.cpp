@@ -16,6 +16,8 @@
 
 #include "app/qt_prompts.h"
 #include "fake_web.h"
+#include "scrape/run_record.h"
+#include "store/store.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -123,8 +125,10 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   ASSERT_TRUE(SpinUntilIdle());
   Collect();
 
-  // The ends of a run: nothing found, a failure, rows written and the file gone meanwhile.
+  // The ends of a run: nothing found, a failure, rows written and the file gone meanwhile. The
+  // cancelled and the failed run stay resumable, so the start after each asks first.
   window->makeFetcher = [] { return std::make_unique<EmptyPageFetcher>(); };
+  prompts->AnswerQuestion(true);
   Start("nothing");
   ASSERT_TRUE(SpinUntilIdle());
   window->makeFetcher = [] { return std::make_unique<FailingFetcher>("接続できませんでした"); };
@@ -132,9 +136,20 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   ASSERT_TRUE(SpinUntilIdle());
   window->makeFetcher = nullptr;
   UserClick(window->chkCtgr);
+  prompts->AnswerQuestion(true);
   prompts->AnswerQuestion(true, [&] { std::filesystem::remove(home.path() / "shops.csv"); });
   Start("shops");
   ASSERT_TRUE(SpinUntilIdle());
+  Collect();
+
+  // An interrupted run offered at start-up whose file has gone: why it cannot go on, and
+  // whether to drop it.
+  Store(Database()).StartRunRecord(
+      NewRunRecord(window->TakeSelection(), home.path() / "gone.csv", false));
+  Reopen([](ScriptedPrompts& p) {
+    p.AnswerQuestion(true);
+    p.AnswerQuestion(true);
+  });
   Collect();
   EXPECT_TRUE(prompts->ScriptUsedUp());
 
@@ -145,8 +160,9 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   }
   // Every title the window uses came up.
   EXPECT_EQ(titles, (std::set<QString>{"設定エラー", "データベースエラー", "Error", "変更確認",
-                                       "中断確認", "終了確認", "処理終了", "検索終了"}));
-  EXPECT_EQ(shown.size(), 15u);
+                                       "中断確認", "終了確認", "処理終了", "検索終了", "確認",
+                                       "再開確認", "再開できません"}));
+  EXPECT_EQ(shown.size(), 20u);
 }
 
 // The real save dialog, with the overwrite question for a file that is there: Qt's own texts

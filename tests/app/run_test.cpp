@@ -249,10 +249,11 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
 
   prompts->ClearLog();
   SelectSmallTown();  // genres stay as they were: all 48 ticked
-  prompts->AnswerQuestion(false);
+  prompts->AnswerQuestion(true);   // the cancelled run stays resumable: replace it
+  prompts->AnswerQuestion(false);  // the end question
   Start("again");
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
-  EXPECT_EQ(prompts->Kinds(), "save beep alert question");
+  EXPECT_EQ(prompts->Kinds(), "save question beep alert question");
   EXPECT_GT(LineCount(ReadFile(home.path() / "again.csv")), 1);
   ExpectIdle();
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "scrape/csv_file.h"
+#include "store/store.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -67,6 +68,9 @@ class StartTest : public WindowTest {
   QString InHome(const std::string& name) const {
     return QString::fromStdString((home.path() / name).string());
   }
+
+  // The runs here fail and so stay resumable; without this the next start would ask first.
+  void ForgetInterruptedRun() { Store(Database()).ClearRunRecord(); }
 };
 
 TEST_F(StartTest, AreaIsCheckedBeforeGenreAndNothingStartsWithoutBoth) {
@@ -131,6 +135,7 @@ TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen);
     prompts->ClearLog();
+    ForgetInterruptedRun();
     RunTo(InHome(c.chosen));
     EXPECT_EQ(window->outFileName, InHome(c.written));
     EXPECT_EQ(ReadFile(home.path() / c.written), CsvHeaderLine() + "\r\n");
@@ -141,21 +146,26 @@ TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
   EXPECT_FALSE(std::filesystem::exists(home.path() / "list.txt"));
 }
 
-// The dialog asked about the name typed; the name with ".csv" appended is deleted without a
-// further question. Deleting (not truncating) leaves the file a link pointed to untouched.
-TEST_F(StartTest, ExistingFileOfTheFinalNameIsDeleted) {
+// The dialog asked about the name typed; a file of the name with ".csv" appended is replaced
+// without a further question. A link of that name stays, and the new file is put where it
+// points.
+TEST_F(StartTest, ExistingFileOfTheFinalNameIsReplaced) {
   SelectSmallTarget();
-  WriteFile(home.path() / "kept.txt", "earlier data");
-  std::filesystem::create_symlink(home.path() / "kept.txt", home.path() / "list.csv");
+  WriteFile(home.path() / "list.csv", "earlier data");
   RunTo(InHome("list"));
-  EXPECT_FALSE(std::filesystem::is_symlink(home.path() / "list.csv"));
   EXPECT_EQ(ReadFile(home.path() / "list.csv"), CsvHeaderLine() + "\r\n");
-  EXPECT_EQ(ReadFile(home.path() / "kept.txt"), "earlier data");
+
+  WriteFile(home.path() / "kept.txt", "earlier data");
+  std::filesystem::create_symlink(home.path() / "kept.txt", home.path() / "linked.csv");
+  ForgetInterruptedRun();
+  RunTo(InHome("linked"));
+  EXPECT_TRUE(std::filesystem::is_symlink(home.path() / "linked.csv"));
+  EXPECT_EQ(ReadFile(home.path() / "kept.txt"), CsvHeaderLine() + "\r\n");
 }
 
-// Something of the final name that cannot be deleted: a folder of that name, or a file in a
-// folder the user may not change.
-TEST_F(StartTest, UndeletableFileKeepsTheWindowIdle) {
+// Something of the final name that no new file can replace: a folder of that name, or a file
+// in a folder the user may not change.
+TEST_F(StartTest, OutputThatCannotBeReplacedKeepsTheWindowIdle) {
   SelectSmallTarget();
   std::filesystem::create_directories(home.path() / "folder.csv/inside");
   std::filesystem::create_directories(home.path() / "locked");
@@ -163,17 +173,26 @@ TEST_F(StartTest, UndeletableFileKeepsTheWindowIdle) {
   std::filesystem::permissions(home.path() / "locked", std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::owner_exec);
   const bool lockedHolds = access((home.path() / "locked").c_str(), W_OK) != 0;  // not as root
-  for (const char* chosen : {"folder.csv", "locked/list"}) {
-    if (std::string(chosen) == "locked/list" && !lockedHolds) continue;
-    SCOPED_TRACE(chosen);
+  const struct {
+    const char* chosen;
+    bool inUse;  // told as a file in use; else in the run protocol's words, naming the path
+  } cases[] = {{"folder.csv", false}, {"locked/list", true}};
+  for (const auto& c : cases) {
+    if (c.inUse && !lockedHolds) continue;
+    SCOPED_TRACE(c.chosen);
     prompts->ClearLog();
-    prompts->AnswerSave(InHome(chosen));
+    prompts->AnswerSave(InHome(c.chosen));
     window->btnAction->click();
-    EXPECT_EQ(
-        prompts->Messages(),
-        std::vector<std::string>{
-            "Error|"
-            "選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"});
+    ASSERT_EQ(prompts->Messages().size(), 1u);
+    EXPECT_EQ(prompts->Log().back().title, QStringLiteral("Error"));
+    if (c.inUse) {
+      EXPECT_EQ(prompts->Log().back().text,
+                QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n"
+                               "開くことができませんでした。"));
+    } else {
+      EXPECT_TRUE(prompts->Log().back().text.contains(InHome(c.chosen)))
+          << prompts->Messages()[0];
+    }
     EXPECT_FALSE(window->WorkerAlive());
     EXPECT_TRUE(window->btnAction->isEnabled());
     EXPECT_FALSE(window->btnCancel->isEnabled());
@@ -184,7 +203,7 @@ TEST_F(StartTest, UndeletableFileKeepsTheWindowIdle) {
 }
 
 // A name that leads to one of the program's own files (here a link to the database) is
-// refused after the dialog, before anything is deleted.
+// refused after the dialog; the link and the database stay as they were.
 TEST_F(StartTest, TheProgramsOwnFilesAreNeverTheOutput) {
   SelectSmallTarget();
   const std::filesystem::path database = home.path() / "db" / "zlv_data.db";
@@ -205,17 +224,8 @@ TEST_F(StartTest, TheProgramsOwnFilesAreNeverTheOutput) {
 // The run's own failures reach the user as a message instead of the end question.
 TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   SelectSmallTarget();
-  RunTo(InHome("no-such-folder/list"));  // the output file cannot be created
-  EXPECT_EQ(prompts->Kinds(), "save beep alert info");
-  ASSERT_FALSE(prompts->Log().empty());
-  EXPECT_EQ(prompts->Log().back().title, QStringLiteral("Error"));
-  EXPECT_TRUE(prompts->Log().back().text.startsWith(
-      QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。")));
-  EXPECT_TRUE(window->btnAction->isEnabled());
-
   // A database that fails under a running run (the history is kept, so the first statement
   // is the worker's target query).
-  prompts->ClearLog();
   UserClick(window->chkSave);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
@@ -238,8 +248,9 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(other);
+  prompts->AnswerQuestion(true);  // the failed run above stays resumable: replace it
   RunTo(InHome("list3"));
-  EXPECT_EQ(prompts->Kinds(), "save beep alert info");
+  EXPECT_EQ(prompts->Kinds(), "save question beep alert info");
   EXPECT_EQ(prompts->Messages().back().rfind(kPortalUnreachable, 0), 0u);
 }
 

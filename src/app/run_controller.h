@@ -1,0 +1,113 @@
+// The window's run state and its workers. A run starts or continues only through the run
+// protocol (zlv::RunSession), so the window and the command line agree on what a start
+// changes and in which order. The worker's calls arrive here on the window's thread; the
+// window hears of progress and of the end through the signals and keeps its controls and
+// questions to itself.
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/program_files.h"
+#include "scrape/run_session.h"
+
+namespace zlv {
+class Fetcher;
+class Store;
+class TMyThread;
+}  // namespace zlv
+
+namespace Unizelvino {
+
+class RunInFlight;
+
+// How the current or last run ends (endCode). It stays Normal while a run proceeds; the end
+// handling sets the others, and the window's FinishRun chooses the end message, or the
+// program's end, by it.
+enum class EndCode {
+  Normal = 0,               // a run in progress, or finished with at least one row written
+  NothingFound = 1,         // finished without writing a row
+  CancelledByUser = 2,      // the user answered Yes to the cancel question
+  Failed = 3,               // the run stopped on an error, shown instead of the end question
+  CloseRequested = 5,       // the window is to close; the worker has not yet been told
+  CloseWorkerStopping = 6,  // the window is to close; the worker has been told to stop
+};
+
+class RunController : public QObject {
+  Q_OBJECT
+
+ public:
+  // store is the window's connection, null when the folder has no database: then nothing
+  // can run, and only the questions about workers are answered.
+  RunController(zlv::ProgramFolder folder, zlv::Store* store);
+  ~RunController() override;
+
+  // The run state, as the window's cancel and close handling reads and sets it.
+  zlv::TMyThread* workerThread = nullptr;  // the current run's worker; null when none is active
+  bool running = false;
+  int shopsWritten = 0;
+  EndCode endCode = EndCode::Normal;
+
+  // The run protocol. A refused start or resume has changed nothing; one that went ahead has
+  // its file open in Config(), and StartWorker hands it to the worker.
+  std::optional<zlv::PendingRun> Pending();  // StoreError when the database cannot be read
+  zlv::SessionResult Start(const zlv::NewRun& run, const zlv::NetworkSettings& network);
+  zlv::SessionResult Resume(const zlv::NetworkSettings& network);
+  zlv::SessionResult CheckResume(const zlv::NetworkSettings& network);
+  zlv::SessionResult Drop();
+  // Without a fetcher the worker makes its own, on the web.
+  void StartWorker(std::unique_ptr<zlv::Fetcher> fetcher);
+
+  // Yes to the cancel question: the worker is told, unless the run ended while it was asked.
+  void Cancel();
+  // A close requested during a run: the worker is told; the end then closes the program.
+  void StopForClose();
+  // The window returns to idle now: the end of a run that has stopped, or, after a cancel or a
+  // close request, a worker still busy is left to finish alone. The code to show.
+  EndCode LetGo();
+
+  // The ended run's texts for the end message, each handed out once.
+  std::string TakeRunError();
+  std::string TakeUnreadPages();
+
+  // True while a worker (current, or cancelled and left behind) has not yet ended.
+  bool WorkerAlive() const;
+  // Tells every worker to stop and serves their calls until each has ended or the deadline
+  // has passed; false when one is still running then.
+  bool StopWorkers(QDeadlineTimer deadline);
+
+ signals:
+  void progressRangeSet(int unitTotal);
+  void progressStepped();
+  void statusLineShown(const QString& text);
+  // The current run has ended; the worker waits until the window has shown its end.
+  void runEnded(EndCode code);
+
+ private:
+  friend class WindowRunHost;
+
+  // The worker's calls, run on the window's thread.
+  void InitProgress(int unitTotal);
+  void StepProgress();
+  void ShowShopProgress(const std::string& statusLine);
+  void NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome);
+
+  void ReapEndedRuns();
+  // Leaves the current run to end on its own: its later calls no longer reach the window.
+  void DetachCurrentRun();
+  zlv::RunSession& Session();
+
+  zlv::Store* store_;
+  std::unique_ptr<zlv::RunSession> session_;  // with the store only
+  std::string runError_;                      // the failed run's message
+  std::string unreadPages_;                   // the ended run's pages it could not read
+  std::vector<std::unique_ptr<RunInFlight>> runs_;
+  RunInFlight* currentRun_ = nullptr;
+};
+
+}  // namespace Unizelvino

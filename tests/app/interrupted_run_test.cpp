@@ -1,0 +1,220 @@
+// An interrupted run and the window: a new start over it asks first, a start refused at any of
+// its checks leaves the run resumable (its record, its file, the output history), and a run
+// that cannot go on at start-up is explained, then dropped or kept as the user says.
+#include <sys/stat.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <ostream>
+
+#include "common/cp932.h"
+#include "fake_web.h"
+#include "scrape/csv_file.h"
+#include "scrape/run_record.h"
+#include "store/store.h"
+#include "window_fixture.h"
+
+namespace zlv::test {
+namespace {
+
+// What a resume would go on with.
+struct Resumable {
+  std::string record;  // the record's fields, or empty when there is none
+  bool historyKept = false;
+  std::string file;
+
+  bool operator==(const Resumable&) const = default;
+};
+
+void PrintTo(const Resumable& r, std::ostream* out) {
+  *out << "record: " << (r.record.empty() ? "none" : r.record)
+       << ", shop-1 in the history: " << r.historyKept << ", file: " << r.file.size() << " bytes";
+}
+
+class InterruptedRunTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    InstallDatabase();
+    // Nothing listens there; the runs that go ahead here are given a web of the test's own.
+    WriteNetwork("PortalRoot", "https://127.0.0.1:9");
+    WriteNetwork("PauseScale", "0");
+    WriteFile(home.path() / "not-a-certificate.pem", "not a certificate\n");
+  }
+
+  std::filesystem::path Interrupted() const { return home.path() / "interrupted.csv"; }
+  QString InHome(const std::string& name) const {
+    return QString::fromStdString((home.path() / name).string());
+  }
+
+  // An earlier run of 利島村 that stopped part-way, with one shop in the history.
+  void Interrupt() {
+    RunSelection selection;
+    selection.areas = CitySelection{13, {Sjis("利島村")}};
+    selection.genres = {0};
+    WriteFile(Interrupted(), CsvHeaderLine() + "\r\n");
+    Store store(Database());
+    store.StartRunRecord(NewRunRecord(selection, Interrupted(), false));
+    store.InsertShop("shop-1");
+  }
+
+  Resumable Now() {
+    Store store(Database());
+    Resumable now;
+    if (const std::optional<RunRecord> record = store.LoadRunRecord()) {
+      now.record = record->outFile + "|" + record->selection + "|" + record->startedAt + "|" +
+                   record->counts + "|" + (record->keepHistory ? "keep" : "clear");
+    }
+    now.historyKept = store.ShopKnown("shop-1");
+    now.file = ReadFile(Interrupted());
+    return now;
+  }
+
+  void SelectSmallTarget() {
+    UserChoose(window->cmbArea, 13);
+    UserToggle(window->clstArea, FindItem(window->clstArea, QStringLiteral("利島村")));
+    UserToggle(window->clstCtgr, 0);
+  }
+
+  void ExpectIdleWithoutWorker() {
+    EXPECT_FALSE(window->WorkerAlive());
+    EXPECT_TRUE(window->btnAction->isEnabled());
+    EXPECT_FALSE(window->btnCancel->isEnabled());
+  }
+};
+
+// Every check comes before anything changes: a folder, a pipe, the program's own database
+// under another name, a missing folder, a certificate file that holds no certificate.
+TEST_F(InterruptedRunTest, StartRefusedAtAnyCheckLeavesTheInterruptedRunResumable) {
+  Open();
+  Interrupt();
+  SelectSmallTarget();
+  std::filesystem::create_directories(home.path() / "folder.csv");
+  ASSERT_EQ(mkfifo((home.path() / "pipe.csv").c_str(), 0600), 0);
+  std::filesystem::create_symlink(Database(), home.path() / "db-link.csv");
+  const Resumable before = Now();
+  ASSERT_FALSE(before.record.empty());
+
+  const struct {
+    std::string chosen;
+    std::string caFile;
+    QString title;
+  } cases[] = {
+      {"folder.csv", "", "Error"},
+      {"pipe.csv", "", "Error"},
+      {"db-link.csv", "", "Error"},
+      {"no-such-folder/list.csv", "", "Error"},
+      {"new.csv", "not-a-certificate.pem", "設定エラー"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    WriteNetwork("CaFile", c.caFile.empty() ? "" : (home.path() / c.caFile).string());
+    prompts->ClearLog();
+    prompts->AnswerSave(InHome(c.chosen));
+    prompts->AnswerQuestion(true);  // go ahead over the interrupted run
+    window->btnAction->click();
+    EXPECT_EQ(prompts->Kinds(), "save question info");
+    ASSERT_FALSE(prompts->Log().empty());
+    EXPECT_EQ(prompts->Log().back().title, c.title);
+    EXPECT_FALSE(prompts->Log().back().text.isEmpty());
+    ExpectIdleWithoutWorker();
+    EXPECT_EQ(Now(), before);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "folder.csv"));
+  EXPECT_TRUE(std::filesystem::is_fifo(home.path() / "pipe.csv"));
+  EXPECT_EQ(std::filesystem::read_symlink(home.path() / "db-link.csv"), Database());
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "new.csv"));
+}
+
+TEST_F(InterruptedRunTest, NewRunOverAnInterruptedOneAsksFirst) {
+  Open();
+  Interrupt();
+  SelectSmallTarget();
+  const Resumable before = Now();
+
+  prompts->AnswerSave(InHome("new"));
+  prompts->AnswerQuestion(false);
+  window->btnAction->click();
+  ASSERT_EQ(prompts->Kinds(), "save question");
+  const Prompt& question = prompts->Log()[1];
+  EXPECT_EQ(question.title, QStringLiteral("確認"));
+  EXPECT_EQ(question.text, QStringLiteral("中断した取得があります（出力ファイル ") +
+                               QString::fromStdString(Interrupted().string()) +
+                               QStringLiteral("）。\n新しく取得を始めると、中断した取得は再開"
+                                              "できなくなります。よろしいですか？"));
+  EXPECT_TRUE(question.noIsDefault);
+  EXPECT_EQ(Now(), before);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "new.csv"));
+  ExpectIdleWithoutWorker();
+
+  // Yes: the new run takes the interrupted one's place, with the history emptied as the
+  // unticked box says. Its portal fails, so that its own record stays to be looked at.
+  window->makeFetcher = [] { return std::make_unique<FailingFetcher>("接続できませんでした"); };
+  prompts->ClearLog();
+  prompts->AnswerSave(InHome("new"));
+  prompts->AnswerQuestion(true);
+  window->btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive() && window->btnAction->isEnabled(); }));
+  EXPECT_EQ(prompts->Kinds(), "save question beep alert info");
+  const std::optional<RunRecord> record = Store(Database()).LoadRunRecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->outFile, (home.path() / "new.csv").string());
+  EXPECT_FALSE(Store(Database()).ShopKnown("shop-1"));
+  EXPECT_EQ(ReadFile(home.path() / "new.csv"), CsvHeaderLine() + "\r\n");
+  EXPECT_EQ(Now().file, before.file);
+}
+
+// The run's file has gone: why it cannot go on, then the choice. Kept, it is offered again at
+// the next start, and the history it would go on with stays although no settings file says to
+// keep it; dropped, the start-up goes on as usual.
+TEST_F(InterruptedRunTest, RunWhoseFileHasGoneIsExplainedThenKeptOrDropped) {
+  Interrupt();
+  std::filesystem::remove(Interrupted());
+  const Resumable before = Now();
+
+  Open([](ScriptedPrompts& p) {
+    p.AnswerQuestion(true);   // go on with it
+    p.AnswerQuestion(false);  // keep it
+  });
+  ASSERT_EQ(prompts->Kinds(), "question info question");
+  EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("再開確認"));
+  EXPECT_EQ(prompts->Log()[1].title, QStringLiteral("再開できません"));
+  EXPECT_TRUE(prompts->Log()[1].text.contains(QString::fromStdString(Interrupted().string())))
+      << prompts->Log()[1].text.toStdString();
+  EXPECT_EQ(prompts->Log()[2].title, QStringLiteral("確認"));
+  EXPECT_EQ(prompts->Log()[2].text, QStringLiteral("中断した取得を破棄しますか？"));
+  EXPECT_TRUE(prompts->Log()[2].noIsDefault);
+  EXPECT_EQ(Now(), before);
+  ExpectIdleWithoutWorker();
+
+  Reopen([](ScriptedPrompts& p) {
+    p.AnswerQuestion(true);
+    p.AnswerQuestion(true);  // drop it
+  });
+  EXPECT_EQ(prompts->Kinds(), "question info question");
+  EXPECT_EQ(Now(), (Resumable{}));
+  ExpectIdleWithoutWorker();
+}
+
+// Settings that do not allow a run keep the record, and its selection is shown to start again
+// once they are put right.
+TEST_F(InterruptedRunTest, ResumeRefusedBySettingsKeepsTheRunAndShowsItsSelection) {
+  Interrupt();
+  WriteNetwork("CaFile", (home.path() / "not-a-certificate.pem").string());
+  const Resumable before = Now();
+  Open([](ScriptedPrompts& p) { p.AnswerQuestion(true); });
+  ASSERT_EQ(prompts->Kinds(), "question info");
+  EXPECT_EQ(prompts->Log()[1].title, QStringLiteral("設定エラー"));
+  EXPECT_EQ(window->cmbArea->currentIndex(), 13);
+  const int town = FindItem(window->clstArea, QStringLiteral("利島村"));
+  ASSERT_GE(town, 0);
+  EXPECT_EQ(window->clstArea->item(town)->checkState(), Qt::Checked);
+  EXPECT_EQ(window->clstCtgr->item(0)->checkState(), Qt::Checked);
+  EXPECT_FALSE(window->chkSave->isChecked());
+  EXPECT_EQ(window->outFileName, QString::fromStdString(Interrupted().string()));
+  EXPECT_EQ(Now(), before);
+  ExpectIdleWithoutWorker();
+}
+
+}  // namespace
+}  // namespace zlv::test
