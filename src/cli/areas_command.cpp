@@ -7,13 +7,14 @@
 #include "cli/exit_codes.h"
 #include "cli/program_folder.h"
 #include "common/cp932.h"
+#include "common/program_files.h"
 #include "store/store.h"
 
 namespace zlv::cli {
 
 int AreasCommand(const std::vector<std::string>& args) {
   const AreasOptions options = ParseAreasOptions(args);
-  const std::filesystem::path databaseFile = Store::DatabasePath(ProgramFolderPath(options.home));
+  const std::filesystem::path databaseFile = zlv::ProgramFolder(ProgramFolderPath(options.home)).Database();
   if (!std::filesystem::exists(databaseFile)) {
     std::fprintf(stderr, "zelvino-cli areas: データベースが見つかりません: %s\n", databaseFile.c_str());
     return kExitFailed;

@@ -12,6 +12,7 @@
 #include "cli/program_folder.h"
 #include "cli/progress_display.h"
 #include "common/cp932.h"
+#include "common/program_files.h"
 #include "common/settings.h"
 #include "maintenance/postal_rebuild.h"
 #include "store/store.h"
@@ -37,7 +38,7 @@ class CliRebuildHost : public PostalRebuildHost {
 int RebuildPostalCommand(const std::vector<std::string>& args) {
   const RebuildOptions options = ParseRebuildOptions(args);
   const std::filesystem::path folder = ProgramFolderPath(options.home);
-  const std::filesystem::path databaseFile = Store::DatabasePath(folder);
+  const std::filesystem::path databaseFile = zlv::ProgramFolder(folder).Database();
   if (!std::filesystem::exists(databaseFile)) {
     std::fprintf(stderr, "zelvino-cli rebuild-postal: データベースが見つかりません: %s\n",
                  databaseFile.c_str());

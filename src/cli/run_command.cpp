@@ -192,7 +192,7 @@ int Discard(RunSession& session, const std::string& folder) {
 int RunCommand(const std::vector<std::string>& args) {
   const RunOptions options = ParseRunOptions(args);
   const fs::path home = ProgramFolderPath(options.home);
-  const fs::path databaseFile = Store::DatabasePath(home);
+  const fs::path databaseFile = zlv::ProgramFolder(home).Database();
   if (!fs::exists(databaseFile)) return Fail("データベースが見つかりません: " + databaseFile.string());
   // Held until the command returns: no other program works on this folder meanwhile.
   const FolderLock lock(home, LockHolder::kCommandLine);

@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include "common/program_files.h"
+
 #include <curl/curl.h>
 
 #include <charconv>
@@ -215,7 +217,7 @@ int ReadWholeNumber(const std::string& bytes, const std::string& key, int minimu
 }  // namespace
 
 std::filesystem::path SettingsPath(const std::filesystem::path& programFolder) {
-  return programFolder / "db" / "zlv.ini";
+  return ProgramFolder(programFolder).Settings();
 }
 
 std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
@@ -263,7 +265,7 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
 
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder) {
   NetworkSettingsResult result;
-  std::string bytes = ReadFileBytes(SettingsPath(programFolder)).value_or("");
+  std::string bytes = ReadFileBytes(ProgramFolder(programFolder).Settings()).value_or("");
   NetworkSettings& net = result.settings;
   // Each key's problem goes to the work that uses the key: a run, the rebuild or both (the
   // rebuild's requests name the portal as their referer).

@@ -6,6 +6,7 @@
 #include "common/cp932.h"
 #include "common/endpoints.h"
 #include "common/http.h"
+#include "common/program_files.h"
 #include "common/response_file.h"
 #include "common/text_utils.h"
 #include "maintenance/postal_site_parser.h"
@@ -29,7 +30,7 @@ constexpr SupplementEntry kSupplement[] = {
 };
 
 std::filesystem::path ResponsePath(const std::filesystem::path& programFolder) {
-  return programFolder / "tmp.dat";
+  return ProgramFolder(programFolder).RebuildScratch();
 }
 
 // A page as fetched into tmp.dat and read back: answered is false when the request failed.
@@ -191,7 +192,7 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
     return result;
   }
   result.errorCities = static_cast<int>(errorList.size());
-  if (!errorList.empty() && !WriteErrorList(programFolder / "err.txt", errorList)) {
+  if (!errorList.empty() && !WriteErrorList(ProgramFolder(programFolder).ErrorList(), errorList)) {
     if (!result.error.empty()) result.error += "\n";
     result.error += "郵便番号を取得できなかった市区町村の一覧を err.txt に書き込めませんでした。";
   }

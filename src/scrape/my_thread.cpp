@@ -9,6 +9,7 @@
 
 #include "common/cp932.h"
 #include "common/endpoints.h"
+#include "common/program_files.h"
 #include "common/reference_lists.h"
 #include "common/response_file.h"
 #include "common/text_utils.h"
@@ -39,13 +40,13 @@ TMyThread::TMyThread(RunConfig runConfig, RunHost& runHost)
       host(runHost),
       ownFetcher(std::make_unique<HttpFetcher>(config.network, &requestCancel)),
       fetcher(*ownFetcher),
-      tmpFileName(ScratchFile(config.programFolder)) {}
+      tmpFileName(ProgramFolder(config.programFolder).RunScratch()) {}
 
 TMyThread::TMyThread(RunConfig runConfig, RunHost& runHost, Fetcher& runFetcher)
     : config(std::move(runConfig)),
       host(runHost),
       fetcher(runFetcher),
-      tmpFileName(ScratchFile(config.programFolder)) {}
+      tmpFileName(ProgramFolder(config.programFolder).RunScratch()) {}
 
 TMyThread::~TMyThread() {
   if (thread.joinable()) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/ca_file.h"
+#include "common/program_files.h"
 #include "common/response_file.h"
 #include "scrape/own_files.h"
 
@@ -31,13 +32,13 @@ std::string ScratchFolderProblem(const std::filesystem::path& scratchFile) {
 }  // namespace
 
 std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
-  return programFolder / "db" / "tmp.dat";
+  return ProgramFolder(programFolder).RunScratch();
 }
 
 std::string CheckRunConfig(const RunConfig& config) {
   if (config.network.portalRoot.empty()) {
     return "配達ポータルの接続先が設定されていません。" +
-           SettingsPath(config.programFolder).string() +
+           ProgramFolder(config.programFolder).Settings().string() +
            " の [Network] に PortalRoot を設定してください。";
   }
   if (config.outFile.empty()) return "出力ファイルが指定されていません。";
@@ -47,7 +48,7 @@ std::string CheckRunConfig(const RunConfig& config) {
     if (std::string problem = CaFileProblem(config.network.caFile); !problem.empty())
       return problem;
   }
-  return ScratchFolderProblem(ScratchFile(config.programFolder));
+  return ScratchFolderProblem(ProgramFolder(config.programFolder).RunScratch());
 }
 
 }  // namespace zlv

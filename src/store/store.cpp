@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include "common/program_files.h"
+
 #include <sqlite3.h>
 
 #include <system_error>
@@ -68,7 +70,7 @@ std::vector<std::string> ReadTexts(SqliteStatement& query) {
 }  // namespace
 
 std::filesystem::path Store::DatabasePath(const std::filesystem::path& programFolder) {
-  return programFolder / "db" / "zlv_data.db";
+  return ProgramFolder(programFolder).Database();
 }
 
 Store::Store(std::filesystem::path databaseFile) : file_(std::move(databaseFile)) {}
