@@ -33,24 +33,28 @@ listings_after() {
 }
 
 # Holds the database's write lock while the run writes its next record, so that the run waits
-# on that record's history row; kills it there (or after 3 s if no record came) and lets go.
+# on that record's history row, and kills it there. A run that meets the lock elsewhere first
+# (a finished pair's record) gets it back for a moment and meets it again; after 3 s without a
+# record the run is killed wherever it waits.
 kill_after_next_record() {
-  local pid=$1 size waited=0
-  coproc LOCK { sqlite3 "$work/home/db/zlv_data.db"; }
-  echo "BEGIN IMMEDIATE; SELECT 'held';" >&"${LOCK[1]}"
-  read -r -t 5 _ <&"${LOCK[0]}" || true
-  size=$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)
-  while [ "$waited" -lt 300 ] && kill -0 "$pid" 2>/dev/null &&
-    [ "$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)" = "$size" ]; do
-    sleep 0.01
-    waited=$((waited + 1))
+  local pid=$1 size tries=0 grown=0 _
+  coproc LOCK { sqlite3 -cmd '.timeout 5000' "$work/home/db/zlv_data.db"; }
+  while [ "$tries" -lt 10 ] && [ "$grown" -eq 0 ] && kill -0 "$pid" 2>/dev/null; do
+    echo "BEGIN IMMEDIATE; SELECT 'held';" >&"${LOCK[1]}"
+    read -r -t 5 _ <&"${LOCK[0]}" || true
+    size=$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)
+    for _ in $(seq 30); do
+      [ "$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)" = "$size" ] || { grown=1; break; }
+      sleep 0.01
+    done
+    [ "$grown" -eq 1 ] || echo "ROLLBACK;" >&"${LOCK[1]}"
+    tries=$((tries + 1))
   done
-  sleep 0.05 # the record is synced before its history row is asked for
   kill -KILL "$pid" 2>/dev/null || true
-  echo "ROLLBACK;" >&"${LOCK[1]}"
+  [ "$grown" -eq 0 ] || echo "ROLLBACK;" >&"${LOCK[1]}"
   exec {LOCK[1]}>&-
   wait "$LOCK_PID" 2>/dev/null || true
-  [ "$waited" -lt 300 ] && in_window=$((in_window + 1))
+  in_window=$((in_window + grown))
   return 0
 }
 in_window=0

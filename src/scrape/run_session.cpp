@@ -198,6 +198,21 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
     check.file = CheckRunFile(check.fd, *check.record->fileMark, shown);
     if (!check.file.problem.empty())
       return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(check.file.problem));
+    // Every shop the history got since the mark has its record beyond the mark: records
+    // deleted by hand would otherwise be lost, their shops counted as written.
+    try {
+      int missing = 0;
+      for (const std::string& shop : store_.ShopsRecordedAfter(check.record->fileMark->historyMark))
+        missing += std::find(check.file.shopsBeyondMark.begin(), check.file.shopsBeyondMark.end(),
+                             shop) == check.file.shopsBeyondMark.end();
+      if (missing > 0) {
+        return Refuse(SessionRefusal::kResumeFile,
+                      ResumeFileAdvice("出力ファイル " + shown.string() + " から、書き込んだ店舗の行 " +
+                                       std::to_string(missing) + " 件がなくなっています。"));
+      }
+    } catch (const StoreError& e) {
+      return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+    }
   }
   return {};
 }

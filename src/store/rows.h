@@ -36,6 +36,9 @@ struct FileMark {
   long long inode = 0;
   std::string lastRecordDigest;  // SHA-256 of the last whole line (CR LF included), hex
   std::string markedAt;          // ISO 8601, UTC
+  // The output history's last row ID when the mark was taken (the store fills it in): a shop
+  // the history got after it must have its record in the file beyond the mark.
+  long long historyMark = 0;
 
   bool operator==(const FileMark&) const = default;
 };

@@ -80,6 +80,8 @@ class Store {
   void RecordShopWritten(std::string_view shopId, const std::string& counts);
   // Shops whose records a resume found in the file beyond its mark, into the history (once).
   void RecordShopsFound(const std::vector<std::string>& shopIds);
+  // Shop IDs the history got after the given row ID (a file mark's historyMark), in order.
+  std::vector<std::string> ShopsRecordedAfter(long long historyMark);
   // The run stopped itself (cancel, failure): its counts are complete.
   void RecordRunStopped(const std::string& counts);
   std::optional<RunRecord> LoadRunRecord();

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kLaterColumns[][2] = {
     {"FileLength", "INTEGER"}, {"FileDevice", "INTEGER"}, {"FileInode", "INTEGER"},
     {"FileDigest", "TEXT"},    {"MarkedAt", "TEXT"},      {"LatestCounts", "TEXT"},
-    {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"}};
+    {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"}, {"HistoryMark", "INTEGER"}};
 
 bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
@@ -65,7 +65,8 @@ void InsertListings(sqlite3* db, const std::vector<std::string>& paths) {
 void WriteFileMark(sqlite3* db, const FileMark& mark) {
   SqliteStatement update(db,
                          "UPDATE T90_RUN SET FileLength = ?, FileDevice = ?, FileInode = ?, "
-                         "FileDigest = ?, MarkedAt = ? WHERE ID = 1");
+                         "FileDigest = ?, MarkedAt = ?, HistoryMark = "
+                         "(SELECT coalesce(max(ID), 0) FROM T00_DATA) WHERE ID = 1");
   update.Bind(1, mark.length);
   update.Bind(2, mark.device);
   update.Bind(3, mark.inode);
@@ -172,11 +173,11 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   sqlite3* db = Db();
   SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'T90_RUN'");
   if (!exists.Step()) return std::nullopt;
-  const bool marked = HasColumn(db, "T90_RUN", "LatestCountsExact");
+  const bool marked = HasColumn(db, "T90_RUN", "HistoryMark");
   SqliteStatement query(db, std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
                                         "AreaKey, CityKey, Genre, Counts, PostNum IS NULL") +
                                 (marked ? ", FileLength, FileDevice, FileInode, FileDigest, "
-                                          "MarkedAt, LatestCounts, LatestCountsExact"
+                                          "MarkedAt, LatestCounts, LatestCountsExact, HistoryMark"
                                         : "") +
                                 " FROM T90_RUN WHERE ID = 1");
   if (!query.Step()) return std::nullopt;
@@ -192,7 +193,7 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   record.counts = query.ColumnText(8);
   if (marked && !query.ColumnIsNull(10)) {
     record.fileMark = FileMark{query.ColumnInt64(10), query.ColumnInt64(11), query.ColumnInt64(12),
-                               query.ColumnText(13), query.ColumnText(14)};
+                               query.ColumnText(13), query.ColumnText(14), query.ColumnInt64(17)};
   }
   if (marked) {
     record.latestCounts = query.ColumnText(15);
@@ -201,6 +202,14 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
   return record;
+}
+
+std::vector<std::string> Store::ShopsRecordedAfter(long long historyMark) {
+  SqliteStatement query(Db(), "SELECT ShopID FROM T00_DATA WHERE ID > ? ORDER BY ID");
+  query.Bind(1, historyMark);
+  std::vector<std::string> shops;
+  while (query.Step()) shops.push_back(cp932::FromUtf8(query.ColumnText(0)));
+  return shops;
 }
 
 void Store::ClearRunRecord() {

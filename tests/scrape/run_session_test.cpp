@@ -54,7 +54,7 @@ class RunSessionTest : public test::ScrapeDbFixture {
   }
 
   // A started run that wrote the given shops, finished its first pair after the first of them,
-  // and stopped (the session and its file closed) as a killed run would.
+  // and was killed after the last one's record, before its history row.
   fs::path InterruptedRun(const std::vector<std::string>& shops) {
     const fs::path out = dir_ / "out.csv";
     Store store(DatabaseFile());
@@ -63,10 +63,8 @@ class RunSessionTest : public test::ScrapeDbFixture {
     CsvFile& file = *session.Config().output;
     for (std::size_t i = 0; i < shops.size(); ++i) {
       EXPECT_TRUE(file.WriteCsvRecord(Record(shops[i])));
-      if (i == 0) {
-        store.RecordShopWritten(shops[i], "");
-        store.RecordPairFinished({"1000001", 13, 1, 3}, {}, CountsToJson({}), file.Mark());
-      }
+      if (i + 1 < shops.size()) store.RecordShopWritten(shops[i], "");
+      if (i == 0) store.RecordPairFinished({"1000001", 13, 1, 3}, {}, CountsToJson({}), file.Mark());
     }
     file.Close();
     return out;
@@ -189,7 +187,7 @@ TEST_F(RunSessionTest, AStartPutsTheNewFileInPlaceWithItsRecord) {
 TEST_F(RunSessionTest, AResumeRecordsTheShopsBeyondTheMarkAndCountsTheFile) {
   InterruptedRun({"11", "12", "-13"});
   Store store(DatabaseFile());
-  EXPECT_FALSE(store.ShopKnown("12"));
+  EXPECT_FALSE(store.ShopKnown("-13"));
   RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
   const SessionResult result = session.Resume(network_);
   ASSERT_TRUE(result.Ok()) << result.message;
@@ -220,6 +218,14 @@ TEST_F(RunSessionTest, AResumeRefusesAFileThatIsNotTheRunsOwn) {
          WriteFile(f, bytes);
        },
        false},
+      {"a record written after the mark deleted",
+       [](const fs::path& f) {
+         std::string bytes = ReadFile(f);
+         const std::size_t at = bytes.find("\"12\"");
+         bytes.erase(at, bytes.find('\n', at) + 1 - at);
+         WriteFile(f, bytes);
+       },
+       false},
       {"restored from a copy",
        [](const fs::path& f) {
          const std::string bytes = ReadFile(f);
@@ -230,7 +236,7 @@ TEST_F(RunSessionTest, AResumeRefusesAFileThatIsNotTheRunsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path out = InterruptedRun({"11", "12"});
+    const fs::path out = InterruptedRun({"11", "12", "13"});
     c.change(out);
     const std::string bytes = ReadFile(out);
     Store store(DatabaseFile());
@@ -241,7 +247,7 @@ TEST_F(RunSessionTest, AResumeRefusesAFileThatIsNotTheRunsOwn) {
     EXPECT_EQ(result.refusal, SessionRefusal::kResumeFile);
     EXPECT_NE(result.message.find(out.string()), std::string::npos) << result.message;
     EXPECT_EQ(ReadFile(out), bytes);
-    EXPECT_FALSE(store.ShopKnown("12"));
+    EXPECT_FALSE(store.ShopKnown("13"));
     EXPECT_TRUE(store.LoadRunRecord().has_value());
   }
 }
