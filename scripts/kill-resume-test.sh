@@ -39,7 +39,7 @@ listings_after() {
 kill_after_next_record() {
   local pid=$1 size tries=0 grown=0 _
   coproc LOCK { sqlite3 -cmd '.timeout 5000' "$work/home/db/zlv_data.db"; }
-  while [ "$tries" -lt 10 ] && [ "$grown" -eq 0 ] && kill -0 "$pid" 2>/dev/null; do
+  while [ "$tries" -lt 20 ] && [ "$grown" -eq 0 ] && kill -0 "$pid" 2>/dev/null; do
     echo "BEGIN IMMEDIATE; SELECT 'held';" >&"${LOCK[1]}"
     read -r -t 5 _ <&"${LOCK[0]}" || true
     size=$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)
@@ -47,7 +47,10 @@ kill_after_next_record() {
       [ "$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)" = "$size" ] || { grown=1; break; }
       sleep 0.01
     done
-    [ "$grown" -eq 1 ] || echo "ROLLBACK;" >&"${LOCK[1]}"
+    if [ "$grown" -eq 0 ]; then
+      echo "ROLLBACK;" >&"${LOCK[1]}"
+      sleep 0.2 # the run's busy wait must find the lock free to go on
+    fi
     tries=$((tries + 1))
   done
   kill -KILL "$pid" 2>/dev/null || true

@@ -62,8 +62,9 @@ fresh resume-hardlink-db
 interrupted
 rm "$home/out.csv"
 ln "$home/db/zlv_data.db" "$home/out.csv"
+cp "$home/db/zlv_data.db" "$work/db-before"
 rc=$(cli run --resume --home "$home")
-say "--resume onto a hard link to the database" "exit $rc, prefectures in the database: $(db_ok)"
+say "--resume onto a hard link to the database" "exit $rc, database file $(cmp -s "$work/db-before" "$home/db/zlv_data.db" && echo unchanged || echo "written to: $(grep -c $'\r$' "$home/db/zlv_data.db") CSV lines in it")"
 
 fresh lock-link
 head -c 16000 /dev/urandom | base64 -w 100 | head -c 16000 >"$home/user.csv"
