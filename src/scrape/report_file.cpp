@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <utility>
 
 #include "scrape/own_files.h"
 
@@ -28,31 +27,9 @@ int CreateBeside(const std::filesystem::path& target, std::filesystem::path& cre
   return -1;
 }
 
-ReportFile::~ReportFile() { Discard(); }
-
-ReportFile::ReportFile(ReportFile&& other) noexcept { *this = std::move(other); }
-
-ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
-  if (this != &other) {
-    Discard();
-    fd_ = std::exchange(other.fd_, -1);
-    temporary_ = std::move(other.temporary_);
-    target_ = std::move(other.target_);
-    shown_ = std::move(other.shown_);
-  }
-  return *this;
-}
-
-void ReportFile::Discard() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  ::unlink(temporary_.c_str());
-  fd_ = -1;
-}
-
 std::string ReportFile::Prepare(const ProgramFolder& folder, const std::filesystem::path& path,
                                 const FileIdentity& outputFile) {
-  Discard();
+  target_.clear();
   const UserFileTarget chosen = ResolveUserFile(path, "内訳のファイル");
   if (!chosen.problem.empty()) return chosen.problem;
   if (std::string problem = OwnFileProblem(folder, chosen, "内訳のファイル"); !problem.empty())
@@ -61,36 +38,38 @@ std::string ReportFile::Prepare(const ProgramFolder& folder, const std::filesyst
     return "内訳のファイル " + path.string() +
            " は出力ファイルと同じファイルです。別の名前を指定してください。";
   }
-  std::filesystem::path created;
-  const int fd = CreateBeside(chosen.target, created);
+  // A file made and removed again: the folder takes new files now, and a run that is killed
+  // leaves nothing behind in it.
+  std::filesystem::path probe;
+  const int fd = CreateBeside(chosen.target, probe);
   if (fd < 0) {
     return "内訳のファイル " + path.string() + " を書き込めません（" + std::strerror(errno) + "）。";
   }
-  fd_ = fd;
-  temporary_ = created;
+  ::close(fd);
+  ::unlink(probe.c_str());
   target_ = chosen.target;
   shown_ = path;
   return {};
 }
 
 std::string ReportFile::Commit(const std::string& text) {
-  if (fd_ < 0) return "内訳のファイルが準備されていません。";
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size() && error == 0) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+  if (target_.empty()) return "内訳のファイルが準備されていません。";
+  std::filesystem::path temporary;
+  const int fd = CreateBeside(target_, temporary);
+  int error = fd < 0 ? errno : 0;
+  for (std::size_t done = 0; error == 0 && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) error = errno;
     else done += static_cast<std::size_t>(n);
   }
-  if (error == 0 && ::fsync(fd_) != 0) error = errno;
-  if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target_.c_str()) != 0) error = errno;
   if (error != 0) {
-    Discard();
+    if (fd >= 0) ::unlink(temporary.c_str());
     return "内訳のファイル " + shown_.string() + " を書き込めませんでした（" + std::strerror(error) +
            "）。";
   }
-  ::close(fd_);
-  fd_ = -1;
   return {};
 }
 

@@ -1,6 +1,6 @@
-// The --report file of a run: checked and made ready before the run starts (so that a path
-// that cannot take it is found out while nothing has changed), written at the end under a
-// temporary name in its target's folder and renamed onto the target.
+// The --report file of a run: checked before the run starts (so that a path that cannot take
+// it is found out while nothing has changed), written at the end under a temporary name in its
+// target's folder and renamed onto the target.
 #pragma once
 
 #include <filesystem>
@@ -14,28 +14,19 @@ namespace zlv {
 
 class ReportFile {
  public:
-  ReportFile() = default;
-  ~ReportFile();
-  ReportFile(const ReportFile&) = delete;
-  ReportFile& operator=(const ReportFile&) = delete;
-  ReportFile(ReportFile&& other) noexcept;
-  ReportFile& operator=(ReportFile&& other) noexcept;
-
   // Checks path (a regular file or nothing yet; not one of the folder's own files; not the
-  // output file) and creates the temporary file beside its target. The problem (UTF-8, for
-  // the user) when it cannot be; empty when ready.
+  // output file) and that its folder takes a new file. The problem (UTF-8, for the user) when
+  // it cannot; empty when ready.
   std::string Prepare(const ProgramFolder& folder, const std::filesystem::path& path,
                       const FileIdentity& outputFile);
-  bool Ready() const { return fd_ >= 0; }
-  // Writes text, syncs it and renames it onto the target; the problem when that failed.
+  bool Ready() const { return !target_.empty(); }
+  // Writes text to a new file beside the target, syncs it and renames it onto the target; the
+  // problem when that failed (the target is then as it was).
   std::string Commit(const std::string& text);
 
  private:
-  void Discard();
-  int fd_ = -1;
-  std::filesystem::path temporary_;
-  std::filesystem::path target_;
-  std::filesystem::path shown_;  // as the user gave it
+  std::filesystem::path target_;  // links resolved
+  std::filesystem::path shown_;   // as the user gave it
 };
 
 // A new, empty file beside target (O_EXCL, a name no one else uses), open for reading and

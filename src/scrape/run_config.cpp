@@ -35,20 +35,26 @@ std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
   return ProgramFolder(programFolder).RunScratch();
 }
 
-std::string CheckRunConfig(const RunConfig& config) {
-  if (config.network.portalRoot.empty()) {
+std::string RunSettingsProblem(const std::filesystem::path& programFolder,
+                               const NetworkSettings& network) {
+  if (network.portalRoot.empty()) {
     return "配達ポータルの接続先が設定されていません。" +
-           ProgramFolder(config.programFolder).Settings().string() +
+           ProgramFolder(programFolder).Settings().string() +
            " の [Network] に PortalRoot を設定してください。";
   }
+  if (!network.caFile.empty()) {
+    if (std::string problem = CaFileProblem(network.caFile); !problem.empty()) return problem;
+  }
+  return ScratchFolderProblem(ProgramFolder(programFolder).RunScratch());
+}
+
+std::string CheckRunConfig(const RunConfig& config) {
+  // The portal first, as before the output: a folder without settings says so whatever the file.
+  if (config.network.portalRoot.empty()) return RunSettingsProblem(config.programFolder, config.network);
   if (config.outFile.empty()) return "出力ファイルが指定されていません。";
   if (std::string problem = OwnFileProblem(config.programFolder, config.outFile); !problem.empty())
     return problem;
-  if (!config.network.caFile.empty()) {
-    if (std::string problem = CaFileProblem(config.network.caFile); !problem.empty())
-      return problem;
-  }
-  return ScratchFolderProblem(ProgramFolder(config.programFolder).RunScratch());
+  return RunSettingsProblem(config.programFolder, config.network);
 }
 
 }  // namespace zlv

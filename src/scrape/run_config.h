@@ -54,8 +54,12 @@ inline long long ScaledPauseMs(int baseMs, int pauseScale) {
 // The response scratch file of a run: db/tmp.dat under the program folder.
 std::filesystem::path ScratchFile(const std::filesystem::path& programFolder);
 
-// Why a run cannot start with this configuration (UTF-8, for the user); empty when it can.
-// Besides the settings it tries the certificate file and writes to db/.
+// Why a run cannot start with these settings (UTF-8, for the user); empty when it can. Besides
+// the settings it tries the certificate file and writes to db/.
+std::string RunSettingsProblem(const std::filesystem::path& programFolder,
+                               const NetworkSettings& network);
+
+// RunSettingsProblem, then the output file (given, not one of the folder's own files).
 std::string CheckRunConfig(const RunConfig& config);
 
 }  // namespace zlv

@@ -34,17 +34,18 @@ namespace fs = std::filesystem;
 
 SessionResult Refuse(SessionRefusal refusal, std::string message) { return {refusal, std::move(message)}; }
 
+// The new file could not be put in place inside the start's transaction (which it rolls back).
+class PlacingFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 std::string DatabaseText(const StoreError& e) {
   return std::string("データベースの処理に失敗しました（") + e.what() + "）";
 }
 
-// The run's settings, certificate file and scratch folder, as the worker will need them.
 std::string SettingsProblem(const ProgramFolder& folder, const NetworkSettings& network) {
-  RunConfig probe;
-  probe.programFolder = folder.Root();
-  probe.network = network;
-  probe.outFile = "-";  // the output is checked apart, by identity
-  return CheckRunConfig(probe);
+  return RunSettingsProblem(folder.Root(), network);
 }
 
 // The walk's (postal code, genre) pairs hold the position a record says it reached.
@@ -110,17 +111,17 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
       // is still what was checked (a new name, or the same regular file).
       const UserFileTarget now = ResolveUserFile(run.outFile, "出力ファイル");
       if (!now.problem.empty() || now.identity != output.identity || now.target != output.target)
-        throw StoreError("出力ファイル " + run.outFile.string() + " が確認の後で変わりました。");
+        throw PlacingFailed("出力ファイル " + run.outFile.string() + " が確認の後で変わりました。");
       if (::rename(temporary.c_str(), output.target.c_str()) != 0)
-        throw StoreError("出力ファイル " + run.outFile.string() + " を置き換えられません（" +
-                         std::strerror(errno) + "）");
+        throw PlacingFailed("出力ファイル " + run.outFile.string() + " を置き換えられません（" +
+                            std::strerror(errno) + "）。");
     });
+  } catch (const PlacingFailed& e) {
+    ::unlink(temporary.c_str());
+    return Refuse(SessionRefusal::kOutputInUse, e.what());
   } catch (const StoreError& e) {
     ::unlink(temporary.c_str());
-    file->Close();
-    const bool fileFailed = std::string_view(e.what()).rfind("出力ファイル", 0) == 0;
-    return Refuse(fileFailed ? SessionRefusal::kOutputInUse : SessionRefusal::kDatabase,
-                  fileFailed ? std::string(e.what()) : DatabaseText(e));
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
   config_ = RunConfig{folder_.Root(), run.outFile, network, run.selection, std::nullopt, file};
   report_ = std::move(report);
