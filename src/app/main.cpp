@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, Unizelvino::kProgramTitle, QString::fromStdString(text));
     return 1;
   }
+  if (lock.fallback()) std::fprintf(stderr, "zelvino: %s\n", lock.fallbackNotice().c_str());
 
   QApplication app(argc, argv);
   Unizelvino::SetUpApplication();
