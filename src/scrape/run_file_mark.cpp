@@ -14,6 +14,8 @@ namespace {
 constexpr long long kPiece = 64 * 1024;
 // A line longer than this is not a record the run wrote: a resume reads no further.
 constexpr std::size_t kLongestLine = 1024 * 1024;
+// Records one (postal code, genre) pair can add: far more beyond the mark is not the run's.
+constexpr std::size_t kMostRecordsBeyondMark = 100'000;
 
 bool ReadAt(int fd, long long offset, std::string& bytes) {
   std::size_t done = 0;
@@ -114,6 +116,12 @@ RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::p
          begin = lineFeed + 1) {
       const std::string id = ShopIdOfRecord(std::string_view(pending).substr(begin, lineFeed - begin));
       if (!id.empty()) check.shopsBeyondMark.push_back(id);
+    }
+    if (check.shopsBeyondMark.size() > kMostRecordsBeyondMark) {
+      check.problem = Refused(shown, "中断した時より後に " + std::to_string(kMostRecordsBeyondMark) +
+                                         " 件を超える行が加わっています");
+      check.shopsBeyondMark.clear();
+      return check;
     }
     pending.erase(0, begin);
     if (pending.size() > kLongestLine) break;

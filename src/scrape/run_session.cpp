@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "common/file_identity.h"
 #include "scrape/csv_file.h"
@@ -202,10 +203,11 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
     // Every shop the history got since the mark has its record beyond the mark: records
     // deleted by hand would otherwise be lost, their shops counted as written.
     try {
+      const std::set<std::string> inFile(check.file.shopsBeyondMark.begin(),
+                                         check.file.shopsBeyondMark.end());
       int missing = 0;
       for (const std::string& shop : store_.ShopsRecordedAfter(check.record->fileMark->historyMark))
-        missing += std::find(check.file.shopsBeyondMark.begin(), check.file.shopsBeyondMark.end(),
-                             shop) == check.file.shopsBeyondMark.end();
+        missing += inFile.count(shop) == 0;
       if (missing > 0) {
         return Refuse(SessionRefusal::kResumeFile,
                       ResumeFileAdvice("出力ファイル " + shown.string() + " から、書き込んだ店舗の行 " +
