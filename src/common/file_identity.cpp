@@ -119,7 +119,8 @@ Walk Follow(const fs::path& path) {
         walk.error = errno;
         return walk;
       }
-      if (!text.empty() && text.front() == '/') folder = "/";
+      // assign(1, ...): GCC 12 at -O3 warns falsely (-Wrestrict) on assigning this literal.
+      if (!text.empty() && text.front() == '/') folder.assign(1, '/');
       std::deque<std::string> linked = Components(text);
       rest.insert(rest.begin(), linked.begin(), linked.end());
       continue;
