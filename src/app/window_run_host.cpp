@@ -41,6 +41,11 @@ void WindowRunHost::RecordShopWritten(const std::string& shopId, const zlv::RunC
   call_.Run([&] { StoreRunHost::RecordShopWritten(shopId, counts); });
 }
 
+void WindowRunHost::RecordShopWrittenWithoutDetails(const std::string& shopId,
+                                                    const zlv::RunCounts& counts) {
+  call_.Run([&] { StoreRunHost::RecordShopWrittenWithoutDetails(shopId, counts); });
+}
+
 std::string WindowRunHost::LookupAreaName(const std::string& address,
                                           const std::string& walkedAreaName) {
   std::string areaName;

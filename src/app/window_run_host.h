@@ -22,6 +22,8 @@ class WindowRunHost : public zlv::StoreRunHost {
   void ShowShopProgress(const std::string& statusLine) override;
   bool CheckShopKnown(const std::string& shopId) override;
   void RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) override;
+  void RecordShopWrittenWithoutDetails(const std::string& shopId,
+                                       const zlv::RunCounts& counts) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
   void RecordPairFinished(const zlv::RunPosition& position,

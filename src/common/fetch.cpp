@@ -4,11 +4,11 @@
 
 namespace zlv {
 
-std::string HttpFetcher::GetHtml(const std::string& url, const std::filesystem::path& file) {
+RequestOutcome HttpFetcher::GetHtml(const std::string& url, const std::filesystem::path& file) {
   return Unicommon::GetHtml(net_, url, file, cancel_);
 }
 
-std::string HttpFetcher::PostForm(const std::string& body, const std::filesystem::path& file,
+RequestOutcome HttpFetcher::PostForm(const std::string& body, const std::filesystem::path& file,
                                   const std::string& path, const std::string& referer) {
   return Unicommon::PostForm(net_, body, file, path, referer, cancel_);
 }

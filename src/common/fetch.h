@@ -1,13 +1,14 @@
 // How the run and the postal rebuild reach the web: the two kinds of request, behind an
 // interface, so that a whole run can also be driven by canned answers. A request writes the
-// response body to the given file, or leaves no file when it failed and returns why (for the
-// user; empty when the file was written or the cause is not known).
+// answer's body (whatever its status) to the given file and says so with its status, or
+// leaves no file and says why.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
 #include "common/request_cancel.h"
+#include "common/request_outcome.h"
 #include "common/settings.h"
 
 namespace zlv {
@@ -16,9 +17,9 @@ class Fetcher {
  public:
   virtual ~Fetcher() = default;
   // GET of a full https URL.
-  virtual std::string GetHtml(const std::string& url, const std::filesystem::path& file) = 0;
+  virtual RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) = 0;
   // Form POST of body to path on the portal, with the given referer.
-  virtual std::string PostForm(const std::string& body, const std::filesystem::path& file,
+  virtual RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
                                const std::string& path, const std::string& referer) = 0;
 };
 
@@ -28,9 +29,9 @@ class HttpFetcher final : public Fetcher {
  public:
   explicit HttpFetcher(NetworkSettings net, RequestCancel* cancel = nullptr)
       : net_(std::move(net)), cancel_(cancel) {}
-  std::string GetHtml(const std::string& url, const std::filesystem::path& file) override;
-  std::string PostForm(const std::string& body, const std::filesystem::path& file,
-                       const std::string& path, const std::string& referer) override;
+  RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override;
+  RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
+                          const std::string& path, const std::string& referer) override;
 
  private:
   NetworkSettings net_;

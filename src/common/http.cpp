@@ -13,7 +13,7 @@
 namespace Unicommon {
 namespace {
 
-using http_internal::DescribeFailure;
+using http_internal::FailureOf;
 using http_internal::RequestPlan;
 using http_internal::RunRequest;
 
@@ -70,11 +70,11 @@ void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net) {
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(net.stallSeconds));
 }
 
-std::string NoHandle() { return DescribeFailure(CURLE_FAILED_INIT, {}); }
+zlv::RequestOutcome NoHandle() { return FailureOf(CURLE_FAILED_INIT, {}); }
 
 }  // namespace
 
-std::string GetHtml(const zlv::NetworkSettings& net, const std::string& url,
+zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& url,
                     const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
   const std::string userAgent(http_internal::NextGetUserAgent());
   EasyHandle h = NewHandle();
@@ -101,11 +101,11 @@ std::string GetHtml(const zlv::NetworkSettings& net, const std::string& url,
                     cancel);
 }
 
-std::string PostForm(const zlv::NetworkSettings& net, const std::string& body,
+zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string& body,
                      const std::filesystem::path& fileName, const std::string& path,
                      const std::string& referer, zlv::RequestCancel* cancel) {
   const std::string origin = SchemeAndAuthority(net.portalRoot);
-  if (origin.empty()) return DescribeFailure(CURLE_URL_MALFORMAT, "PortalRoot");
+  if (origin.empty()) return FailureOf(CURLE_URL_MALFORMAT, "PortalRoot");
   EasyHandle h = NewHandle();
   if (!h) return NoHandle();
   const std::string contentType = "Content-Type: application/x-www-form-urlencoded; charset=UTF-8";

@@ -1,15 +1,17 @@
-// Why a request got no response, in words a user can act on: a Japanese sentence for the kind
-// of failure, the HTTP library's (or the system's) own text after it in parentheses.
+// Why a request got no response, as an outcome of a known kind: the library's result code
+// sorted into the kinds a user (and a report) tells apart, the library's own text as detail.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <string>
 
+#include "common/request_outcome.h"
+
 namespace Unicommon::http_internal {
 
-// detail: the library's error buffer, or the system's text for a failed write; when empty the
-// library's generic text for code is used.
-std::string DescribeFailure(CURLcode code, const std::string& detail);
+// detail: the library's error buffer, or the system's text; when empty the library's generic
+// text for code is used.
+zlv::RequestOutcome FailureOf(CURLcode code, const std::string& detail);
 
 }  // namespace Unicommon::http_internal

@@ -47,8 +47,8 @@ bool ResponseFile::Open() {
 bool ResponseFile::Append(const char* data, size_t size) {
   if (!Open()) return false;
   if (static_cast<long long>(size) > maxBytes_ - written_) {
-    failure_ = "応答が大きすぎます（上限 " + std::to_string(maxBytes_ / 1024) +
-               " KB、[Network] MaxPageKB）";
+    failure_.kind = zlv::Outcome::kTooLarge;
+    failure_.detail = "上限 " + std::to_string(maxBytes_ / 1024) + " KB、[Network] MaxPageKB";
     Discard();
     unwritable_ = true;
     return false;
@@ -88,8 +88,8 @@ bool ResponseFile::Commit() {
 }
 
 void ResponseFile::NoteProblem(const std::filesystem::path& file, int error) {
-  failure_ = "応答を一時ファイルに書き込めませんでした（" + file.string() + ": " +
-             std::strerror(error) + "）";
+  failure_.kind = zlv::Outcome::kStoreFailed;
+  failure_.detail = file.string() + ": " + std::strerror(error);
 }
 
 void ResponseFile::Discard() {

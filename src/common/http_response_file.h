@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/request_outcome.h"
+
 namespace Unicommon::http_internal {
 
 class ResponseFile {
@@ -24,8 +26,8 @@ class ResponseFile {
   // The transfer ended well: the body (possibly empty) replaces the target. False when it
   // could not.
   bool Commit();
-  // Why the body could not be kept, for the user; empty when nothing went wrong.
-  const std::string& Failure() const { return failure_; }
+  // Why the body could not be kept (too large, or not stored); Ok() when nothing went wrong.
+  const zlv::RequestOutcome& Failure() const { return failure_; }
 
  private:
   bool Open();
@@ -38,7 +40,7 @@ class ResponseFile {
   long long written_ = 0;
   int fd_ = -1;
   bool unwritable_ = false;
-  std::string failure_;
+  zlv::RequestOutcome failure_;
 };
 
 }  // namespace Unicommon::http_internal

@@ -42,10 +42,14 @@ class WakeOnCancel {
 
 bool Cancelled(const zlv::RequestCancel* cancel) { return cancel != nullptr && cancel->Raised(); }
 
-const std::string kCancelled = "取得を中断しました";
+zlv::RequestOutcome Cancelled() { return {zlv::Outcome::kCancelled, 0, -1, {}}; }
+
+zlv::RequestOutcome Failure(zlv::Outcome kind, std::string detail) {
+  return {kind, 0, -1, std::move(detail)};
+}
 
 // One hop: h is driven through a multi handle, so that a cancel can end the wait at once.
-std::string Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
+zlv::RequestOutcome Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
   char errorBuffer[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
@@ -69,10 +73,10 @@ std::string Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
     }
   }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  if (cancelled) return kCancelled;
+  if (cancelled) return Cancelled();
   if (result == CURLE_OK) return {};
-  if (result == CURLE_WRITE_ERROR && !file.Failure().empty()) return file.Failure();
-  return DescribeFailure(result, errorBuffer);
+  if (result == CURLE_WRITE_ERROR && !file.Failure().Ok()) return file.Failure();
+  return FailureOf(result, errorBuffer);
 }
 
 bool IsRedirect(long status) {
@@ -99,8 +103,8 @@ std::string Origin(const std::string& url) {
 
 }  // namespace
 
-std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
-                       const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
+zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
+                               const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(net.requestSeconds);
   const long long maxBytes = static_cast<long long>(net.maxPageKB) * 1024;
@@ -108,9 +112,9 @@ std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSetti
   std::string url = plan.url;
   bool post = plan.postBody != nullptr;
   for (int redirects = 0;; ++redirects) {
-    if (Cancelled(cancel)) return kCancelled;
+    if (Cancelled(cancel)) return Cancelled();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return DescribeFailure(CURLE_OPERATION_TIMEDOUT, {});
+    if (left.count() <= 0) return FailureOf(CURLE_OPERATION_TIMEDOUT, {});
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     if (post) {
@@ -125,21 +129,26 @@ std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSetti
                        plan.postBody ? plan.headersWithoutBody : plan.headers);
     }
     ResponseFile file(fileName, maxBytes);
-    if (std::string failure = Transfer(h, file, cancel); !failure.empty()) return failure;
+    if (zlv::RequestOutcome failed = Transfer(h, file, cancel); !failed.Ok()) return failed;
     long status = 0;
     char* location = nullptr;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
-    if (!IsRedirect(status) || location == nullptr) return file.Commit() ? "" : file.Failure();
+    if (!IsRedirect(status) || location == nullptr) {
+      // The answer, whatever its status: the caller judges which statuses it takes.
+      if (!file.Commit()) return file.Failure();
+      curl_off_t retryAfter = -1;
+      if (curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK || retryAfter <= 0)
+        retryAfter = -1;
+      return {zlv::Outcome::kOk, status, static_cast<long>(retryAfter), {}};
+    }
     // The body of a redirect is never the answer.
     if (redirects == kMaxRedirects) {
-      return DescribeFailure(CURLE_TOO_MANY_REDIRECTS,
-                             "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+      return FailureOf(CURLE_TOO_MANY_REDIRECTS,
+                       "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
     }
     const std::string target = location;
-    if (origin.empty() || Origin(target) != origin) {
-      return "別の接続先への転送には従いません（" + target + "）";
-    }
+    if (origin.empty() || Origin(target) != origin) return Failure(zlv::Outcome::kOffsite, target);
     url = target;
     // As browsers do: 301, 302 and 303 go on as a GET without the body; 307 and 308 repeat it.
     if (status != 307 && status != 308) post = false;

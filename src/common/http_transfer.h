@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/request_cancel.h"
+#include "common/request_outcome.h"
 #include "common/settings.h"
 
 namespace Unicommon::http_internal {
@@ -20,9 +21,9 @@ struct RequestPlan {
   curl_slist* headersWithoutBody = nullptr;  // the same for a POST turned GET by a redirect
 };
 
-// h carries the options every hop shares. Returns why the request failed (for the user), or
-// an empty text once the final answer's body is in fileName.
-std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
+// h carries the options every hop shares. Ok, with the final answer's status (any status:
+// the caller judges it), once that answer's body is in fileName; else why not.
+zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
                        const std::filesystem::path& fileName, zlv::RequestCancel* cancel);
 
 }  // namespace Unicommon::http_internal

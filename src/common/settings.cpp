@@ -295,6 +295,10 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   net.maxFailuresInARow =
       ReadWholeNumber(bytes, "MaxFailuresInARow", 0, net.maxFailuresInARow, problem);
   report(true, false);
+  net.retries = ReadWholeNumber(bytes, "Retries", 0, net.retries, problem);
+  report(true, true);
+  net.retryMaxSeconds = ReadWholeNumber(bytes, "RetryMaxSeconds", 0, net.retryMaxSeconds, problem);
+  report(true, true);
   return result;
 }
 

@@ -24,6 +24,8 @@ struct NetworkSettings {
   int requestSeconds = 180;      // a request not finished after this long fails
   int maxPageKB = 4096;          // an answer larger than this (KiB) fails
   int maxFailuresInARow = 20;    // a run stops after this many failed requests in a row; 0: never
+  int retries = 2;               // a transient failure is asked again this many times
+  int retryMaxSeconds = 300;     // a Retry-After asking for longer ends the retries
 };
 
 struct NetworkSettingsResult {

@@ -1,12 +1,17 @@
 #include "maintenance/postal_rebuild.h"
 
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/cp932.h"
 #include "common/endpoints.h"
 #include "common/http.h"
 #include "common/program_files.h"
+#include "common/request_outcome.h"
+#include "common/retry_wait.h"
 #include "common/response_file.h"
 #include "common/text_utils.h"
 #include "maintenance/postal_site_parser.h"
@@ -40,15 +45,25 @@ struct Page {
 };
 
 // The file is removed first, so a city whose page could not be fetched never reads the page of
-// the city before it. lastFailure keeps why the last failed request failed.
-Page ReadPage(Fetcher& fetcher, const std::string& url, const std::filesystem::path& response,
-              std::string& lastFailure) {
-  RemoveResponseFile(response);
-  const std::string failure = fetcher.GetHtml(url, response);
+// the city before it. Only a 2xx answer is a page: an error page (a site in maintenance) would
+// read as a city without postal codes. A transient failure is asked again after its wait.
+// lastFailure keeps why the last failed request failed.
+Page ReadPage(Fetcher& fetcher, const NetworkSettings& net, const std::string& url,
+              const std::filesystem::path& response, std::string& lastFailure) {
   Page page;
-  page.answered = LoadLines(response, page.lines);
-  if (!page.answered) lastFailure = failure.empty() ? "応答がありませんでした" : failure;
-  return page;
+  for (int tries = 1;; ++tries) {
+    RemoveResponseFile(response);
+    RequestOutcome outcome = Judged(fetcher.GetHtml(url, response), AnswerRule::kService);
+    page.lines.clear();
+    if (outcome.Ok() && !LoadLines(response, page.lines))
+      outcome = {Outcome::kUnreadable, outcome.status, -1, response.string()};
+    page.answered = outcome.Ok();
+    if (page.answered) return page;
+    lastFailure = DescribeOutcome(outcome);
+    const std::optional<long long> wait = RetryWaitMs(outcome, tries, net);
+    if (!wait) return page;
+    std::this_thread::sleep_for(std::chrono::milliseconds(*wait));
+  }
 }
 
 // One row per postal code; a refused insert is skipped and the rest go on.
@@ -113,13 +128,13 @@ CityFill FillCity(Store& store, const CityRow& city, const std::string& address,
   if (address.empty()) return CityFill::kNotFound;
   const std::string search = "pref=&addr=" + Unicommon::UrlEncode(cp932::ToUtf8(address));
   const Page searchPage =
-      ReadPage(request.fetcher, endpoints::PostalSiteUrl(request.net.postalSiteRoot, search),
+      ReadPage(request.fetcher, request.net, endpoints::PostalSiteUrl(request.net.postalSiteRoot, search),
                request.response, request.lastFailure);
   if (!searchPage.answered) return CityFill::kKeptEarlier;
   const std::string nextQuery = ParseNextQuery(searchPage.lines);
   if (nextQuery.empty()) return CityFill::kNotFound;
   const Page listPage = ReadPage(
-      request.fetcher, endpoints::PostalSiteUrl(request.net.postalSiteRoot, cp932::ToUtf8(nextQuery)),
+      request.fetcher, request.net, endpoints::PostalSiteUrl(request.net.postalSiteRoot, cp932::ToUtf8(nextQuery)),
       request.response, request.lastFailure);
   const std::vector<std::string> codes = ParsePostalCodes(listPage.lines);
   if (codes.empty()) return CityFill::kKeptEarlier;
@@ -238,7 +253,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
         const std::string url = endpoints::PostalSiteUrl(net.postalSiteRoot, entry.query);
         std::string lastFailure;
         result.inserted += InsertPostalCodes(
-            store, areaKey, cityKey, ParsePostalCodes(ReadPage(fetcher, url, response, lastFailure).lines));
+            store, areaKey, cityKey, ParsePostalCodes(ReadPage(fetcher, net, url, response, lastFailure).lines));
       }
       ++result.cities;
       host.Step(StatusText(result.cities, total));

@@ -60,6 +60,7 @@ AddressAnswer ParseAddressAnswer(std::string_view firstLine) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const std::string trimmed = Trim(items[i]);
     const std::string key = Trim(Slice(trimmed, 1, 3));
+    if (key == "dat" || key == "add" || key == "pos") answer.recognised = true;
     if (key == "dat") {
       if (cp932::Contains(items[i], "failure")) {
         answer.failed = true;

@@ -19,6 +19,7 @@ struct DeliveryAddress {
 struct AddressAnswer {
   std::vector<DeliveryAddress> addresses;  // answer order; only those before a failure
   bool failed = false;                     // a "dat" piece said "failure"
+  bool recognised = false;                 // a piece with a key the walk reads was there
   std::size_t failedItem = 0;
 };
 

@@ -52,12 +52,13 @@ std::string ItemValue(const PagePieces& pieces, std::size_t i, CsvColumn column,
   return value;
 }
 
-void ReadItem(const PagePieces& pieces, std::size_t i, CsvFields& fields,
+// True when the heading names a column (the item is read, even if its body is empty).
+bool ReadItem(const PagePieces& pieces, std::size_t i, CsvFields& fields,
               const AreaNameLookup& lookup, const CancelFlag* cancel) {
   std::string_view heading;
-  if (!NextText(pieces, i, "</h2", heading)) return;
+  if (!NextText(pieces, i, "</h2", heading)) return false;
   const std::optional<CsvColumn> column = ItemColumn(heading);
-  if (!column) return;
+  if (!column) return false;
   std::string value = ItemValue(pieces, i, *column, cancel);
   if (*column == CsvColumn::kAddress) {
     const std::string address = cp932::Trim(value);
@@ -66,6 +67,7 @@ void ReadItem(const PagePieces& pieces, std::size_t i, CsvFields& fields,
   }
   std::string trimmed = cp932::Trim(value);
   if (!trimmed.empty()) fields[*column] = std::move(trimmed);
+  return true;
 }
 
 }  // namespace
@@ -90,18 +92,17 @@ std::optional<CsvColumn> ItemColumn(std::string_view heading) {
   return std::nullopt;
 }
 
-bool ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
-                     const CancelFlag* cancel) {
+int ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
+                    const CancelFlag* cancel) {
   static const std::string kDetailsTab = Sjis("店舗詳細");
   std::string_view text;
-  bool named = false;
+  int labelledItems = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const std::string_view p = pieces.Trimmed(i);
     if (p.substr(0, 3) == "<a ") {
       if (cp932::Contains(pieces[i], "href=\"/shop/menu/") && i + 1 < pieces.size()) {
         if (NextText(pieces, i, "</a", text)) {
           fields[CsvColumn::kShopName] = cp932::Trim(text);
-          named = !fields[CsvColumn::kShopName].empty();
         }
       } else if (cp932::Contains(pieces[i], "aria-current=\"page\"") && i + 1 < pieces.size()) {
         if (!cp932::Contains(pieces.Trimmed(i + 1), kDetailsTab) && NextText(pieces, i, "</", text))
@@ -111,11 +112,11 @@ bool ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaName
       if (cp932::Contains(pieces[i], "text-secondary") && NextText(pieces, i, "</", text))
         fields[CsvColumn::kIntroduction] = Introduction(text);
     } else if (p.substr(0, 3) == "<h2" && i + 1 < pieces.size()) {
-      ReadItem(pieces, i, fields, lookup, cancel);
+      labelledItems += ReadItem(pieces, i, fields, lookup, cancel) ? 1 : 0;
     }
     if (IsCancelled(cancel)) break;
   }
-  return named;
+  return labelledItems;
 }
 
 void AppendGenreLabel(std::string& genreColumn, std::string_view genreLabel) {

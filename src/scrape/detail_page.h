@@ -21,9 +21,10 @@ std::optional<CsvColumn> ItemColumn(std::string_view heading);
 using AreaNameLookup = std::function<std::string(const std::string& address)>;
 
 // Fills 店舗名, 店舗紹介文, ジャンル, 住所 and the other item columns (受付時間 to
-// Information) from the page; a column the page does not give is left as it was. True when the
-// page gave a 店舗名 that is not empty.
-bool ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
+// Information) from the page; a column the page does not give is left as it was. Returns how
+// many item headings named a column: a page of the portal's shape has some, whether or not it
+// links a menu.
+int ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
                      const CancelFlag* cancel = nullptr);
 
 // Adds the genre label of the listing (trimmed) to the ジャンル column unless the column

@@ -45,7 +45,8 @@ std::string IconAlt(std::string_view piece) {
 
 }  // namespace
 
-int ParseShopCount(const PagePieces& pieces, const CancelFlag* cancel) {
+int ParseShopCount(const PagePieces& pieces, const CancelFlag* cancel, bool* stated) {
+  if (stated) *stated = false;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     if (pieces.Trimmed(k).substr(0, 3) == "<p " && cp932::Contains(pieces[k], "justify-end") &&
         k + 1 < pieces.size()) {
@@ -53,12 +54,21 @@ int ParseShopCount(const PagePieces& pieces, const CancelFlag* cancel) {
       const std::size_t tag = cp932::Find(next, "<");
       if (tag != cp932::npos) {
         const std::string digits = cp932::Trim(cp932::ReplaceAll(Before(next, tag), ",", ""));
+        if (stated) *stated = true;
         return ToIntOrZero(digits);
       }
     }
     if (IsCancelled(cancel)) break;
   }
   return 0;
+}
+
+bool HasShopArticle(const PagePieces& pieces) {
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const std::string_view piece = pieces.Trimmed(k);
+    if (IsArticleStart(piece) && !ShopIdOf(piece).empty()) return true;
+  }
+  return false;
 }
 
 std::string ShopIdOf(std::string_view articlePiece) {

@@ -14,7 +14,9 @@ namespace zlv {
 
 // The number after the "justify-end" paragraph (commas removed); 0 when absent or not a
 // number. Stops early when cancelled.
-int ParseShopCount(const PagePieces& pieces, const CancelFlag* cancel = nullptr);
+// stated (when given) tells whether the page states a count at all.
+int ParseShopCount(const PagePieces& pieces, const CancelFlag* cancel = nullptr,
+                   bool* stated = nullptr);
 
 // The shop ID of a trimmed article piece ("shoplist-12345-1" gives "12345"); empty if none.
 std::string ShopIdOf(std::string_view articlePiece);
@@ -24,6 +26,8 @@ inline bool IsArticleStart(std::string_view trimmedPiece) {
   return trimmedPiece.substr(0, 3) == "<ar";
 }
 
+// True when the page holds an article with a shop ID.
+bool HasShopArticle(const PagePieces& pieces);
 // The record of the shop whose article starts at piece k, with the columns its block gives:
 // 店舗名, 店舗状況, 最低注文条件, 店舗評価 and 備考; the others empty.
 CsvFields ReadShopBlock(const PagePieces& pieces, std::size_t k, const CancelFlag* cancel = nullptr);

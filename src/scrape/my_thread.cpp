@@ -12,6 +12,7 @@
 #include "common/program_files.h"
 #include "common/reference_lists.h"
 #include "common/response_file.h"
+#include "common/retry_wait.h"
 #include "common/text_utils.h"
 #include "scrape/address_answer.h"
 #include "scrape/detail_page.h"
@@ -83,6 +84,9 @@ void TMyThread::Execute() {
     RunScrape();
     if (!cancelRequested) {
       if (PartAllFailed()) throw RunFailure(AllRequestsFailedText(counts.requests));
+      // Pages that could not be read may hold shops: "nothing found" would be a guess.
+      if (counts.rowsWritten == 0 && FailedPages() > 0)
+        throw RunFailure(NothingReadText(counts.requests));
       host.ClearRunRecord();  // a normal end: nothing is left to resume
     }
   } catch (const StoreError& e) {
@@ -112,10 +116,13 @@ void TMyThread::RunScrape() {
   counts = config.resume ? config.resume->counts : RunCounts{};
   partStart = counts;
   partClock = std::chrono::steady_clock::now();
-  emptyListingsInARow = namelessDetailsInARow = 0;
+  emptyListingsInARow = namelessDetailsInARow = unreadableAnswersInARow = 0;
   if (config.resume) {
     for (const std::string& path : config.resume->listingsRead) listingMemory.MarkRead(path);
     listingMemory.TakeNewlyRead();  // already in the record
+    // Written without their details: kept out of the history, and not written again.
+    shopsSeen.insert(config.resume->shopsWithoutDetails.begin(),
+                     config.resume->shopsWithoutDetails.end());
   }
   outFile = config.output;
   if (!outFile) {
@@ -173,7 +180,7 @@ void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
     ++counts.pairsWalked;
     // A pair that ends in a run of failed requests is not recorded yet: if the portal has gone
     // down the run stops, and a resume walks those pairs again once the portal is back.
-    if (counts.requests.failedInARow == 0)
+    if (!counts.requests.lastFailed)
       host.RecordPairFinished(PositionOf(target, genre), listingMemory.TakeNewlyRead(), CountsNow(),
                               outFile->Mark());
   }
@@ -188,6 +195,12 @@ RunCounts TMyThread::CountsNow() {
   counts.workSeconds = partStart.workSeconds + part.count() -
                        (counts.pauseSeconds - partStart.pauseSeconds);
   return counts;
+}
+
+// Listing and detail pages the whole run could not read.
+int TMyThread::FailedPages() const {
+  return counts.requests.failed[static_cast<std::size_t>(RequestKind::kListing)] +
+         counts.requests.failed[static_cast<std::size_t>(RequestKind::kDetail)];
 }
 
 // Whether every request of this part of the run (since its start or resume) failed.
@@ -218,10 +231,19 @@ void TMyThread::NotifyEnd(const RunOutcome& outcome) {
 // ---- Postal code to delivery addresses: the address API, and one listing per new address
 
 void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
-  const std::vector<std::string> lines =
-      PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs).lines;
+  const Response response = PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs);
+  const std::vector<std::string>& lines = response.lines;
+  if (!response.answered) return;
+  const AddressAnswer answer = ParseAddressAnswer(
+      lines.empty() ? std::string() : cp932::FromUtf8(cp932::Trim(lines.front())));
+  // An answer the service gave (2xx) with none of the pieces the walk reads: its answers have
+  // changed shape. A readable "failure" answer (an unknown postal code) is one of its shapes.
+  if (answer.recognised) {
+    unreadableAnswersInARow = 0;
+  } else if (!Terminated()) {
+    NoteUnreadablePage(unreadableAnswersInARow, "住所の問い合わせ", "読み取れる項目がありませんでした");
+  }
   if (lines.empty()) return;
-  const AddressAnswer answer = ParseAddressAnswer(cp932::FromUtf8(cp932::Trim(lines.front())));
 
   // The answer's walk tests the termination request after every piece; an address or the
   // failure at piece i is reached only when no request came in before it.
@@ -246,7 +268,20 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
   if (listingPage.answered) listingMemory.MarkRead(listingPath);
   const PagePieces pieces(std::move(listingPage.lines));
   // Only this one page of the listing is read; there is no paging.
-  const int shopCount = ParseShopCount(pieces, &terminated);
+  bool countStated = false;
+  const int shopCount = ParseShopCount(pieces, &terminated, &countStated);
+  // A page (not gone) with neither a count statement nor a shop article has changed shape; a
+  // failed request or a vanished listing tells nothing either way.
+  const bool judged = listingPage.answered && !listingPage.gone && !Terminated();
+  if (judged && !countStated) {
+    if (HasShopArticle(pieces)) {
+      emptyListingsInARow = 0;
+    } else {
+      NoteUnreadablePage(emptyListingsInARow, "店舗一覧", "件数も店舗も見つかりませんでした");
+    }
+  } else if (judged && shopCount < 1) {
+    emptyListingsInARow = 0;
+  }
   int shopIndex = 0;
   if (Terminated() || shopCount < 1) {
     ShowShopProgress(statusText, shopIndex, shopCount);
@@ -261,13 +296,15 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
                      if (!shopsSeen.insert(shopId).second || CheckShopKnown(shopId)) return;
                      ScrapeShopDetail(shopId, listing, ReadShopBlock(pieces, k, &terminated));
                    });
-  if (shopsFound == 0 && !Terminated()) {
+  if (shopsFound == 0 && judged) {
     NoteUnreadablePage(emptyListingsInARow, "店舗一覧", "店舗が 1 件も見つかりませんでした");
   }
 }
 
-// Pages that state shops but give none, or detail pages without a name, one after another: the
-// portal's pages have changed shape, and going on would write nothing or empty records.
+// Pages that give nothing readable one after another (listings stating shops but giving none,
+// or neither count nor shop; detail pages without a labelled item; address answers without a
+// piece the walk reads): the service's pages have changed shape, and going on would write
+// nothing or empty records.
 void TMyThread::NoteUnreadablePage(int& inARow, const char* pageKind, const char* what) {
   if (++inARow < kUnreadablePagesInARow) return;
   throw RunFailure("ページの構成が変わったため、店舗情報を読み取れません。（" + std::string(pageKind) +
@@ -291,14 +328,16 @@ void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext
   const Response detail = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
   if (detail.cutOff) return;
   if (detail.answered) {
-    const bool named = ParseDetailPage(
+    const int labelledItems = ParseDetailPage(
         PagePieces(detail.lines), fields,
         [&](const std::string& address) { return LookupAreaName(address, listing.walkedAreaName); },
         &terminated);
-    if (named) {
+    // A shop's page names its items under their headings, with or without a menu link; a
+    // vanished shop's page (404, 410) tells nothing either way.
+    if (labelledItems > 0 && !detail.gone) {
       namelessDetailsInARow = 0;
-    } else if (!Terminated()) {
-      NoteUnreadablePage(namelessDetailsInARow, "店舗詳細", "店舗名が見つかりませんでした");
+    } else if (!detail.gone && !Terminated()) {
+      NoteUnreadablePage(namelessDetailsInARow, "店舗詳細", "項目が 1 つも見つかりませんでした");
     }
   }
   const std::string& address = fields[CsvColumn::kAddress];
@@ -310,7 +349,7 @@ void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext
   fields[CsvColumn::kShopId] = shopId;
   fields[CsvColumn::kDetailUrl] = url;
   AppendGenreLabel(fields[CsvColumn::kGenre], listing.genreLabel);
-  WriteRecord(fields);
+  WriteRecord(fields, detail.answered);
 }
 
 std::string TMyThread::LookupAreaName(const std::string& address,
@@ -333,59 +372,86 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 
 // The history claims a shop only once its whole record is on the disk: a shop whose record was
 // not written (a kill, a failed write) is collected by the next run.
-void TMyThread::WriteRecord(const CsvFields& fields) {
+// A shop whose detail page failed is written with its listing's columns but kept out of the
+// history (a later run keeping the history collects its details); the run's record keeps it,
+// so that this run does not write it twice.
+void TMyThread::WriteRecord(const CsvFields& fields, bool detailsRead) {
   if (!outFile->WriteCsvRecord(fields) || !outFile->SyncToDisk()) {
     throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno) +
                      "。取得を中止しました（それまでに " + std::to_string(counts.rowsWritten) +
                      " 件を書き込みました）");
   }
   ++counts.rowsWritten;
-  host.RecordShopWritten(fields[CsvColumn::kShopId], CountsNow());
+  if (detailsRead) {
+    host.RecordShopWritten(fields[CsvColumn::kShopId], CountsNow());
+  } else {
+    host.RecordShopWrittenWithoutDetails(fields[CsvColumn::kShopId], CountsNow());
+  }
 }
 
-// ---- Requests: the scratch file, the fetcher, the fixed pause, the lines read back
+// ---- Requests: the scratch file, the fetcher, the judgement, the pauses and retries
 
 TMyThread::Response TMyThread::GetAndRead(const std::string& url, RequestKind kind,
                                           int pauseMs) {
-  RemoveResponseFile(tmpFileName);
-  const std::string failureCause = fetcher.GetHtml(url, tmpFileName);
-  return ReadResponse(kind, failureCause, pauseMs);
+  return Request(kind, pauseMs, [&] { return fetcher.GetHtml(url, tmpFileName); });
 }
 
 TMyThread::Response TMyThread::PostAndRead(const std::string& body, int pauseMs) {
-  RemoveResponseFile(tmpFileName);
-  const std::string failureCause =
-      fetcher.PostForm(body, tmpFileName, std::string(endpoints::kAddressApiPath),
-                       endpoints::AddressApiReferer(config.network.portalRoot));
-  return ReadResponse(RequestKind::kAddressAnswer, failureCause, pauseMs);
+  return Request(RequestKind::kAddressAnswer, pauseMs, [&] {
+    return fetcher.PostForm(body, tmpFileName, std::string(endpoints::kAddressApiPath),
+                            endpoints::AddressApiReferer(config.network.portalRoot));
+  });
 }
 
-// A request failed when it left no response file, whatever the fetcher said; it was cut off
-// when it failed with the cancel raised.
-TMyThread::Response TMyThread::ReadResponse(RequestKind kind, const std::string& failureCause,
-                                            int pauseMs) {
+// Each try removes the scratch file first, so a failed request is never answered by an earlier
+// response; its answer is judged by status (a page may be gone; a service answers 2xx only)
+// and read back only when it is one. The fixed pause follows every try; a transient failure
+// is asked again after its wait. The request counts once, as its last try ended.
+TMyThread::Response TMyThread::Request(RequestKind kind, int pauseMs,
+                                       const std::function<RequestOutcome()>& send) {
+  const AnswerRule rule = kind == RequestKind::kListing || kind == RequestKind::kDetail
+                              ? AnswerRule::kPage
+                              : AnswerRule::kService;
   Response response;
-  response.answered = LoadLines(tmpFileName, response.lines);
-  // Judged before the pause: a cancel during the pause cut nothing off.
-  response.cutOff = !response.answered && requestCancel.Raised();
-  Pause(pauseMs);
+  for (int tries = 1;; ++tries) {
+    RemoveResponseFile(tmpFileName);
+    response = Response{};
+    response.outcome = Judged(send(), rule);
+    if (response.outcome.Ok() && !LoadLines(tmpFileName, response.lines))
+      response.outcome = {Outcome::kUnreadable, response.outcome.status, -1, tmpFileName.string()};
+    // Judged before the pause: a cancel during the pause cut nothing off.
+    response.cutOff = !response.outcome.Ok() && requestCancel.Raised();
+    Pause(pauseMs);
+    if (response.cutOff || Terminated()) break;
+    const std::optional<long long> wait = RetryWaitMs(response.outcome, tries, config.network);
+    if (!wait) break;
+    ++counts.requests.retries[static_cast<std::size_t>(kind)];
+    WaitMs(*wait);
+    if (Terminated()) break;
+  }
+  if (response.cutOff) response.outcome.kind = Outcome::kCancelled;
   RequestTally& tally = counts.requests;
-  tally.Count(kind, response.answered, failureCause);
-  // A portal that has stopped answering is not walked on for hours: the run stops, its record
-  // kept for a resume once the portal is back.
+  tally.Count(kind, response.outcome);
+  response.answered = response.outcome.Ok();
+  response.gone = IsGone(response.outcome);
+  // Waiting does not mend a full disk or a folder that is gone.
+  if (response.outcome.kind == Outcome::kStoreFailed) {
+    throw RunFailure("応答を保存できないため、取得を中止しました。" + tally.lastFailureCause);
+  }
+  // A service that has stopped answering is not walked on for hours: the run stops, its record
+  // kept for a resume once it is back. Each kind of request counts apart, so that successful
+  // address answers between failing listings do not hide them.
+  const std::size_t index = static_cast<std::size_t>(kind);
   const int limit = config.network.maxFailuresInARow;
-  if (limit > 0 && tally.failedInARow >= limit && !response.cutOff) {
-    throw RunFailure("接続先から応答がありません（要求 " + std::to_string(tally.failedInARow) +
+  if (limit > 0 && tally.failedInARow[index] >= limit) {
+    throw RunFailure("接続先から応答がありません（" + std::string(RequestKindName(index)) +
+                     "の要求 " + std::to_string(tally.failedInARow[index]) +
                      " 件が続けて失敗しました）。最後の原因: " + tally.lastFailureCause);
   }
   return response;
 }
 
-// A termination request ends the pause early: the request has finished by then, and with the
-// flag set every parser stops at its first piece, so which requests are made and what is
-// written stay the same as after the full pause.
-void TMyThread::Pause(int baseMs) {
-  const long long ms = ScaledPauseMs(baseMs, config.network.pauseScale);
+void TMyThread::WaitMs(long long ms) {
   if (ms <= 0) return;
   const auto start = std::chrono::steady_clock::now();
   {
@@ -395,5 +461,10 @@ void TMyThread::Pause(int baseMs) {
   counts.pauseSeconds +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// A termination request ends the pause early: the request has finished by then, and with the
+// flag set every parser stops at its first piece, so which requests are made and what is
+// written stay the same as after the full pause.
+void TMyThread::Pause(int baseMs) { WaitMs(ScaledPauseMs(baseMs, config.network.pauseScale)); }
 
 }  // namespace zlv

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,7 @@ class TMyThread {
   static RunPosition PositionOf(const TargetRow& target, int genre);
   RunCounts CountsNow();
   bool PartAllFailed() const;
+  int FailedPages() const;
   std::vector<TargetRow> SelectTargets();
   void InitProgress(int unitTotal);
   void StepProgress();
@@ -89,20 +91,24 @@ class TMyThread {
   std::string LookupAreaName(const std::string& address, const std::string& walkedAreaName);
   // The postal code (empty when none is found); nullopt when the cancel cut its request off.
   std::optional<std::string> FindShopPostalCode(const std::string& address);
-  void WriteRecord(const CsvFields& fields);
+  void WriteRecord(const CsvFields& fields, bool detailsRead);
 
   // Requests: each removes the scratch file first, so a failed request is never answered by
   // an earlier response; then the caller's fixed pause, then the lines read back. Each is
   // counted in the run's tally under its kind.
   struct Response {
-    std::vector<std::string> lines;  // empty when the request failed
-    bool answered = false;           // a response came at all
-    bool cutOff = false;             // the user's cancel ended the request before its answer
+    std::vector<std::string> lines;  // empty unless answered
+    RequestOutcome outcome;
+    bool answered = false;  // an answer the request takes came (its status judged)
+    bool gone = false;      // that answer says the page is gone (404, 410)
+    bool cutOff = false;    // the user's cancel ended the request before its answer
   };
   Response GetAndRead(const std::string& url, RequestKind kind, int pauseMs);
   Response PostAndRead(const std::string& body, int pauseMs);
-  Response ReadResponse(RequestKind kind, const std::string& failureCause, int pauseMs);
+  Response Request(RequestKind kind, int pauseMs, const std::function<RequestOutcome()>& send);
   void Pause(int baseMs);
+  // Sleeps, woken at once by the termination request; counted with the pauses.
+  void WaitMs(long long ms);
 
   RunConfig config;
   RunHost& host;
@@ -122,7 +128,8 @@ class TMyThread {
   RunCounts partStart;   // the counts when this part of the run began (its start or resume)
   std::chrono::steady_clock::time_point partClock;
   int emptyListingsInARow = 0;    // listings stating shops but giving none
-  int namelessDetailsInARow = 0;  // detail pages without a 店舗名
+  int namelessDetailsInARow = 0;  // detail pages without a labelled item
+  int unreadableAnswersInARow = 0;  // address answers without a piece the walk reads
 
   std::atomic<bool> running{false};
   CancelFlag terminated{false};

@@ -8,26 +8,35 @@ namespace {
 constexpr const char* kKindNames[kRequestKindCount] = {"住所の問い合わせ", "店舗一覧", "店舗詳細",
                                                        "郵便番号"};
 
-// The sentence of a cause without the library's detail in parentheses.
-std::string CauseSentence(const std::string& cause) { return cause.substr(0, cause.find("（")); }
-
 int Sum(const std::array<int, kRequestKindCount>& counts) {
   return std::accumulate(counts.begin(), counts.end(), 0);
 }
 
 }  // namespace
 
-void RequestTally::Count(RequestKind kind, bool answered, const std::string& failureCause) {
-  ++made[static_cast<std::size_t>(kind)];
-  if (answered) {
-    failedInARow = 0;
+void RequestTally::Count(RequestKind kind, const RequestOutcome& outcome) {
+  const auto index = static_cast<std::size_t>(kind);
+  ++made[index];
+  if (!outcome.Failed()) {
+    if (outcome.Ok()) {
+      failedInARow[index] = 0;
+      lastFailed = false;
+    }
     return;
   }
-  ++failed[static_cast<std::size_t>(kind)];
-  ++failedInARow;
-  // A canned or unknown failure still needs a cause the user can read.
-  lastFailureCause = failureCause.empty() ? "応答がありませんでした" : failureCause;
-  ++failedByCause[CauseSentence(lastFailureCause)];
+  ++failed[index];
+  ++failedInARow[index];
+  lastFailed = true;
+  lastFailureCause = DescribeOutcome(outcome);
+  ++failedByCause[OutcomeKey(outcome.kind)];
+}
+
+std::string CauseSentenceOfKey(const std::string& key) {
+  for (int kind = 0; kind <= static_cast<int>(Outcome::kOther); ++kind) {
+    const auto outcome = static_cast<Outcome>(kind);
+    if (key == OutcomeKey(outcome)) return OutcomeSentence({outcome, 0, -1, {}});
+  }
+  return key;
 }
 
 int RequestTally::Made() const { return Sum(made); }
@@ -46,6 +55,12 @@ std::string UnreadPagesText(const RequestTally& tally) {
   }
   return "読み込めなかったページが " + std::to_string(tally.FailedTotal()) + " 件ありました（" +
          kinds + "）。最後の原因: " + tally.lastFailureCause;
+}
+
+std::string NothingReadText(const RequestTally& tally) {
+  return "店舗情報を 1 件も書き込めませんでした。読み込めなかったページに店舗があるかもしれません"
+         "（該当なしとは言えません）。" +
+         UnreadPagesText(tally);
 }
 
 std::string AllRequestsFailedText(const RequestTally& tally) {

@@ -7,19 +7,24 @@
 #include <map>
 #include <string>
 
+#include "common/request_outcome.h"
+
 namespace zlv {
 
 enum class RequestKind { kAddressAnswer, kListing, kDetail, kPostalCode };
 inline constexpr std::size_t kRequestKindCount = 4;
 
 struct RequestTally {
-  std::array<int, kRequestKindCount> made{};    // by RequestKind
-  std::array<int, kRequestKindCount> failed{};  // by RequestKind
-  std::map<std::string, int> failedByCause;     // the cause's sentence, without its detail
-  std::string lastFailureCause;                 // UTF-8, for the user, with its detail
-  int failedInARow = 0;
+  std::array<int, kRequestKindCount> made{};     // by RequestKind, each request once
+  std::array<int, kRequestKindCount> failed{};   // by RequestKind, after the last try
+  std::array<int, kRequestKindCount> retries{};  // tries beyond the first, by RequestKind
+  std::map<std::string, int> failedByCause;      // by the outcome's stable key (OutcomeKey)
+  std::string lastFailureCause;                  // UTF-8, for the user, with its detail
+  std::array<int, kRequestKindCount> failedInARow{};  // by RequestKind
+  bool lastFailed = false;  // the latest request failed
 
-  void Count(RequestKind kind, bool answered, const std::string& failureCause);
+  // One request's final outcome. A cancelled request was made but did not fail.
+  void Count(RequestKind kind, const RequestOutcome& outcome);
   int Made() const;
   int FailedTotal() const;
   bool AllFailed() const { return Made() > 0 && FailedTotal() == Made(); }
@@ -28,9 +33,15 @@ struct RequestTally {
 // The kind's name for the user: 住所の問い合わせ, 店舗一覧, 店舗詳細, 郵便番号.
 const char* RequestKindName(std::size_t kind);
 
+// The sentence for the user of a failure's stable key; the key itself when unknown.
+std::string CauseSentenceOfKey(const std::string& key);
+
 // "読み込めなかったページが 3 件ありました（店舗一覧 2 件、郵便番号 1 件）。最後の原因: …";
 // empty when none failed.
 std::string UnreadPagesText(const RequestTally& tally);
+
+// The run's error when it wrote nothing while listing or detail pages could not be read.
+std::string NothingReadText(const RequestTally& tally);
 
 // The run's error when every request failed, naming the last cause.
 std::string AllRequestsFailedText(const RequestTally& tally);

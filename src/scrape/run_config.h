@@ -21,6 +21,7 @@ struct ResumePoint {
   std::optional<RunPosition> after;  // the last pair it finished; none: start at the first
   std::vector<std::string> listingsRead;
   RunCounts counts;
+  std::vector<std::string> shopsWithoutDetails;  // written, kept out of the history
 };
 
 struct RunConfig {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 
 namespace zlv {
@@ -12,11 +13,15 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kKindKeys[kRequestKindCount] = {"addressAnswers", "listings", "details",
                                                       "postalLookups"};
 
+// Seconds to the millisecond: the figures are measured, not exact to the last digit.
+double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
+
 Json ToJson(const RunCounts& counts) {
   Json requests = Json::object();
   for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
     requests[kKindKeys[kind]] = {{"made", counts.requests.made[kind]},
-                                 {"failed", counts.requests.failed[kind]}};
+                                 {"failed", counts.requests.failed[kind]},
+                                 {"retries", counts.requests.retries[kind]}};
   }
   Json causes = Json::object();
   for (const auto& [cause, count] : counts.requests.failedByCause) causes[cause] = count;
@@ -25,7 +30,8 @@ Json ToJson(const RunCounts& counts) {
           {"requests", requests},
           {"failuresByCause", causes},
           {"lastFailure", counts.requests.lastFailureCause},
-          {"seconds", {{"pauses", counts.pauseSeconds}, {"work", counts.workSeconds}}}};
+          {"seconds", {{"pauses", Milliseconds(counts.pauseSeconds)},
+                       {"work", Milliseconds(counts.workSeconds)}}}};
 }
 
 // Only a killed part's counts carry the mark, so that other reports keep their shape.
@@ -62,6 +68,7 @@ RunCounts CountsFromJson(const std::string& json) {
     for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
       counts.requests.made[kind] = requests.at(kKindKeys[kind]).value("made", 0);
       counts.requests.failed[kind] = requests.at(kKindKeys[kind]).value("failed", 0);
+      counts.requests.retries[kind] = requests.at(kKindKeys[kind]).value("retries", 0);
     }
     for (const auto& [cause, count] : parsed.at("failuresByCause").items())
       counts.requests.failedByCause[cause] = count.get<int>();
@@ -84,10 +91,14 @@ std::string CountsText(const RunCounts& counts) {
       text += "（失敗 " + std::to_string(counts.requests.failed[kind]) + " 件）";
   }
   text += "、書き込んだ店舗 " + std::to_string(counts.rowsWritten) + " 件\n";
+  int retries = 0;
+  for (int r : counts.requests.retries) retries += r;
+  if (retries > 0) text += "送り直した要求: " + std::to_string(retries) + " 回\n";
   if (!counts.requests.failedByCause.empty()) {
     std::string causes;
     for (const auto& [cause, count] : counts.requests.failedByCause)
-      causes += (causes.empty() ? "" : "、") + cause + " " + std::to_string(count) + " 件";
+      causes += (causes.empty() ? "" : "、") + CauseSentenceOfKey(cause) + " " +
+                std::to_string(count) + " 件";
     text += "失敗の原因: " + causes + "\n";
   }
  if (counts.requestsNotCounted)

@@ -70,7 +70,8 @@ bool ContinueRun(const RunRecord& record, RunConfig& config) {
   // The latest counts kept; after a kill, the requests made since are told as not counted.
   RunCounts counts = CountsFromJson(record.latestCounts.empty() ? record.counts : record.latestCounts);
   if (!record.latestCountsExact) counts.requestsNotCounted = true;
-  config.resume = ResumePoint{record.position, record.listingsRead, counts};
+  config.resume = ResumePoint{record.position, record.listingsRead, counts,
+                              record.shopsWithoutDetails};
   return true;
 }
 

@@ -239,8 +239,14 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
   config.network = network;
   ContinueRun(*check.record, config);
   try {
-    // Records on the disk whose history rows a kill kept from being written.
-    store_.RecordShopsFound(check.file.shopsBeyondMark);
+    // Records on the disk whose history rows a kill kept from being written; a shop written
+    // without its details stays out of the history.
+    std::vector<std::string> found;
+    const std::set<std::string> withoutDetails(check.record->shopsWithoutDetails.begin(),
+                                               check.record->shopsWithoutDetails.end());
+    for (const std::string& shop : check.file.shopsBeyondMark)
+      if (withoutDetails.count(shop) == 0) found.push_back(shop);
+    store_.RecordShopsFound(found);
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }

@@ -22,6 +22,11 @@ void StoreRunHost::RecordShopWritten(const std::string& shopId, const RunCounts&
   store_.RecordShopWritten(shopId, CountsToJson(counts));
 }
 
+void StoreRunHost::RecordShopWrittenWithoutDetails(const std::string& shopId,
+                                                   const RunCounts& counts) {
+  store_.RecordShopWrittenWithoutDetails(shopId, CountsToJson(counts));
+}
+
 std::string StoreRunHost::LookupAreaName(const std::string& address,
                                          const std::string& walkedAreaName) {
   const std::string cityPart = CityPartOf(address);

@@ -59,6 +59,8 @@ struct RunRecord {
   // cancel, a failure), so no request went uncounted; false after a kill.
   std::string latestCounts;
   bool latestCountsExact = false;
+  // Shops written without their detail page (it failed): not in the history, not written again.
+  std::vector<std::string> shopsWithoutDetails;  // CP932
 };
 
 struct CityRow {

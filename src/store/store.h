@@ -78,6 +78,9 @@ class Store {
   // A record is on the disk: its shop into the output history (once) and the counts with it,
   // in one transaction.
   void RecordShopWritten(std::string_view shopId, const std::string& counts);
+  // A record is on the disk whose detail page failed: its shop into the run's own list (not the
+  // history) and the counts with it, in one transaction.
+  void RecordShopWrittenWithoutDetails(std::string_view shopId, const std::string& counts);
   // Shops whose records a resume found in the file beyond its mark, into the history (once).
   void RecordShopsFound(const std::vector<std::string>& shopIds);
   // Shop IDs the history got after the given row ID (a file mark's historyMark), in order.

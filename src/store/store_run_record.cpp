@@ -34,6 +34,9 @@ void EnsureRunTables(sqlite3* db) {
   ExecuteSql(db,
              "CREATE TABLE IF NOT EXISTS T91_RUN_LISTING (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
              "Path TEXT NOT NULL UNIQUE)");
+  ExecuteSql(db,
+             "CREATE TABLE IF NOT EXISTS T92_RUN_WITHOUT_DETAILS (ID INTEGER PRIMARY KEY "
+             "AUTOINCREMENT, ShopID TEXT NOT NULL UNIQUE)");
   for (const auto& [name, type] : kLaterColumns) {
     if (!HasColumn(db, "T90_RUN", name))
       ExecuteSql(db, std::string("ALTER TABLE T90_RUN ADD COLUMN ") + name + " " + type);
@@ -109,6 +112,7 @@ void Store::StartRun(const RunRecord& record, bool clearHistory,
     if (clearHistory) ExecuteSql(db, "DELETE FROM T00_DATA");
     ExecuteSql(db, "DELETE FROM T90_RUN");
     ExecuteSql(db, "DELETE FROM T91_RUN_LISTING");
+    ExecuteSql(db, "DELETE FROM T92_RUN_WITHOUT_DETAILS");
     SqliteStatement insert(db,
                            "INSERT INTO T90_RUN (ID, Selection, OutFile, KeepHistory, StartedAt, "
                            "Counts) VALUES (1, ?, ?, ?, ?, ?)");
@@ -150,6 +154,17 @@ void Store::RecordShopWritten(std::string_view shopId, const std::string& counts
   EnsureRunTables();
   InTransaction(db, [&] {
     InsertShopIfNew(db, shopId);
+    WriteLatestCounts(db, counts, false);
+  });
+}
+
+void Store::RecordShopWrittenWithoutDetails(std::string_view shopId, const std::string& counts) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  InTransaction(db, [&] {
+    SqliteStatement insert(db, "INSERT OR IGNORE INTO T92_RUN_WITHOUT_DETAILS (ShopID) VALUES (?)");
+    insert.Bind(1, cp932::ToUtf8(shopId));
+    insert.Run();
     WriteLatestCounts(db, counts, false);
   });
 }
@@ -201,6 +216,12 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
+  SqliteStatement partial(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                              "name = 'T92_RUN_WITHOUT_DETAILS'");
+  if (partial.Step()) {
+    SqliteStatement shops(db, "SELECT ShopID FROM T92_RUN_WITHOUT_DETAILS ORDER BY ID");
+    while (shops.Step()) record.shopsWithoutDetails.push_back(cp932::FromUtf8(shops.ColumnText(0)));
+  }
   return record;
 }
 
@@ -218,6 +239,7 @@ void Store::ClearRunRecord() {
   InTransaction(db, [&] {
     ExecuteSql(db, "DELETE FROM T90_RUN");
     ExecuteSql(db, "DELETE FROM T91_RUN_LISTING");
+    ExecuteSql(db, "DELETE FROM T92_RUN_WITHOUT_DETAILS");
   });
 }
 

@@ -23,26 +23,26 @@ bool Gate::Reached() const {
   return reached_ > 0;
 }
 
-std::string StuckFetcher::GetHtml(const std::string&, const std::filesystem::path&) {
+RequestOutcome StuckFetcher::GetHtml(const std::string&, const std::filesystem::path&) {
   gate_->Pass();
-  return "no answer";
+  return FailedAs(Outcome::kOther, "no answer");
 }
 
-std::string StuckFetcher::PostForm(const std::string&, const std::filesystem::path&,
+RequestOutcome StuckFetcher::PostForm(const std::string&, const std::filesystem::path&,
                                    const std::string&, const std::string&) {
   gate_->Pass();
-  return "no answer";
+  return FailedAs(Outcome::kOther, "no answer");
 }
 
-std::string EmptyPageFetcher::GetHtml(const std::string&, const std::filesystem::path& file) {
+RequestOutcome EmptyPageFetcher::GetHtml(const std::string&, const std::filesystem::path& file) {
   WriteFile(file, "");
-  return {};
+  return Answered();
 }
 
-std::string EmptyPageFetcher::PostForm(const std::string&, const std::filesystem::path& file,
+RequestOutcome EmptyPageFetcher::PostForm(const std::string&, const std::filesystem::path& file,
                                        const std::string&, const std::string&) {
   WriteFile(file, "");
-  return {};
+  return Answered();
 }
 
 }  // namespace zlv::test

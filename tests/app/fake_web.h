@@ -31,8 +31,8 @@ class Gate {
 class StuckFetcher : public Fetcher {
  public:
   explicit StuckFetcher(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
-  std::string GetHtml(const std::string& url, const std::filesystem::path& file) override;
-  std::string PostForm(const std::string& body, const std::filesystem::path& file,
+  RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override;
+  RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
                        const std::string& path, const std::string& referer) override;
 
  private:
@@ -41,18 +41,20 @@ class StuckFetcher : public Fetcher {
 
 class EmptyPageFetcher : public Fetcher {
  public:
-  std::string GetHtml(const std::string& url, const std::filesystem::path& file) override;
-  std::string PostForm(const std::string& body, const std::filesystem::path& file,
+  RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override;
+  RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
                        const std::string& path, const std::string& referer) override;
 };
 
 class FailingFetcher : public Fetcher {
  public:
   explicit FailingFetcher(std::string cause) : cause_(std::move(cause)) {}
-  std::string GetHtml(const std::string&, const std::filesystem::path&) override { return cause_; }
-  std::string PostForm(const std::string&, const std::filesystem::path&, const std::string&,
-                       const std::string&) override {
-    return cause_;
+  RequestOutcome GetHtml(const std::string&, const std::filesystem::path&) override {
+    return FailedAs(Outcome::kOther, cause_);
+  }
+  RequestOutcome PostForm(const std::string&, const std::filesystem::path&, const std::string&,
+                          const std::string&) override {
+    return FailedAs(Outcome::kOther, cause_);
   }
 
  private:

@@ -28,6 +28,11 @@ using zlv::test::ReadFile;
 using zlv::test::TempDir;
 using zlv::test::WriteFile;
 
+// What the user is told of a request: nothing for an answer, else the failure in words.
+std::string Said(const zlv::RequestOutcome& outcome) {
+  return outcome.Ok() ? std::string() : zlv::DescribeOutcome(outcome);
+}
+
 const std::vector<std::string> kBrowserAgents = {
     "Mozilla/5.0 (Windows NT 6.2; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/52.0.2743.116 Safari/537.36 Edge/15.15063",
@@ -246,10 +251,11 @@ TEST_F(HttpTest, EveryAnswerLandsInTheFileByteForByte) {
     for (bool post : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (post ? " (POST)" : " (GET)"));
       WriteFile(file, "earlier answer");
-      const std::string cause =
+      const zlv::RequestOutcome outcome =
           post ? Unicommon::PostForm(Net(), "&zip=1", file, "/answer", server.root() + "/")
                : Unicommon::GetHtml(Net(), server.root() + "/answer", file);
-      EXPECT_EQ(cause, "");
+      EXPECT_TRUE(outcome.Ok()) << Said(outcome);
+      EXPECT_EQ(outcome.status, row.status);
       ASSERT_TRUE(fs::exists(file));
       EXPECT_TRUE(ReadFile(file) == row.body) << ReadFile(file).size() << " bytes";
       ExpectNoLeftovers();
@@ -283,41 +289,42 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
   };
   struct Row {
     const char* name;
-    std::function<std::string()> call;
+    std::function<zlv::RequestOutcome()> call;
     size_t requestsSeen;
     const char* cause;  // the start of what the user is told
+    zlv::Outcome kind;
   };
   const Row rows[] = {
       {"unreachable host", [&] { return Unicommon::GetHtml(Net(), deadRoot + "/x", file); }, 0,
-       "接続先に接続できませんでした（"},
+       "接続先に接続できませんでした（", zlv::Outcome::kConnect},
       {"unknown authority",
        [&] { return Unicommon::GetHtml(withoutCa(), server.root() + "/x", file); }, 0,
-       "接続先の証明書を確認できませんでした（"},
+       "接続先の証明書を確認できませんでした（", zlv::Outcome::kTls},
       {"certificate for another host",
        [&] {
          zlv::NetworkSettings net = Net();
          net.caFile = wrongName.caFile().string();
          return Unicommon::GetHtml(net, wrongName.root() + "/x", file);
        },
-       0, "接続先の証明書を確認できませんでした（"},
+       0, "接続先の証明書を確認できませんでした（", zlv::Outcome::kTls},
       {"redirect to http",
        [&] { return Unicommon::GetHtml(Net(), server.root() + "/to-http", file); }, 1,
-       "別の接続先への転送には従いません（http://127.0.0.1:"},
+       "別の接続先への転送には従いません（http://127.0.0.1:", zlv::Outcome::kOffsite},
       {"endless redirects", [&] { return Unicommon::GetHtml(Net(), server.root() + "/loop", file); },
-       11, "転送（リダイレクト）が多すぎます（"},
+       11, "転送（リダイレクト）が多すぎます（", zlv::Outcome::kRedirects},
       {"body cut short", [&] { return Unicommon::GetHtml(Net(), server.root() + "/cut", file); }, 1,
-       "通信が途中で切れました（"},
+       "通信が途中で切れました（", zlv::Outcome::kCut},
       {"plain http url", [&] { return Unicommon::GetHtml(Net(), plainHttp.root() + "/x", file); },
-       0, "https 以外の接続先へは接続しません（"},
+       0, "接続先の URL が正しくありません（", zlv::Outcome::kUrl},
       {"post to unreachable portal",
        [&] { return Unicommon::PostForm(withPortal(deadRoot), "&zip=1", file, "/x", deadRoot); },
-       0, "接続先に接続できませんでした（"},
+       0, "接続先に接続できませんでした（", zlv::Outcome::kConnect},
       {"post without a portal",
        [&] { return Unicommon::PostForm(withPortal(""), "", file, "/x", ""); }, 0,
-       "接続先の URL が正しくありません（"},
+       "接続先の URL が正しくありません（", zlv::Outcome::kUrl},
       {"post cut short",
        [&] { return Unicommon::PostForm(Net(), "&zip=1", file, "/cut", server.root() + "/"); }, 1,
-       "通信が途中で切れました（"},
+       "通信が途中で切れました（", zlv::Outcome::kCut},
   };
   for (const Row& row : rows) {
     for (bool earlier : {false, true}) {
@@ -325,8 +332,10 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
       size_t before = server.requests().size();
       fs::remove(file);
       if (earlier) WriteFile(file, "earlier answer");
-      const std::string cause = row.call();
+      const zlv::RequestOutcome outcome = row.call();
+      const std::string cause = Said(outcome);
       EXPECT_EQ(cause.rfind(row.cause, 0), 0u) << cause;
+      EXPECT_EQ(outcome.kind, row.kind) << zlv::OutcomeKey(outcome.kind);
       EXPECT_EQ(earlier, fs::exists(file));
       if (earlier) {
         EXPECT_EQ("earlier answer", ReadFile(file));
@@ -343,7 +352,7 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
 TEST_F(HttpTest, AnAnswerThatCannotBeStoredFailsNamingTheFile) {
   server.Route("/p", [](const HttpRequest&) { return RawResponse(200, "page"); });
   const fs::path unwritable = dir / "gone" / "tmp.dat";
-  const std::string cause = Unicommon::GetHtml(Net(), server.root() + "/p", unwritable);
+  const std::string cause = Said(Unicommon::GetHtml(Net(), server.root() + "/p", unwritable));
   EXPECT_EQ(cause, "応答を一時ファイルに書き込めませんでした（" + unwritable.string() +
                        ".part: No such file or directory）");
   EXPECT_FALSE(fs::exists(unwritable));
@@ -355,14 +364,14 @@ TEST_F(HttpTest, AnAnswerLargerThanTheCapFails) {
   net.maxPageKB = 1;
   server.Route("/at-cap", [](const HttpRequest&) { return RawResponse(200, std::string(1024, 'x')); });
   server.Route("/past-cap", [](const HttpRequest&) { return RawResponse(200, std::string(1025, 'x')); });
-  EXPECT_EQ(Unicommon::GetHtml(net, server.root() + "/at-cap", file), "");
+  EXPECT_TRUE(Unicommon::GetHtml(net, server.root() + "/at-cap", file).Ok());
   EXPECT_EQ(fs::file_size(file), 1024u);
   fs::remove(file);
   for (bool post : {false, true}) {
     SCOPED_TRACE(post ? "POST" : "GET");
     const std::string cause =
-        post ? Unicommon::PostForm(net, "&zip=1", file, "/past-cap", server.root() + "/")
-             : Unicommon::GetHtml(net, server.root() + "/past-cap", file);
+        Said(post ? Unicommon::PostForm(net, "&zip=1", file, "/past-cap", server.root() + "/")
+                  : Unicommon::GetHtml(net, server.root() + "/past-cap", file));
     EXPECT_EQ(cause, "応答が大きすぎます（上限 1 KB、[Network] MaxPageKB）");
     EXPECT_FALSE(fs::exists(file));
     ExpectNoLeftovers();
@@ -377,7 +386,8 @@ TEST_F(HttpTest, TheDeadlineAndTheCancelEndARequestThatGetsNoAnswer) {
   zlv::NetworkSettings net = Net();
   net.requestSeconds = 1;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Unicommon::GetHtml(net, url, file).rfind("接続先の応答が時間内に届きませんでした（", 0), 0u);
+  EXPECT_EQ(Said(Unicommon::GetHtml(net, url, file)).rfind("接続先の応答が時間内に届きませんでした（", 0),
+            0u);
   // Generous: far below the stall limit (60 s), which would otherwise have ended it.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
@@ -387,7 +397,7 @@ TEST_F(HttpTest, TheDeadlineAndTheCancelEndARequestThatGetsNoAnswer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     cancel.Raise();
   });
-  EXPECT_EQ(Unicommon::GetHtml(Net(), url, file, &cancel), "取得を中断しました");
+  EXPECT_EQ(Unicommon::GetHtml(Net(), url, file, &cancel).kind, zlv::Outcome::kCancelled);
   user.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_FALSE(fs::exists(file));
@@ -395,8 +405,8 @@ TEST_F(HttpTest, TheDeadlineAndTheCancelEndARequestThatGetsNoAnswer) {
 
   server.Route("/p", [](const HttpRequest&) { return RawResponse(200, "page"); });
   const size_t before = server.requests().size();
-  EXPECT_EQ(Unicommon::PostForm(Net(), "&zip=1", file, "/p", server.root() + "/", &cancel),
-            "取得を中断しました");
+  EXPECT_EQ(Unicommon::PostForm(Net(), "&zip=1", file, "/p", server.root() + "/", &cancel).kind,
+            zlv::Outcome::kCancelled);
   EXPECT_EQ(server.requests().size(), before);
 }
 
@@ -430,7 +440,7 @@ TEST_F(HttpTest, RedirectsStayOnTheirOriginAndChangeMethodsAsBrowsersDo) {
     const size_t before = server.requests().size();
     fs::remove(file);
     const std::string cause =
-        Unicommon::PostForm(Net(), "&zip=1000001", file, "/moved", server.root() + "/");
+        Said(Unicommon::PostForm(Net(), "&zip=1000001", file, "/moved", server.root() + "/"));
     const std::vector<HttpRequest> all = server.requests();
     const std::vector<HttpRequest> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     if (*c.answer == '\0') {

@@ -54,20 +54,20 @@ class PartlyFailingFetcher : public Fetcher {
   PartlyFailingFetcher(const NetworkSettings& net, std::vector<std::string> failing,
                        std::vector<std::string> empty)
       : web_(net), failing_(std::move(failing)), empty_(std::move(empty)) {}
-  std::string GetHtml(const std::string& url, const fs::path& file) override {
+  RequestOutcome GetHtml(const std::string& url, const fs::path& file) override {
     for (const std::string& piece : failing_)
-      if (url.find(piece) != std::string::npos) return "refused";
+      if (url.find(piece) != std::string::npos) return FailedAs(Outcome::kOther, "refused");
     for (const std::string& piece : empty_) {
       if (url.find(piece) != std::string::npos) {
         test::WriteFile(file, "");
-        return {};
+        return Answered();
       }
     }
     return web_.GetHtml(url, file);
   }
-  std::string PostForm(const std::string&, const fs::path&, const std::string&,
-                       const std::string&) override {
-    return "not asked";
+  RequestOutcome PostForm(const std::string&, const fs::path&, const std::string&,
+                          const std::string&) override {
+    return FailedAs(Outcome::kOther, "not asked");
   }
 
  private:

@@ -33,21 +33,21 @@ class CannedFetcher : public Fetcher {
   std::function<std::optional<std::string>(const std::string&)> respond;
   std::vector<std::string> requests;
 
-  std::string GetHtml(const std::string& url, const std::filesystem::path& file) override {
+  RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override {
     return Answer(url, file);
   }
-  std::string PostForm(const std::string& body, const std::filesystem::path& file,
-                       const std::string&, const std::string&) override {
+  RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
+                          const std::string&, const std::string&) override {
     return Answer("POST " + body, file);
   }
 
  private:
-  std::string Answer(const std::string& request, const std::filesystem::path& file) {
+  RequestOutcome Answer(const std::string& request, const std::filesystem::path& file) {
     requests.push_back(request);
     const std::optional<std::string> body = respond(request);
-    if (!body) return "refused " + request;
+    if (!body) return FailedAs(Outcome::kOther, "refused " + request);
     test::WriteFile(file, *body);
-    return {};
+    return Answered();
   }
 };
 
@@ -197,7 +197,7 @@ TEST_F(WorkerWalkTest, FailedRequestsAreCountedByKind) {
   EXPECT_EQ(host_.end.counts.requests.failed, (std::array<int, 4>{0, 1, 2, 1}));  // detail 12 and 14
   EXPECT_EQ(UnreadPagesText(host_.end.counts.requests),
             "読み込めなかったページが 4 件ありました（店舗一覧 1 件、店舗詳細 2 件、郵便番号 1 件）。"
-            "最後の原因: refused " + ListingUrl("A3"));
+            "最後の原因: 通信に失敗しました（refused " + ListingUrl("A3") + "）");
 }
 
 // A run in which every request failed could not look, so it did not find "nothing": it ends as
@@ -207,7 +207,7 @@ TEST_F(WorkerWalkTest, ARunInWhichEveryRequestFailedEndsAsAnError) {
   Run();
   EXPECT_EQ(host_.end.error,
             "サーバーからページを 1 件も読み込めませんでした（要求 2 件がすべて失敗）。"
-            "最後の原因: refused POST &zip=1000003");
+            "最後の原因: 通信に失敗しました（refused POST &zip=1000003）");
   EXPECT_EQ(host_.end.rowsWritten, 0);
 
   fetcher_.respond = [&](const std::string&) -> std::optional<std::string> {
