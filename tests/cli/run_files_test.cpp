@@ -135,10 +135,22 @@ TEST_F(CliRunFiles, AKillBetweenARecordAndItsHistoryRowWritesNoShopTwice) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 5000);
-  ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  const std::size_t held = Records().size();
-  for (int i = 0; i < 300 && Records().size() == held; ++i) usleep(10000);
-  ASSERT_GT(Records().size(), held);  // a record came, and its history row waits on the lock
+  // The run meets the lock at its next write: a record's history row, or a finished pair,
+  // which is let through for a moment until a record comes while the lock is held.
+  bool recordWaits = false;
+  for (int round = 0; round < 50 && !recordWaits; ++round) {
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::size_t held = Records().size();
+    for (int i = 0; i < 30 && !recordWaits; ++i) {
+      usleep(10000);
+      recordWaits = Records().size() > held;
+    }
+    if (!recordWaits) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      usleep(200000);
+    }
+  }
+  ASSERT_TRUE(recordWaits);  // a record came, and its history row waits on the lock
   cli.Signal(SIGKILL);
   cli.Wait();
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
