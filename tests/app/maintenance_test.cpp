@@ -66,7 +66,7 @@ TEST_F(MaintenanceTest, RebuildWithFailingAnswersKeepsThoseCitiesAndSaysSo) {
   const int before = PostalRowCount(Database(), "AreaKey = 31");
   sim.reset();
   sim = std::make_unique<SimProcess>(
-      SimOptions{home.path() / "sim", Database(), {}, "path=/cgi-zip/zipcode.php?pref=&:drop*2"});
+      SimOptions{home.path() / "sim", Database(), {}, "path=/cgi-zip/zipcode.php?pref=&:status500*2"});
   PointAtSim(home.path(), *sim);
   prompts->ClearLog();
   window->btnUpdateAreaClick();

@@ -119,7 +119,7 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
 TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
   sim.reset();
   sim = std::make_unique<SimProcess>(
-      SimOptions{home.path() / "sim", Database(), {}, "path=/shopDetail/:drop*1"});
+      SimOptions{home.path() / "sim", Database(), {}, "path=/shopDetail/:status500*1"});
   PointAtSim(home.path(), *sim);
   SelectSmallTown();
   UserClick(window->chkCtgr);
@@ -130,7 +130,7 @@ TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
   EXPECT_TRUE(prompts->Log()[3].text.startsWith(
       QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？\n\n"
                      "読み込めなかったページが 1 件ありました（店舗詳細 1 件）。最後の原因: "
-                     "通信が途中で切れました（")))
+                     "サーバーがエラーを返しました（HTTP 500）")))
       << prompts->Log()[3].text.toStdString();
 }
 

@@ -25,20 +25,25 @@ std::string Line(const sim::Columns& columns) {
 
 class CliFaults : public CliFixture {
  protected:
-  // Checks every written record against the truth, given which requests failed, and returns
-  // how many of the truth's shops were written.
+  // Checks every written record against the truth, given which requests failed (a request
+  // asked again counts by its last try), and returns how many of the truth's shops were written.
   std::size_t CheckRecords(const sim::Selection& selection) {
-    std::set<std::string> failedDetail, failedPostal;
+    std::map<std::string, bool> detailFailed, postalFailed;
     std::string lastDetail;
     for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
       const bool failed = request.fault != "none" && request.fault != "slow";
       if (request.target.rfind("/shopDetail/", 0) == 0) {
         lastDetail = request.target.substr(12);
-        if (failed) failedDetail.insert(lastDetail);
-      } else if (request.target.rfind("/PostanWs.aspx", 0) == 0 && failed) {
-        failedPostal.insert(lastDetail);
+        detailFailed[lastDetail] = failed;
+      } else if (request.target.rfind("/PostanWs.aspx", 0) == 0) {
+        postalFailed[lastDetail] = failed;
       }
     }
+    std::set<std::string> failedDetail, failedPostal;
+    for (const auto& [id, failed] : detailFailed)
+      if (failed) failedDetail.insert(id);
+    for (const auto& [id, failed] : postalFailed)
+      if (failed) failedPostal.insert(id);
     std::map<std::string, const sim::ShopRecord*> truth;
     const std::vector<sim::ShopRecord> records = Truth(selection);
     for (const sim::ShopRecord& r : records) truth[r.id] = &r;
@@ -68,11 +73,13 @@ const sim::Selection kWards{{}, 13, {"千代田区", "中央区", "港区"}, {-1
 const std::vector<std::string> kWardArgs = {"--pref", "13", "--cities", "千代田区,中央区,港区",
                                             "--all-genres"};
 
+// Without retries, each fault costs its item and nothing else.
 TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
   StartSim(
       "path=/shopDetail/:status500*2;path=/shopDetail/:empty|drop|cut|garbage|slow*5;"
       "path=/PostanWs.aspx:status404|drop|empty|garbage*4;"
       "path=/search/delivery/:status503|empty|cut*3;path=/addr/:garbage|drop|status500*3");
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "Retries", "0"));
   const CliResult r = Run(kWardArgs);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::size_t written = CheckRecords(kWards);
@@ -80,10 +87,12 @@ TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
   int faults = 0, unanswered = 0;
   for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
     faults += request.fault != "none";
-    unanswered += request.fault == "drop" || request.fault == "cut";
+    // Here every error status is one the request does not take as an answer.
+    unanswered += request.fault == "drop" || request.fault == "cut" ||
+                  request.fault.rfind("status", 0) == 0;
   }
   EXPECT_EQ(faults, 17);
-  // Only a request without a whole answer counts as a page that could not be read.
+  // A request without a whole answer, or with an error status, is a page that could not be read.
   ASSERT_GT(unanswered, 0);
   EXPECT_NE(r.err.find("読み込めなかったページが " + std::to_string(unanswered) + " 件ありました（"),
             std::string::npos)

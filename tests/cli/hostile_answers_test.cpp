@@ -61,7 +61,9 @@ TEST_F(CliHostileAnswers, AHostileAnswerCostsOnlyItsRequestAndIsNamed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
     StartSim(c.faults);
-    ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "RequestSeconds", "2"));
+    // Not asked again: the failed request itself is what the user is told of.
+    ASSERT_TRUE(WriteIniValues(SettingsPath(Home()), "Network",
+                               {{"RequestSeconds", "2"}, {"Retries", "0"}}));
     const CliResult r = Run(kWardArgs);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(c.unread), std::string::npos) << r.err;

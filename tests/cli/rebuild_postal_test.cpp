@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cli_fixture.h"
+#include "common/settings.h"
 
 namespace zlv::test {
 namespace {
@@ -54,7 +55,9 @@ class RebuildPostalCliTest : public CliFixture {
 TEST_F(RebuildPostalCliTest, APartlyFailingSiteLosesNoCity) {
   UseTwoPrefectures();
   const std::vector<std::string> before = PostalRows(Database());
-  StartSim("rate=0.3:drop|cut@/cgi-zip/");
+  // Error pages (a site in maintenance) are no pages: each costs its city, which keeps its rows.
+  StartSim("rate=0.3:drop|cut|status503|status500@/cgi-zip/");
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "Retries", "0"));
   const CliResult result = RunCli({"rebuild-postal", "--home", Home().string()});
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(PostalRows(Database()), before);

@@ -85,7 +85,8 @@ TEST_F(CliResume, APortalThatStopsAnsweringStopsTheRunUntilItIsBack) {
   Sim().Stop();
   const CliResult stopped = cli.Wait();
   EXPECT_EQ(stopped.exitCode, 3) << stopped.err;
-  EXPECT_NE(stopped.err.find("接続先から応答がありません（要求 5 件が続けて失敗しました）。最後の原因: "
+  EXPECT_NE(stopped.err.find("接続先から応答がありません（"), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("の要求 5 件が続けて失敗しました）。最後の原因: "
                              "接続先に接続できませんでした"),
             std::string::npos)
       << stopped.err;
@@ -113,7 +114,7 @@ TEST_F(CliResume, PagesOfAnotherShapeRaiseTheAlarm) {
     std::size_t written;
   } cases[] = {
       {"path=/search/delivery/:reshape", "（店舗一覧 10 ページ続けて店舗が 1 件も見つかりませんでした）", 0},
-      {"path=/shopDetail/:reshape", "（店舗詳細 10 ページ続けて店舗名が見つかりませんでした）", 9},
+      {"path=/shopDetail/:reshape", "（店舗詳細 10 ページ続けて項目が 1 つも見つかりませんでした）", 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
@@ -130,10 +131,12 @@ TEST_F(CliResume, PagesOfAnotherShapeRaiseTheAlarm) {
   }
 }
 
-// --report writes the run's counts: requests by kind, failures by kind and cause, the shops
-// written, and how the run ended.
+// --report writes the run's counts: requests by kind, failures by kind and by the cause's key,
+// retries apart, the shops written, and how the run ended. The first detail page is dropped and
+// asked again, and its second try gets an error status, as does the next one: two failed
+// detail pages after one retry.
 TEST_F(CliResume, TheReportCountsTheRun) {
-  StartSim("path=/shopDetail/:drop*2;path=/PostanWs.aspx:cut*1");
+  StartSim("path=/shopDetail/:drop*1;path=/shopDetail/:status500*2;path=/PostanWs.aspx:status500*1");
   const std::filesystem::path report = Home() / "report.json";
   const CliResult r = Run({"--pref", "13", "--cities", "千代田区", "--all-genres", "--report",
                            report.string()});
@@ -150,11 +153,12 @@ TEST_F(CliResume, TheReportCountsTheRun) {
   EXPECT_EQ(json["exitCode"], 0);
   EXPECT_EQ(json["shopsWritten"], Records().size());
   EXPECT_EQ(json["requests"]["listings"]["made"], listings);
-  EXPECT_EQ(json["requests"]["details"]["made"], details);
+  EXPECT_EQ(json["requests"]["details"]["made"], details - 1);  // the retry is the same request
+  EXPECT_EQ(json["requests"]["details"]["retries"], 1);
   EXPECT_EQ(json["requests"]["details"]["failed"], 2);
   EXPECT_EQ(json["requests"]["postalLookups"]["made"], lookups);
   EXPECT_EQ(json["requests"]["postalLookups"]["failed"], 1);
-  EXPECT_EQ(json["failuresByCause"]["通信が途中で切れました"], 3);
+  EXPECT_EQ(json["failuresByCause"], nlohmann::json({{"httpStatus", 3}}));
   EXPECT_GE(json["seconds"]["work"].get<double>(), 0.0);
 }
 
