@@ -2,8 +2,12 @@
 // it writes, what each failing request costs, and where a cancel stops it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <functional>
+#include <map>
 #include <optional>
+#include <thread>
 
 #include "common/endpoints.h"
 #include "common/fetch.h"
@@ -31,6 +35,9 @@ constexpr const char* kRoot = "https://portal.test";
 class CannedFetcher : public Fetcher {
  public:
   std::function<std::optional<std::string>(const std::string&)> respond;
+  // Outcomes a request gets before respond is asked, one per try: an answer's status (its body
+  // from respond), or a failure.
+  std::map<std::string, std::deque<RequestOutcome>> scripted;
   std::vector<std::string> requests;
 
   RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override {
@@ -44,10 +51,16 @@ class CannedFetcher : public Fetcher {
  private:
   RequestOutcome Answer(const std::string& request, const std::filesystem::path& file) {
     requests.push_back(request);
+    RequestOutcome outcome = Answered();
+    if (auto queued = scripted.find(request); queued != scripted.end() && !queued->second.empty()) {
+      outcome = queued->second.front();
+      queued->second.pop_front();
+      if (!outcome.Ok()) return outcome;
+    }
     const std::optional<std::string> body = respond(request);
     if (!body) return FailedAs(Outcome::kOther, "refused " + request);
     test::WriteFile(file, *body);
-    return Answered();
+    return outcome;
   }
 };
 
@@ -450,6 +463,156 @@ TEST_F(WorkerWalkTest, ACityOfTwoPrefecturesGetsThePrefectureBeingWalked) {
   Run();
   EXPECT_EQ(Written(config_.outFile),
             std::vector<std::string>{"31|詳細の店名31|全ジャンル||広島県府中市府川町1-1"});
+}
+
+// Each answer is judged by its status: a transient failure is asked again (after the server's
+// Retry-After unless it asks for too long), an error page is never read, a vanished page is an
+// answer. A shop whose detail page failed is written from its listing but not claimed by the
+// history; a vanished shop's is.
+TEST_F(WorkerWalkTest, AnswersAreJudgedAndTransientFailuresAskedAgain) {
+  store_.InsertShop("14");
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == DetailUrl("12")) return "<html>not here</html>\n";
+    if (r == DetailUrl("13")) return "<html><h2>住所</h2><p>error page</p></html>\n";
+    if (r == ListingUrl("A3")) return "<html>busy</html>\n";
+    return Portal(r);
+  };
+  RequestOutcome busyForLong = Answered(503);
+  busyForLong.retryAfterSeconds = 400;  // over RetryMaxSeconds (300)
+  fetcher_.scripted[DetailUrl("11")] = {Answered(503), FailedAs(Outcome::kCut, "cut")};
+  fetcher_.scripted[DetailUrl("12")] = {Answered(404)};
+  fetcher_.scripted[DetailUrl("13")] = {Answered(500)};
+  fetcher_.scripted[ListingUrl("A3")] = {busyForLong};
+  Run();
+  EXPECT_EQ(std::count(fetcher_.requests.begin(), fetcher_.requests.end(), DetailUrl("11")), 3);
+  EXPECT_EQ(std::count(fetcher_.requests.begin(), fetcher_.requests.end(), ListingUrl("A3")), 1);
+  EXPECT_EQ(Written(config_.outFile),
+            (std::vector<std::string>{"11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
+                                      "12|一覧12|全ジャンル||", "13|一覧13|全ジャンル||"}));
+  const RequestTally& tally = host_.end.counts.requests;
+  EXPECT_EQ(tally.retries, (std::array<int, 4>{0, 0, 2, 0}));
+  EXPECT_EQ(tally.failed, (std::array<int, 4>{0, 1, 1, 0}));
+  EXPECT_EQ(tally.failedByCause, (std::map<std::string, int>{{"httpStatus", 2}}));
+  EXPECT_TRUE(store_.ShopKnown("11"));
+  EXPECT_TRUE(store_.ShopKnown("12"));   // gone: an answer
+  EXPECT_FALSE(store_.ShopKnown("13"));  // its details were never read
+}
+
+// A cancel during the wait before a retry ends the run at once.
+TEST_F(WorkerWalkTest, ACancelEndsTheWaitBeforeARetry) {
+  config_.network.pauseScale = 100;  // our own wait: 10 s
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=1000001") std::thread([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (onWorker_) onWorker_->Terminate();
+    }).detach();
+    return Portal(r);
+  };
+  fetcher_.scripted["POST &zip=1000001"] = {Answered(503)};
+  const auto start = std::chrono::steady_clock::now();
+  Run();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(host_.end.cancelled);
+  EXPECT_EQ(fetcher_.requests, std::vector<std::string>{"POST &zip=1000001"});
+}
+
+// Failures that would have ended as "nothing found", and the failure that waiting cannot mend.
+TEST_F(WorkerWalkTest, FailuresNeverEndAsNothingFound) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* said;
+  } cases[] = {
+      {"every listing an error page",
+       [&] {
+         for (const char* area : {"A1", "A2", "A3"})
+           fetcher_.scripted[ListingUrl(area)] = {Answered(500), Answered(500)};
+       },
+       "店舗情報を 1 件も書き込めませんでした"},
+      {"listings failing in a row between good address answers",
+       [&] {
+         config_.network.maxFailuresInARow = 2;
+         for (const char* area : {"A1", "A2", "A3"}) fetcher_.scripted[ListingUrl(area)] = {Answered(500)};
+       },
+       "店舗一覧の要求 2 件が続けて失敗しました"},
+      {"an answer that cannot be stored",
+       [&] {
+         fetcher_.scripted[DetailUrl("11")] = {FailedAs(Outcome::kStoreFailed, "No space left on device")};
+       },
+       "応答を保存できないため、取得を中止しました"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fetcher_.scripted.clear();
+    config_.network.maxFailuresInARow = 20;
+    c.arrange();
+    fetcher_.respond = [&](const std::string& r) { return Portal(r); };
+    Run();
+    EXPECT_NE(host_.end.error.find(c.said), std::string::npos) << host_.end.error;
+  }
+}
+
+// Ten pages in a row that the walk cannot read raise the alarm; pages of the service's own
+// shapes (a detail page without a menu link, an address answer saying the code is unknown)
+// neither raise nor feed it.
+TEST_F(WorkerWalkTest, AlarmsFireOnChangedPagesOnly) {
+  config_.selection.allGenres = false;
+  config_.selection.genres = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // 20 address answers
+  std::vector<std::pair<std::string, std::string>> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back({std::to_string(100 + i), "店" + std::to_string(i)});
+  std::vector<std::pair<std::string, std::string>> places;
+  for (int i = 1; i <= 12; ++i) places.push_back({"B" + std::to_string(i), std::to_string(i) + "丁目"});
+  const auto isDetail = [](const std::string& r) { return r.find("/shopDetail/") != std::string::npos; };
+  const auto isListing = [](const std::string& r) { return r.find("/search/delivery/") != std::string::npos; };
+  const struct {
+    const char* what;
+    std::function<std::optional<std::string>(const std::string&)> page;
+    const char* alarm;  // nullptr: none
+  } cases[] = {
+      {"detail pages with a menu link but no labelled item",
+       [&](const std::string& r) -> std::optional<std::string> {
+         if (isDetail(r)) return "<html>\n<a href=\"/shop/menu/1\">名前</a>\n</html>\n";
+         if (isListing(r)) return Listing(twelve);
+         return AddressAnswer("東京都千代田区", {{"A1", "一丁目"}});
+       },
+       "店舗詳細 10 ページ続けて項目が 1 つも見つかりませんでした"},
+      {"detail pages without a menu link",
+       [&](const std::string& r) -> std::optional<std::string> {
+         if (isDetail(r)) return "<html>\n<h2>住所</h2>\n<p>東京都千代田区1-1</p>\n</html>\n";
+         if (isListing(r)) return Listing(twelve);
+         return AddressAnswer("東京都千代田区", {{"A1", "一丁目"}});
+       },
+       nullptr},
+      {"address answers without a piece the walk reads",
+       [&](const std::string& r) -> std::optional<std::string> {
+         if (r.rfind("POST", 0) == 0) return "{\"state\":1,\"region\":\"x\"}\n";
+         return std::nullopt;
+       },
+       "住所の問い合わせ 10 ページ続けて読み取れる項目がありませんでした"},
+      {"address answers saying the postal code is unknown",
+       [&](const std::string& r) -> std::optional<std::string> {
+         if (r.rfind("POST", 0) == 0) return "{\"status\":1,\"dataType\":\"failure\"}\n";
+         return std::nullopt;
+       },
+       nullptr},
+      {"listings with neither a count nor a shop",
+       [&](const std::string& r) -> std::optional<std::string> {
+         if (isListing(r)) return "<html>\n<div>新しいお店の一覧</div>\n</html>\n";
+         return AddressAnswer("東京都千代田区", places);
+       },
+       "店舗一覧 10 ページ続けて件数も店舗も見つかりませんでした"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_.ClearOutputHistory();
+    fetcher_.respond = c.page;
+    Run();
+    if (c.alarm) {
+      EXPECT_NE(host_.end.error.find(c.alarm), std::string::npos) << host_.end.error;
+    } else {
+      EXPECT_EQ(host_.end.error.find("ページの構成が変わった"), std::string::npos) << host_.end.error;
+    }
+  }
 }
 
 }  // namespace
