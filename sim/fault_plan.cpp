@@ -1,5 +1,6 @@
 #include "sim/fault_plan.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "sim/rng.h"
@@ -32,21 +33,40 @@ int HugeMebibytes(std::string_view k) {
   return std::stoi(std::string(count));
 }
 
+// "status" 3DIGIT, then optionally "ra" or "rd" and the seconds of the Retry-After. A leading
+// zero is refused here too.
+Fault StatusFault(std::string_view k) {
+  Fault f;
+  f.kind = "status";
+  f.status = std::stoi(std::string(k.substr(6, 3)));
+  if (f.status < 100) throw std::invalid_argument("bad status in fault kind: " + std::string(k));
+  const std::string_view retry = k.substr(9);
+  if (retry.empty()) return f;
+  const std::string_view seconds = retry.substr(std::min<std::size_t>(2, retry.size()));
+  if ((retry.substr(0, 2) != "ra" && retry.substr(0, 2) != "rd") || !AllDigits(seconds) ||
+      seconds.size() > 9 || (seconds.size() > 1 && seconds.front() == '0')) {
+    throw std::invalid_argument("status needs raSECONDS or rdSECONDS (0 to 999999999) after it: " +
+                                std::string(k));
+  }
+  f.retryAfter = retry[1] == 'a' ? RetryAfter::kSeconds : RetryAfter::kDate;
+  f.retrySeconds = std::stol(std::string(seconds));
+  return f;
+}
+
 std::vector<Fault> ParseKinds(std::string_view text) {
   std::vector<Fault> kinds;
   for (std::string_view k : Split(text, '|')) {
     Fault f;
-    if (k.size() == 9 && k.substr(0, 6) == "status" && AllDigits(k.substr(6))) {
-      f.kind = "status";
-      f.status = std::stoi(std::string(k.substr(6)));
-      if (f.status < 100)
-        throw std::invalid_argument("bad status in fault kind: " + std::string(k));
+    if (k.size() >= 9 && k.substr(0, 6) == "status" && AllDigits(k.substr(6, 3))) {
+      f = StatusFault(k);
     } else if (k.substr(0, 4) == "huge") {
       f.kind = "huge";
       f.mebibytes = HugeMebibytes(k);
     } else if (k == "empty" || k == "drop" || k == "cut" || k == "slow" || k == "stall" ||
-               k == "garbage" || k == "endless" || k == "drip" || k == "offsite" ||
-               k == "offsite307" || k == "nul" || k == "formula" || k == "reshape") {
+               k == "garbage" || k == "endless" || k == "trailers" || k == "drip" ||
+               k == "offsite" || k == "offsite307" || k == "nul" || k == "formula" ||
+               k == "reshape" || k == "reshapeNoMenu" || k == "reshapeListing" ||
+               k == "reshapeAddress") {
       f.kind = std::string(k);
     } else {
       throw std::invalid_argument("unknown fault kind: " + std::string(k));

@@ -20,19 +20,21 @@ struct HttpRequest {
 // How the answer travels: whole, or one of the network faults.
 enum class Delivery {
   kNormal,
-  kDrop,     // connection closed without any answer
-  kCut,      // headers and half the body, then the connection is closed
-  kSlow,     // the whole answer, after a delay and in small, spaced pieces
-  kStall,    // headers and the start of the body, then silence until the client gives up
-  kHuge,     // the body, then filler up to paddedLength, all announced by Content-Length
-  kEndless,  // no Content-Length: the body, then filler until the client closes
-  kDrip,     // the head at once, then the body one byte at a time, far apart
+  kDrop,      // connection closed without any answer
+  kCut,       // headers and half the body, then the connection is closed
+  kSlow,      // the whole answer, after a delay and in small, spaced pieces
+  kStall,     // headers and the start of the body, then silence until the client gives up
+  kHuge,      // the body, then filler up to paddedLength, all announced by Content-Length
+  kEndless,   // no Content-Length: the body, then filler until the client closes
+  kTrailers,  // chunked: the body, the last chunk, then trailer lines until the client closes
+  kDrip,      // the head at once, then the body one byte at a time, far apart
 };
 
 struct HttpResponse {
   int status = 200;
   std::string contentType = "text/html; charset=UTF-8";
   std::string body;
+  std::vector<std::string> headerLines;  // "Name: value", put after Content-Type
   Delivery delivery = Delivery::kNormal;
   std::uint64_t paddedLength = 0;  // kHuge: the length of body and filler together
   // When set, exactly these bytes go out in place of the status line, head and body, and

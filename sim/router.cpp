@@ -1,5 +1,8 @@
 #include "sim/router.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +12,7 @@
 namespace zlv::sim {
 namespace {
 
+constexpr std::string_view kAddressPath = "/addr/search_zip_api";
 constexpr std::string_view kListingPrefix = "/search/delivery/";
 constexpr std::string_view kDetailPrefix = "/shopDetail/";
 constexpr std::string_view kLookupPath = "/PostanWs.aspx";
@@ -89,17 +93,98 @@ std::string WithNuls(const std::string& body) {
   return out;
 }
 
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
 // The page as a portal that has changed its layout serves it: the shops of a listing as sections
-// of another class, the detail page's menu link under another path. The count and the rest of
-// the page stay.
+// of another class, the detail page's menu link under another path and its item headings a
+// level down. The count and the rest of the page stay.
 std::string Reshaped(std::string body) {
   using Change = std::pair<std::string_view, std::string_view>;
-  for (const auto& [from, to] : {Change{"<article", "<section"}, Change{"</article>", "</section>"},
-                                 Change{"shoplist", "shopcard"}, Change{"/shop/menu/", "/shop/items/"}}) {
-    for (std::size_t at = body.find(from); at != std::string::npos; at = body.find(from, at + to.size()))
-      body.replace(at, from.size(), to);
+  for (const auto& [from, to] :
+       {Change{"<article", "<section"}, Change{"</article>", "</section>"},
+        Change{"shoplist", "shopcard"}, Change{"/shop/menu/", "/shop/items/"}})
+    ReplaceAll(body, from, to);
+  // Only the items' headings: the page's other <h2> (reviews, footer) name no item anyway.
+  constexpr std::string_view kItemHeading = "<h2 class=\"p-shop-info__ttl\">";
+  for (std::size_t at = body.find(kItemHeading); at != std::string::npos;
+       at = body.find(kItemHeading, at)) {
+    body[at + 2] = '3';
+    const std::size_t end = body.find("</h2>", at);
+    if (end == std::string::npos) break;
+    body[end + 3] = '3';
   }
   return body;
+}
+
+// The detail page as the portal shows a shop without a menu: the name in the title stays, only
+// its link goes.
+std::string WithoutMenuLink(std::string body) {
+  constexpr std::string_view kLink = "<a href=\"/shop/menu/";
+  const std::size_t start = body.find(kLink);
+  if (start == std::string::npos) return body;
+  const std::size_t open = body.find('>', start);
+  const std::size_t close = body.find("</a>", open);
+  if (open == std::string::npos || close == std::string::npos) return body;
+  body.erase(close, 4);
+  body.erase(start, open + 1 - start);
+  return body;
+}
+
+// A listing after a change of layout: the shops as in Reshaped, and the count no longer in its
+// paragraph but in a block of another kind, so that neither can be read the old way.
+std::string ReshapedListing(std::string body) {
+  constexpr std::string_view kCount =
+      "<p class=\"c-result-count flex justify-end items-center text-sm\">";
+  constexpr std::string_view kUnit = "<span class=\"c-result-count__unit\">";
+  const std::size_t start = body.find(kCount);
+  const std::size_t unit = start == std::string::npos ? start : body.find(kUnit, start);
+  const std::size_t end = unit == std::string::npos ? unit : body.find("</p>", unit);
+  if (end != std::string::npos) {
+    const std::string count = body.substr(start + kCount.size(), unit - start - kCount.size());
+    body.replace(start, end + 4 - start,
+                 "<div class=\"c-result-summary flex items-center text-sm\"><span "
+                 "class=\"c-result-summary__count\">" +
+                     count + "</span>件</div>");
+  }
+  ReplaceAll(body, "<article", "<section");
+  ReplaceAll(body, "</article>", "</section>");
+  ReplaceAll(body, "shoplist", "shopcard");
+  return body;
+}
+
+// The address API after a change of its JSON: the keys the answer is read by renamed. The
+// failure answer stays as it is, a legitimate answer in the old form.
+std::string ReshapedAddress(std::string body) {
+  if (body.find("\"dataType\":\"failure\"") != std::string::npos) return body;
+  using Change = std::pair<std::string_view, std::string_view>;
+  for (const auto& [from, to] :
+       {Change{"\"dataType\":", "\"kind\":"}, Change{"\"address\":", "\"location\":"},
+        Change{"\"position\":", "\"rank\":"}})
+    ReplaceAll(body, from, to);
+  return body;
+}
+
+// An HTTP date (IMF-fixdate) at least seconds ahead: the clock's second rounded up, so that
+// a client never has less than the wait asked for.
+std::string HttpDateAhead(long seconds) {
+  static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::time_t when =
+      static_cast<std::time_t>(std::chrono::ceil<std::chrono::seconds>(now).count() + seconds);
+  std::tm tm{};
+  gmtime_r(&when, &tm);
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT",
+                kDays[static_cast<std::size_t>(tm.tm_wday)].data(), tm.tm_mday,
+                kMonths[static_cast<std::size_t>(tm.tm_mon)].data(), tm.tm_year + 1900, tm.tm_hour,
+                tm.tm_min, tm.tm_sec);
+  return text;
 }
 
 }  // namespace
@@ -110,7 +195,7 @@ HttpResponse Route(const World& world, const HttpRequest& req, Texts texts) {
   std::string_view query = path.size() < target.size() ? target.substr(path.size() + 1) : "";
   bool get = req.method == "GET";
   try {
-    if (path == "/addr/search_zip_api") {
+    if (path == kAddressPath) {
       if (req.method != "POST") return Page(405, SimplePage("Method Not Allowed", "POST only."));
       return Page(200, AddressAnswerJson(world, req.body), "application/json; charset=UTF-8");
     }
@@ -149,15 +234,21 @@ HttpResponse SimService::Handle(const HttpRequest& req) {
   }
   if (log_) log_->Append(seq, req, fault.Name());
   if (fault.kind == "status") {
-    return Page(
-        fault.status,
-        SimplePage(std::to_string(fault.status) + " エラー",
-                   "ただいまアクセスが集中しています。しばらくしてから再度お試しください。"));
+    HttpResponse error =
+        Page(fault.status,
+             SimplePage(std::to_string(fault.status) + " エラー",
+                        "ただいまアクセスが集中しています。しばらくしてから再度お試しください。"));
+    if (fault.retryAfter == RetryAfter::kSeconds)
+      error.headerLines.push_back("Retry-After: " + std::to_string(fault.retrySeconds));
+    if (fault.retryAfter == RetryAfter::kDate)
+      error.headerLines.push_back("Retry-After: " + HttpDateAhead(fault.retrySeconds));
+    return error;
   }
   if (fault.kind == "offsite") return Offsite(req, 302);
   if (fault.kind == "offsite307") return Offsite(req, 307);
   HttpResponse response =
       Route(world_, req, fault.kind == "formula" ? Texts::kFormulas : Texts::kPlain);
+  const std::string_view path = std::string_view(req.target).substr(0, req.target.find('?'));
   if (fault.kind == "empty") {
     response.body.clear();
   } else if (fault.kind == "garbage") {
@@ -173,7 +264,13 @@ HttpResponse SimService::Handle(const HttpRequest& req) {
   } else if (fault.kind == "nul") {
     response.body = WithNuls(response.body);
   } else if (fault.kind == "reshape") {
-    response.body = Reshaped(response.body);
+    response.body = Reshaped(std::move(response.body));
+  } else if (fault.kind == "reshapeNoMenu") {
+    if (path.starts_with(kDetailPrefix)) response.body = WithoutMenuLink(std::move(response.body));
+  } else if (fault.kind == "reshapeListing") {
+    if (path.starts_with(kListingPrefix)) response.body = ReshapedListing(std::move(response.body));
+  } else if (fault.kind == "reshapeAddress") {
+    if (path == kAddressPath) response.body = ReshapedAddress(std::move(response.body));
   } else if (fault.kind == "huge") {
     response.status = 200;
     response.delivery = Delivery::kHuge;
@@ -181,6 +278,9 @@ HttpResponse SimService::Handle(const HttpRequest& req) {
   } else if (fault.kind == "endless") {
     response.status = 200;
     response.delivery = Delivery::kEndless;
+  } else if (fault.kind == "trailers") {
+    response.status = 200;
+    response.delivery = Delivery::kTrailers;
   } else if (fault.kind == "drip") {
     response.delivery = Delivery::kDrip;
   }

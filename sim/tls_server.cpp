@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,34 @@ bool WriteFiller(SSL* ssl, std::uint64_t length) {
     length -= n;
   }
   return true;
+}
+
+// Trailer lines of about 100 bytes, numbered on from next; a block at a time, so that they go
+// out as fast as the client takes them and no answer holds more than one block.
+std::string TrailerBlock(std::uint64_t& next) {
+  const std::string_view value = FillerBlock().substr(0, 100);
+  std::string block;
+  block.reserve(64 * 1024 + 128);
+  while (block.size() < 64 * 1024) {
+    block += "X-Filler-" + std::to_string(next++) + ": ";
+    block += value;
+    block += "\r\n";
+  }
+  return block;
+}
+
+// The body as chunks of at most 16 KiB, then the last chunk, whose trailer section follows.
+std::string Chunked(std::string_view body) {
+  std::string out;
+  char size[32];
+  for (std::size_t pos = 0; pos < body.size(); pos += 16 * 1024) {
+    const std::string_view piece = body.substr(pos, 16 * 1024);
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    out += size;
+    out += piece;
+    out += "\r\n";
+  }
+  return out + "0\r\n";
 }
 
 // Reads one request; nullopt when the client went away or sent something unusable.
@@ -293,8 +322,11 @@ void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
                      ReasonPhrase(response.status) + "\r\nContent-Type: " + response.contentType +
                      "\r\n";
-  // Without a length the body ends where the connection does.
-  if (response.delivery != Delivery::kEndless) {
+  for (const std::string& line : response.headerLines) head += line + "\r\n";
+  // Without a length the body ends where the connection does, or the chunks say.
+  if (response.delivery == Delivery::kTrailers) {
+    head += "Transfer-Encoding: chunked\r\n";
+  } else if (response.delivery != Delivery::kEndless) {
     head +=
         "Content-Length: " +
         std::to_string(response.delivery == Delivery::kHuge ? response.paddedLength : body.size()) +
@@ -331,6 +363,14 @@ void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
       while (!stopping_ && WriteAll(ssl, FillerBlock())) {
       }
       break;
+    case Delivery::kTrailers: {
+      if (!WriteAll(ssl, head + Chunked(body))) return;
+      // The trailer section never ends: no empty line ever follows.
+      std::uint64_t next = 1;
+      while (!stopping_ && WriteAll(ssl, TrailerBlock(next))) {
+      }
+      break;
+    }
     case Delivery::kDrip:
       if (!WriteAll(ssl, head)) return;
       for (std::size_t pos = 0; pos < body.size(); ++pos) {

@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <thread>
 
+#include "common/ascii.h"
 #include "fixture_db.h"
 #include "https_fetch.h"
+#include "scrape/address_answer.h"
 #include "scrape/detail_page.h"
 #include "scrape/listing_page.h"
 #include "sim/fault_plan.h"
@@ -26,7 +33,11 @@ TEST(FaultPlan, RejectsMalformedRules) {
   for (const char* rules :
        {"path=/a", "path=/a:melt", "rate=2", "rate=x:drop", "odd=1", "path=/a:status5",
         "path=/a:drop*x", "path=/a:huge", "path=/a:huge0", "path=/a:huge99999", "path=/a:huge4097",
-        "path=/a:huge01", "path=/a:huge1x", "path=/a:offsite308", "rate=0.1:nul|formulas"}) {
+        "path=/a:huge01", "path=/a:huge1x", "path=/a:offsite308", "rate=0.1:nul|formulas",
+        "path=/a:status503ra", "path=/a:status503rd", "path=/a:status503ra02",
+        "path=/a:status503rx2", "path=/a:status503ra-1", "path=/a:status503ra2x",
+        "path=/a:status503ra1000000000", "path=/a:status50ra2", "path=/a:trailer",
+        "path=/a:reshapenomenu", "path=/a:reshapeMenu"}) {
     EXPECT_THROW(FaultPlan(rules, 1), std::invalid_argument) << rules;
   }
   EXPECT_NO_THROW(
@@ -34,13 +45,19 @@ TEST(FaultPlan, RejectsMalformedRules) {
 }
 
 // The request log names a fault as its rule does.
-TEST(FaultPlan, HostileKindsKeepTheirNames) {
-  for (const char* kind : {"huge1", "huge256", "huge4096", "endless", "drip", "offsite",
-                           "offsite307", "nul", "formula", "reshape"}) {
+TEST(FaultPlan, KindsKeepTheirNames) {
+  for (const char* kind :
+       {"huge1", "huge256", "huge4096", "endless", "trailers", "drip", "offsite", "offsite307",
+        "nul", "formula", "reshape", "reshapeNoMenu", "reshapeListing", "reshapeAddress",
+        "status503", "status503ra2", "status429ra0", "status503rd2", "status500rd999999999"}) {
     FaultPlan plan(std::string("path=/x:") + kind + ";rate=1:" + kind, 1);
     EXPECT_EQ(plan.Decide(1, "/x").Name(), kind);
     EXPECT_EQ(plan.Decide(2, "/y").Name(), kind);
   }
+  const sim::Fault dated = FaultPlan("path=/x:status429rd30", 1).Decide(1, "/x");
+  EXPECT_EQ(dated.status, 429);
+  EXPECT_EQ(dated.retryAfter, sim::RetryAfter::kDate);
+  EXPECT_EQ(dated.retrySeconds, 30);
 }
 
 TEST(FaultPlan, PathRulesCountAndRatesAreSeeded) {
@@ -300,33 +317,6 @@ TEST_F(SimHostileFaults, EachArrivesAsMeant) {
 // What the system reads from a formula page: each formula at the very start of the value it
 // stands in front of, in turn, and every other value (the address above all) as on the plain
 // page.
-// A reshaped listing still states its shops but shows none the system can read; a reshaped
-// detail page gives no shop name.
-TEST_F(SimHostileFaults, AReshapedPageGivesTheSystemNothingToRead) {
-  SimProcess sim({dir_ / "sim", dir_ / "ref.db", "", "path=/search/:reshape;path=/shopDetail/:reshape"});
-  const std::string ca = sim.caFile().string();
-  const Fetched listing = Fetch(sim.root() + Listing(), ca);
-  ASSERT_EQ(listing.status, 200);
-  const PagePieces pieces(Lines(listing.body));
-  int shopIndex = 0, shopsFound = 0;
-  const int count = ParseShopCount(pieces);
-  EXPECT_GE(count, 4);
-  WalkListingShops(pieces, count, shopIndex, nullptr,
-                   [&](const std::string&, std::size_t) { ++shopsFound; });
-  EXPECT_EQ(shopsFound, 0);
-  const Fetched detail = Fetch(sim.root() + Detail(0), ca);
-  ASSERT_EQ(detail.status, 200);
-  CsvFields fields;
-  EXPECT_FALSE(ParseDetailPage(PagePieces(Lines(detail.body)), fields,
-                               [](const std::string&) { return std::string(); }));
-  // The same page in its own layout shows its shops to the same reading.
-  const PagePieces plain(Lines(*sim::ListingPage(*world_, targets_.area)));
-  shopIndex = 0;
-  WalkListingShops(plain, count, shopIndex, nullptr,
-                   [&](const std::string&, std::size_t) { ++shopsFound; });
-  EXPECT_GE(shopsFound, 4);
-}
-
 TEST_F(SimHostileFaults, FormulasLeadTheValuesTheSystemReads) {
   auto shopBlocks = [](const std::string& page) {
     const PagePieces pieces(Lines(page));
@@ -376,6 +366,249 @@ TEST_F(SimHostileFaults, FormulasLeadTheValuesTheSystemReads) {
     EXPECT_GE(turn, kFormulaTexts.size()) << id;
     EXPECT_EQ(fields, plainFields) << id;
   }
+}
+
+// The Retry-After asked for, in seconds or as a date, and none when the kind asks for none.
+TEST_F(SimHostileFaults, ErrorStatusesCarryTheRetryAfterAsked) {
+  const std::string rules = "path=" + Detail(0) + ":status503ra2;path=" + Detail(1) +
+                            ":status429ra0;path=" + Detail(2) + ":status503rd2;path=" + Detail(3) +
+                            ":status503";
+  SimProcess sim({dir_ / "sim", dir_ / "ref.db", "", rules});
+  const std::string ca = sim.caFile().string();
+  auto retryAfter = [](const Watched& got) {
+    std::vector<std::string> values;
+    for (const std::string& line : got.headLines) {
+      if (line.starts_with("Retry-After: ")) values.push_back(line.substr(13));
+    }
+    return values;
+  };
+  using Values = std::vector<std::string>;
+
+  const Watched seconds = Watch(sim.root() + Detail(0), ca);
+  EXPECT_EQ(seconds.status, 503);
+  EXPECT_EQ(retryAfter(seconds), Values{"2"});
+  EXPECT_NE(seconds.body.find("<html"), std::string::npos);
+
+  const Watched zero = Watch(sim.root() + Detail(1), ca);
+  EXPECT_EQ(zero.status, 429);
+  EXPECT_EQ(retryAfter(zero), Values{"0"});
+
+  // At least the two seconds from whenever within the exchange the server took its time, so
+  // against the exchange's start to the fraction of a second.
+  using Seconds = std::chrono::duration<double>;
+  const double before = Seconds(std::chrono::system_clock::now().time_since_epoch()).count();
+  const Watched dated = Watch(sim.root() + Detail(2), ca);
+  const double after = Seconds(std::chrono::system_clock::now().time_since_epoch()).count();
+  EXPECT_EQ(dated.status, 503);
+  const Values date = retryAfter(dated);
+  ASSERT_EQ(date.size(), 1u);
+  const std::time_t when = curl_getdate(date[0].c_str(), nullptr);
+  EXPECT_GE(static_cast<double>(when), before + 2) << date[0];
+  EXPECT_LE(static_cast<double>(when), after + 3) << date[0];
+  // The weekday and the rest as an HTTP date spells them (strftime's C locale is English).
+  std::tm tm{};
+  gmtime_r(&when, &tm);
+  char spelled[40];
+  std::strftime(spelled, sizeof spelled, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  EXPECT_EQ(date[0], spelled);
+
+  const Watched plain = Watch(sim.root() + Detail(3), ca);
+  EXPECT_EQ(plain.status, 503);
+  EXPECT_EQ(retryAfter(plain), Values{});
+
+  std::vector<std::string> faults;
+  for (const LoggedRequest& r : ReadRequestLog(sim.logFile())) faults.push_back(r.fault);
+  EXPECT_EQ(faults, (Values{"status503ra2", "status429ra0", "status503rd2", "status503"}));
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+std::size_t ThreadsOf(pid_t pid) {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(tasks),
+                                                std::filesystem::directory_iterator()));
+}
+
+// The page in chunks, then a trailer section that only ends when the client goes: a megabyte of
+// well-formed, numbered trailer lines and no end in sight. Once the client has gone the server
+// stops writing and serves on.
+TEST_F(SimHostileFaults, TrailersComeUntilTheClientCloses) {
+  SimProcess sim({dir_ / "sim", dir_ / "ref.db", "", "path=" + Detail(0) + ":trailers*1"});
+  const std::string ca = sim.caFile().string();
+  const std::size_t idleThreads = ThreadsOf(sim.pid());
+  const std::string page = *sim::DetailPage(*world_, targets_.shopIds[0]);
+  constexpr std::size_t kMiB = 1 << 20;
+  const std::string raw = RawGet(sim.root(), ca, Detail(0), page.size() + 2 * kMiB);
+
+  const std::size_t headEnd = raw.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos);
+  std::vector<std::string> head;
+  for (std::size_t start = 0, end = 0; end < headEnd; start = end + 2) {
+    end = std::min(raw.find("\r\n", start), headEnd);
+    head.push_back(raw.substr(start, end - start));
+  }
+  EXPECT_EQ(head[0], "HTTP/1.1 200 OK");
+  EXPECT_NE(std::find(head.begin(), head.end(), "Transfer-Encoding: chunked"), head.end());
+  for (const std::string& line : head) EXPECT_FALSE(line.starts_with("Content-Length")) << line;
+
+  std::string body;
+  std::size_t pos = headEnd + 4;
+  while (true) {
+    const std::size_t eol = raw.find("\r\n", pos);
+    ASSERT_NE(eol, std::string::npos);
+    const std::size_t size = std::stoul(raw.substr(pos, eol - pos), nullptr, 16);
+    pos = eol + 2;
+    if (size == 0) break;
+    body += raw.substr(pos, size);
+    ASSERT_EQ(raw.substr(pos + size, 2), "\r\n");
+    pos += size + 2;
+  }
+  EXPECT_EQ(body, page);
+
+  const std::string_view trailers = std::string_view(raw).substr(pos);
+  EXPECT_GE(trailers.size(), kMiB);
+  std::size_t lines = 0, firstBad = 0;
+  for (std::size_t start = 0, end; (end = trailers.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    const std::string_view line = trailers.substr(start, end - start);
+    const std::string name = "X-Filler-" + std::to_string(++lines) + ": ";
+    const bool good = line.starts_with(name) && line.size() == name.size() + 100 &&
+                      PrintableLine(line.substr(name.size()));
+    if (!good && firstBad == 0) firstBad = lines;
+  }
+  EXPECT_EQ(firstBad, 0u) << "line " << firstBad;
+  EXPECT_GT(lines, kMiB / 120);
+
+  // The writer's thread ends once its client has gone, instead of writing on.
+  for (int i = 0; i < 100 && ThreadsOf(sim.pid()) > idleThreads; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ThreadsOf(sim.pid()), idleThreads);
+  EXPECT_EQ(Fetch(sim.root() + Detail(0), ca).body, page);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+// Each reshape kind on the answer it is for, read the system's way: the old layout gives no
+// more than it should, the legitimate page without a menu all but the name, and every answer a
+// kind is not for stays byte for byte.
+TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
+  std::string shop;
+  for (const std::string& id : targets_.shopIds) {
+    CsvFields fields;
+    if (ParseDetailPage(PagePieces(Lines(*sim::DetailPage(*world_, id))), fields, {})) {
+      shop = id;
+      break;
+    }
+  }
+  ASSERT_FALSE(shop.empty()) << "no shop of the fixture has a menu link";
+  std::string servedZip;
+  for (const auto& row : data_->posts()) {
+    auto answer = world_->Answer(row.postNum);
+    if (answer && !answer->failure) {
+      servedZip = row.postNum;
+      break;
+    }
+  }
+  ASSERT_FALSE(servedZip.empty());
+
+  const std::string listing = Listing(), detail = "/shopDetail/" + shop,
+                    address = "/addr/search_zip_api";
+  const char* const kinds[] = {"reshape", "reshapeNoMenu", "reshapeListing", "reshapeAddress"};
+  std::string rules;
+  for (const char* kind : kinds) {
+    for (const std::string& target : {listing, detail, address})
+      rules += "path=" + target + "?as=" + kind + "&:" + kind + ";";
+  }
+  SimProcess sim({dir_ / "sim", dir_ / "ref.db", "", rules});
+  const std::string ca = sim.caFile().string();
+  const std::string served = "&zip=" + servedZip, unknown = "&zip=0000000";
+  // The answer under a kind ("" for none), which the query only serves to pick.
+  auto get = [&](const std::string& target, const std::string& kind, const std::string& zip = "") {
+    const std::string url = sim.root() + target + (kind.empty() ? "" : "?as=" + kind + "&");
+    const Fetched got = target == address ? Fetch(url, ca, &zip) : Fetch(url, ca);
+    EXPECT_EQ(got.status, 200) << target << " " << kind;
+    return got.body;
+  };
+
+  for (const char* kind : kinds) {
+    SCOPED_TRACE(kind);
+    const std::string_view k = kind;
+    if (k != "reshape" && k != "reshapeListing") {
+      EXPECT_EQ(get(listing, kind), get(listing, ""));
+    }
+    if (k != "reshape" && k != "reshapeNoMenu") {
+      EXPECT_EQ(get(detail, kind), get(detail, ""));
+    }
+    if (k != "reshapeAddress") {
+      EXPECT_EQ(get(address, kind, served), get(address, "", served));
+    }
+  }
+
+  auto count = [](const std::string& page) { return ParseShopCount(PagePieces(Lines(page))); };
+  auto shops = [](const std::string& page) {
+    int index = 0, found = 0;
+    WalkListingShops(PagePieces(Lines(page)), 1000, index, nullptr,
+                     [&](const std::string&, std::size_t) { ++found; });
+    return found;
+  };
+  const std::string plainListing = get(listing, "");
+  ASSERT_GE(count(plainListing), 4);
+  ASSERT_GE(shops(plainListing), 4);
+  // reshape: the count stays, so the page states shops it does not show.
+  EXPECT_EQ(count(get(listing, "reshape")), count(plainListing));
+  EXPECT_EQ(shops(get(listing, "reshape")), 0);
+  // reshapeListing: neither a count nor a shop.
+  EXPECT_EQ(count(get(listing, "reshapeListing")), 0);
+  EXPECT_EQ(shops(get(listing, "reshapeListing")), 0);
+
+  constexpr CsvColumn kItems[] = {
+      CsvColumn::kOrderHours,  CsvColumn::kHolidays,       CsvColumn::kMinimumOrder,
+      CsvColumn::kAddress,     CsvColumn::kDeliveryFee,    CsvColumn::kPoints,
+      CsvColumn::kPerks,       CsvColumn::kPaymentMethods, CsvColumn::kCourier,
+      CsvColumn::kShopComment, CsvColumn::kInformation};
+  auto read = [](const std::string& page, bool& named) {
+    CsvFields fields;
+    named = ParseDetailPage(PagePieces(Lines(page)), fields, {});
+    return fields;
+  };
+  bool named = false;
+  const CsvFields plain = read(get(detail, ""), named);
+  ASSERT_TRUE(named);
+  ASSERT_FALSE(plain[CsvColumn::kAddress].empty());
+  // reshape: no name and no item.
+  const CsvFields reshaped = read(get(detail, "reshape"), named);
+  EXPECT_FALSE(named);
+  for (CsvColumn column : kItems)
+    EXPECT_EQ(reshaped[column], "") << "column " << static_cast<int>(column);
+  // reshapeNoMenu: everything but the name, its items under their <h2> headings.
+  const std::string noMenuPage = get(detail, "reshapeNoMenu");
+  CsvFields noMenu = read(noMenuPage, named);
+  EXPECT_FALSE(named);
+  EXPECT_NE(noMenuPage.find("<h2 class=\"p-shop-info__ttl\">"), std::string::npos);
+  EXPECT_EQ(noMenu[CsvColumn::kShopName], "");
+  noMenu[CsvColumn::kShopName] = plain[CsvColumn::kShopName];
+  EXPECT_EQ(noMenu, plain);
+
+  auto parse = [](const std::string& json) {
+    const std::string first = Lines(json).at(0);
+    return ParseAddressAnswer(ascii::Trim(first));
+  };
+  ASSERT_FALSE(parse(get(address, "", served)).addresses.empty());
+  const std::string reshapedJson = get(address, "reshapeAddress", served);
+  const AddressAnswer reshapedAnswer = parse(reshapedJson);
+  EXPECT_TRUE(reshapedAnswer.addresses.empty());
+  EXPECT_FALSE(reshapedAnswer.failed);
+  const std::regex key("\"([A-Za-z]+)\":");
+  int keys = 0;
+  for (auto it = std::sregex_iterator(reshapedJson.begin(), reshapedJson.end(), key);
+       it != std::sregex_iterator(); ++it, ++keys) {
+    const std::string name = (*it)[1];
+    for (const char* prefix : {"dat", "add", "pos"}) EXPECT_FALSE(name.starts_with(prefix)) << name;
+  }
+  EXPECT_GT(keys, 5);
+  // The failure answer is a legitimate answer in the old form, reshapeAddress or not.
+  const std::string failure = get(address, "reshapeAddress", unknown);
+  EXPECT_EQ(failure, get(address, "", unknown));
+  EXPECT_TRUE(parse(failure).failed);
+  EXPECT_EQ(sim.Stop(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 #include "https_fetch.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 namespace zlv::test {
 namespace {
@@ -78,6 +87,47 @@ Watched Watch(const std::string& url, const std::string& caFile, const WatchLimi
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   curl_easy_cleanup(curl);
   return result;
+}
+
+std::string RawGet(const std::string& root, const std::string& caFile, const std::string& target,
+                   std::size_t readBytes) {
+  const std::string host = "127.0.0.1";
+  const int port = std::stoi(root.substr(root.rfind(':') + 1));
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
+                                                        SSL_CTX_free);
+  if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1)
+    throw std::runtime_error("cannot load " + caFile);
+  SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  inet_pton(AF_INET, host.c_str(), &addr.sin_addr);
+  if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error("cannot connect to " + root);
+  }
+  SSL* ssl = SSL_new(ctx.get());
+  SSL_set_fd(ssl, fd);
+  X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+  std::string received;
+  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + ":" +
+                              std::to_string(port) + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+  const bool up =
+      SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) ==
+                                   static_cast<int>(request.size());
+  char buf[16384];
+  while (up && received.size() < readBytes) {
+    const int n = SSL_read(ssl, buf, sizeof buf);
+    if (n <= 0) break;
+    received.append(buf, static_cast<std::size_t>(n));
+  }
+  // No close alert: the client just goes, as one that gives up on an answer does.
+  SSL_free(ssl);
+  close(fd);
+  if (!up) throw std::runtime_error("no TLS session with " + root);
+  return received;
 }
 
 }  // namespace zlv::test

@@ -39,4 +39,11 @@ struct Watched {
 
 Watched Watch(const std::string& url, const std::string& caFile, const WatchLimits& limits = {});
 
+// A GET written and read over TLS by hand, for answers whose framing itself is checked (chunks,
+// trailers), which libcurl would take apart or refuse: the bytes as received, from the status
+// line on, until the server closes or at least readBytes have come, then the client closes.
+// root: "https://127.0.0.1:PORT". Throws std::runtime_error when no TLS session comes up.
+std::string RawGet(const std::string& root, const std::string& caFile, const std::string& target,
+                   std::size_t readBytes);
+
 }  // namespace zlv::test
