@@ -24,6 +24,31 @@ size_t WriteBody(char* data, size_t, size_t size, void* file) {
   return static_cast<ResponseFile*>(file)->Append(data, size) ? size : 0;
 }
 
+// libcurl keeps every header and trailer line it is given, and they count neither as body (the
+// MaxPageKB cap) nor as progress (the stall check): without a bound of their own, an answer
+// that sends trailer lines without end fills memory. The bound holds for the request, every
+// hop together, so that a chain of redirects cannot multiply it.
+constexpr size_t kMaxHeaderBytes = 256 * 1024;
+
+struct HeaderBytes {
+  size_t seen = 0;
+  bool overLimit = false;
+};
+
+size_t CountHeader(char*, size_t, size_t size, void* bytes) {
+  auto& headers = *static_cast<HeaderBytes*>(bytes);
+  if (size > kMaxHeaderBytes - headers.seen) {
+    headers.overLimit = true;
+    return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+  }
+  headers.seen += size;
+  return size;
+}
+
+std::string HeaderTooLarge() {
+  return "応答のヘッダーが大きすぎます（上限 " + std::to_string(kMaxHeaderBytes / 1024) + " KB）";
+}
+
 // Registers the wake-up of this wait with the cancel for as long as the wait lasts.
 class WakeOnCancel {
  public:
@@ -45,11 +70,14 @@ bool Cancelled(const zlv::RequestCancel* cancel) { return cancel != nullptr && c
 const std::string kCancelled = "取得を中断しました";
 
 // One hop: h is driven through a multi handle, so that a cancel can end the wait at once.
-std::string Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
+std::string Transfer(CURL* h, ResponseFile& file, HeaderBytes& headers,
+                     zlv::RequestCancel* cancel) {
   char errorBuffer[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CountHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers);
   CURLcode result = CURLE_FAILED_INIT;
   bool cancelled = false;
   {
@@ -71,6 +99,7 @@ std::string Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   if (cancelled) return kCancelled;
   if (result == CURLE_OK) return {};
+  if (result == CURLE_WRITE_ERROR && headers.overLimit) return HeaderTooLarge();
   if (result == CURLE_WRITE_ERROR && !file.Failure().empty()) return file.Failure();
   return DescribeFailure(result, errorBuffer);
 }
@@ -107,6 +136,7 @@ std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSetti
   const std::string origin = Origin(plan.url);
   std::string url = plan.url;
   bool post = plan.postBody != nullptr;
+  HeaderBytes headers;
   for (int redirects = 0;; ++redirects) {
     if (Cancelled(cancel)) return kCancelled;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -125,7 +155,7 @@ std::string RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSetti
                        plan.postBody ? plan.headersWithoutBody : plan.headers);
     }
     ResponseFile file(fileName, maxBytes);
-    if (std::string failure = Transfer(h, file, cancel); !failure.empty()) return failure;
+    if (std::string failure = Transfer(h, file, headers, cancel); !failure.empty()) return failure;
     long status = 0;
     char* location = nullptr;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
