@@ -1,6 +1,7 @@
 // A request exactly as it arrived (header lines in their order) and the answer to give.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ struct HttpResponse {
   // promises more body than follows, a redirect), which the HTTP client tests and the offsite
   // fault need.
   std::optional<std::string> raw;
+  // With raw: these bytes after it, again and again and rawRepeatPause apart, until the client
+  // goes, for a head or a trailer that never ends.
+  std::string rawRepeat;
+  std::chrono::milliseconds rawRepeatPause{0};
 };
 
 }  // namespace zlv::sim

@@ -312,7 +312,9 @@ void TlsServer::Serve(Connection& conn) {
 
 void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
   if (response.raw) {
-    WriteAll(ssl, *response.raw);
+    if (!WriteAll(ssl, *response.raw) || response.rawRepeat.empty()) return;
+    while (PauseUnlessGone(fd, response.rawRepeatPause) && WriteAll(ssl, response.rawRepeat)) {
+    }
     return;
   }
   if (response.delivery == Delivery::kDrop) return;

@@ -162,6 +162,7 @@ class TFrmMain : public QWidget {
   bool img01HintOn_ = false;
   bool afterShowPosted_ = false;
   bool cursorSaved_ = false;  // savedCursor: the busy cursor was pushed over the normal one
+  bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
   std::unique_ptr<RunController> run_;  // after Adocn: its workers end before the connection
 };
 

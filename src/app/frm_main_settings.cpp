@@ -1,5 +1,5 @@
 // The settings file db/zlv.ini, section [Config]: read once after the window is shown, written
-// when the program ends.
+// when the program ends (unless it was refused at the start).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -18,8 +18,8 @@ namespace {
 const std::string kSection = "Config";
 
 // An integer value as the settings file holds it; missing or not a number gives fallback.
-int ReadIniInt(const std::filesystem::path& file, const std::string& key, int fallback) {
-  const std::optional<std::string> text = zlv::ReadIniValue(file, kSection, key);
+int ReadIniInt(const std::string& bytes, const std::string& key, int fallback) {
+  const std::optional<std::string> text = zlv::FindIniValue(bytes, kSection, key);
   if (!text) return fallback;
   const std::string trimmed = zlv::cp932::Trim(*text);
   const char* first = trimmed.data();
@@ -31,8 +31,8 @@ int ReadIniInt(const std::filesystem::path& file, const std::string& key, int fa
   return value;
 }
 
-std::string ReadIniText(const std::filesystem::path& file, const std::string& key) {
-  return zlv::ReadIniValue(file, kSection, key).value_or(std::string());
+std::string ReadIniText(const std::string& bytes, const std::string& key) {
+  return zlv::FindIniValue(bytes, kSection, key).value_or(std::string());
 }
 
 std::string Marks(const QListWidget* list) {
@@ -66,22 +66,32 @@ void TFrmMain::LoadSettings(bool historyInUse) {
     if (!historyInUse) databaseStep([this] { ClearOutputHistory(); });
   };
 
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) {
+  const zlv::SettingsFileRead read = zlv::ReadSettingsFile(file);
+  if (!read.refusal.empty()) {
+    // The user's file stays as it is: nothing of it is used, nothing is written to it at the
+    // end, and the history is kept, since "Save" could not be read.
+    settingsFileRefused_ = true;
+    clstArea->setCurrentRow(0);
+    clstCtgr->setCurrentRow(0);
+    ReportError(QStringLiteral("設定エラー"),
+                QString::fromStdString(read.refusal) +
+                    QStringLiteral("\n既定の設定で起動します。このファイルは終了時にも書き換えません。"));
+  } else if (!read.bytes) {
     clstArea->setCurrentRow(0);
     clstCtgr->setCurrentRow(0);
     clearHistory();
   } else {
-    chkSave->setChecked(ReadIniInt(file, "Save", 0) != 0);
+    const std::string& bytes = *read.bytes;
+    chkSave->setChecked(ReadIniInt(bytes, "Save", 0) != 0);
     if (!chkSave->isChecked()) clearHistory();
-    ApplyMarks(clstCtgr, chkCtgr, ReadIniText(file, "Ctgrlist"));
-    const int areaSel = ReadIniInt(file, "Areasel", 0);
+    ApplyMarks(clstCtgr, chkCtgr, ReadIniText(bytes, "Ctgrlist"));
+    const int areaSel = ReadIniInt(bytes, "Areasel", 0);
     if (areaSel > 0) {
       // An index past the last item leaves no item chosen, as the combo box itself would.
       cmbArea->setCurrentIndex(areaSel < cmbArea->count() ? areaSel : -1);
       databaseStep([this] { LoadAreaList(); });
     }
-    ApplyMarks(clstArea, chkArea, ReadIniText(file, "Arealist"));
+    ApplyMarks(clstArea, chkArea, ReadIniText(bytes, "Arealist"));
   }
   if (!databaseError.empty()) {
     ReportError(kDatabaseErrorTitle, DatabaseErrorText(databaseError.c_str()));
@@ -111,13 +121,15 @@ void TFrmMain::ApplyMarks(QListWidget* list, QCheckBox* checkAll, const std::str
 }
 
 void TFrmMain::SaveSettings() {
+  // Also when the file has been put right meanwhile: the window holds defaults, not its values.
+  if (settingsFileRefused_) return;
   std::error_code error;
   if (!std::filesystem::is_directory(programFolder_ / "db", error)) return;
-  const std::filesystem::path file = zlv::SettingsPath(programFolder_);
-  zlv::WriteIniValue(file, kSection, "Save", chkSave->isChecked() ? "1" : "0");
-  zlv::WriteIniValue(file, kSection, "Areasel", std::to_string(cmbArea->currentIndex()));
-  zlv::WriteIniValue(file, kSection, "Arealist", Marks(clstArea));
-  zlv::WriteIniValue(file, kSection, "Ctgrlist", Marks(clstCtgr));
+  zlv::WriteIniValues(zlv::SettingsPath(programFolder_), kSection,
+                      {{"Save", chkSave->isChecked() ? "1" : "0"},
+                       {"Areasel", std::to_string(cmbArea->currentIndex())},
+                       {"Arealist", Marks(clstArea)},
+                       {"Ctgrlist", Marks(clstCtgr)}});
 }
 
 }  // namespace Unizelvino

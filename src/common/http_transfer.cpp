@@ -24,6 +24,32 @@ size_t WriteBody(char* data, size_t, size_t size, void* file) {
   return static_cast<ResponseFile*>(file)->Append(data, size) ? size : 0;
 }
 
+// libcurl keeps every header and trailer line it is given, and they count neither as body (the
+// MaxPageKB cap) nor as progress (the stall check): without a bound of their own, an answer
+// that sends trailer lines without end fills memory. The bound holds for the request, every
+// hop together, so that a chain of redirects cannot multiply it.
+constexpr size_t kMaxHeaderBytes = 256 * 1024;
+
+struct HeaderBytes {
+  size_t seen = 0;
+  bool overLimit = false;
+};
+
+size_t CountHeader(char*, size_t, size_t size, void* bytes) {
+  auto& headers = *static_cast<HeaderBytes*>(bytes);
+  if (size > kMaxHeaderBytes - headers.seen) {
+    headers.overLimit = true;
+    return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+  }
+  headers.seen += size;
+  return size;
+}
+
+zlv::RequestOutcome HeaderTooLarge() {
+  return {zlv::Outcome::kTooLarge, 0, -1,
+          "ヘッダーと付属行、上限 " + std::to_string(kMaxHeaderBytes / 1024) + " KB"};
+}
+
 // Registers the wake-up of this wait with the cancel for as long as the wait lasts.
 class WakeOnCancel {
  public:
@@ -49,11 +75,14 @@ zlv::RequestOutcome Failure(zlv::Outcome kind, std::string detail) {
 }
 
 // One hop: h is driven through a multi handle, so that a cancel can end the wait at once.
-zlv::RequestOutcome Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* cancel) {
+zlv::RequestOutcome Transfer(CURL* h, ResponseFile& file, HeaderBytes& headers,
+                             zlv::RequestCancel* cancel) {
   char errorBuffer[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &file);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, CountHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &headers);
   CURLcode result = CURLE_FAILED_INIT;
   bool cancelled = false;
   {
@@ -75,6 +104,7 @@ zlv::RequestOutcome Transfer(CURL* h, ResponseFile& file, zlv::RequestCancel* ca
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   if (cancelled) return Cancelled();
   if (result == CURLE_OK) return {};
+  if (result == CURLE_WRITE_ERROR && headers.overLimit) return HeaderTooLarge();
   if (result == CURLE_WRITE_ERROR && !file.Failure().Ok()) return file.Failure();
   return FailureOf(result, errorBuffer);
 }
@@ -111,6 +141,7 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
   const std::string origin = Origin(plan.url);
   std::string url = plan.url;
   bool post = plan.postBody != nullptr;
+  HeaderBytes headers;
   for (int redirects = 0;; ++redirects) {
     if (Cancelled(cancel)) return Cancelled();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -129,7 +160,7 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
                        plan.postBody ? plan.headersWithoutBody : plan.headers);
     }
     ResponseFile file(fileName, maxBytes);
-    if (zlv::RequestOutcome failed = Transfer(h, file, cancel); !failed.Ok()) return failed;
+    if (zlv::RequestOutcome failed = Transfer(h, file, headers, cancel); !failed.Ok()) return failed;
     long status = 0;
     char* location = nullptr;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

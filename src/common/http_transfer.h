@@ -1,6 +1,7 @@
 // One request from the first byte sent to the response file: the wait (which the user's cancel
-// wakes), the deadline over all of it, the cap on the body, and redirects, which are followed
-// only within the origin (scheme, host and port) of the request's own URL.
+// wakes), the deadline over all of it, the caps on the body and on the header lines, and
+// redirects, which are followed only within the origin (scheme, host and port) of the request's
+// own URL.
 #pragma once
 
 #include <curl/curl.h>

@@ -3,12 +3,16 @@
 #include "common/program_files.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -72,12 +76,32 @@ bool IsEntryFor(std::string_view line, std::string_view key, std::string_view* v
   return true;
 }
 
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string SettingsFileText(const std::filesystem::path& file) {
+  return "設定ファイル " + file.string();
+}
+
+std::string TooLarge(const std::filesystem::path& file, std::optional<long long> size) {
+  const std::string sizeText = size ? std::to_string(*size) + " バイト、" : std::string();
+  return SettingsFileText(file) + " が大きすぎます（" + sizeText + "上限 " +
+         std::to_string(kMaxSettingsFileBytes / (1024 * 1024)) + " MiB）。";
+}
+
+std::string Unreadable(const std::filesystem::path& file, int error) {
+  return SettingsFileText(file) + " を読み込めません（" + std::strerror(error) + "）。";
 }
 
 std::optional<std::string> FindValue(const std::string& bytes, const std::string& section,
@@ -220,11 +244,58 @@ std::filesystem::path SettingsPath(const std::filesystem::path& programFolder) {
   return ProgramFolder(programFolder).Settings();
 }
 
+SettingsFileRead ReadSettingsFile(const std::filesystem::path& file) {
+  SettingsFileRead read;
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) read.refusal = Unreadable(file, errno);
+    return read;
+  }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) {
+    read.refusal = Unreadable(file, errno);
+    return read;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    read.refusal = SettingsFileText(file) + " は通常のファイルではありません。";
+    return read;
+  }
+  if (status.st_size > static_cast<off_t>(kMaxSettingsFileBytes)) {
+    read.refusal = TooLarge(file, static_cast<long long>(status.st_size));
+    return read;
+  }
+  // Its size is only what fstat saw: the reading stops past the limit whatever comes.
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(status.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read.refusal = Unreadable(file, errno);
+      return read;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxSettingsFileBytes) {
+      read.refusal = TooLarge(file, std::nullopt);
+      return read;
+    }
+  }
+  read.bytes = std::move(bytes);
+  return read;
+}
+
+std::optional<std::string> FindIniValue(const std::string& bytes, const std::string& section,
+                                        const std::string& key) {
+  return FindValue(bytes, section, key);
+}
+
 std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
                                         const std::string& section, const std::string& key) {
-  std::optional<std::string> bytes = ReadFileBytes(file);
-  if (!bytes) return std::nullopt;
-  return FindValue(*bytes, section, key);
+  const SettingsFileRead read = ReadSettingsFile(file);
+  if (!read.bytes) return std::nullopt;
+  return FindValue(*read.bytes, section, key);
 }
 
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
@@ -244,11 +315,11 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
       return false;
     }
   }
-  std::error_code ec;
-  bool exists = std::filesystem::exists(file, ec);
-  std::optional<std::string> bytes = exists ? ReadFileBytes(file) : std::string();
-  if (!bytes) return false;
-  std::vector<Line> lines = SplitLines(*bytes);
+  // A file that cannot be read whole cannot be written again without losing what it holds.
+  const SettingsFileRead read = ReadSettingsFile(file);
+  if (!read.refusal.empty()) return false;
+  const std::string bytes = read.bytes.value_or(std::string());
+  std::vector<Line> lines = SplitLines(bytes);
   // Keep the file's own line ends; a new file gets the Windows ones.
   std::string eol = "\r\n";
   for (const Line& line : lines) {
@@ -258,14 +329,21 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
     }
   }
   for (const auto& [key, value] : entries) SetValue(lines, eol, section, key, value);
-  std::string out = StartsWithBom(*bytes) ? std::string(kUtf8Bom) : std::string();
+  std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : lines) out.append(line.text).append(line.eol);
+  // Nor is a file written that the next reading would refuse.
+  if (out.size() > kMaxSettingsFileBytes) return false;
   return ReplaceFile(file, out);
 }
 
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder) {
   NetworkSettingsResult result;
-  std::string bytes = ReadFileBytes(ProgramFolder(programFolder).Settings()).value_or("");
+  const SettingsFileRead read = ReadSettingsFile(ProgramFolder(programFolder).Settings());
+  if (!read.refusal.empty()) {
+    result.error = result.runError = result.rebuildError = read.refusal;
+    return result;
+  }
+  const std::string bytes = read.bytes.value_or(std::string());
   NetworkSettings& net = result.settings;
   // Each key's problem goes to the work that uses the key: a run, the rebuild or both (the
   // rebuild's requests name the portal as their referer).

@@ -2,6 +2,7 @@
 // A write replaces only the keys it writes; other keys, sections and comments survive.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -39,14 +40,34 @@ struct NetworkSettingsResult {
 };
 
 // Reads [Network]; a missing file or key gives the defaults. A root that is present but not
-// an https URL is refused (error set, that root left empty).
+// an https URL is refused (error set, that root left empty). A refused file gives the defaults
+// with its refusal as every error.
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder);
 
+// Every reader takes the file whole, and only up to this size: a larger file is refused before
+// any of it is looked at, so that a file of millions of lines costs neither memory nor time.
+inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
+
+struct SettingsFileRead {
+  std::optional<std::string> bytes;  // the whole file; none when there is no file or it is refused
+  // Why a file that is there is not used (larger than the limit, not a regular file, unreadable),
+  // for the user and naming the file; empty when it was read or is not there.
+  std::string refusal;
+};
+
+// Reads through one descriptor whatever stands at the path: what is not a regular file (a
+// FIFO, a device) is refused without waiting on it, and a file that grows while it is read is
+// refused at the limit.
+SettingsFileRead ReadSettingsFile(const std::filesystem::path& file);
+
 // Minimal INI access in the file's own bytes (CP932 on disk, passed through unchanged).
+std::optional<std::string> FindIniValue(const std::string& bytes, const std::string& section,
+                                        const std::string& key);
+// The same read from the file; none when it is missing or refused.
 std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
                                         const std::string& section, const std::string& key);
 // Writes key=value into section, creating file and section as needed; returns false when the
-// file cannot be written.
+// file cannot be written, or is refused as ReadSettingsFile refuses it (it is left as it is).
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
                    const std::string& key, const std::string& value);
 // Writes several key=value entries into section in one replacement of the file, in the same

@@ -1,5 +1,6 @@
-// Start-up (with and without the settings file, without or with a damaged database), the
-// controls as first shown, and the settings file written at the end and read back.
+// Start-up (with and without the settings file, with one too large to read, without or with a
+// damaged database), the controls as first shown, and the settings file written at the end and
+// read back.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -261,6 +262,37 @@ TEST_F(WindowTest, ClosingAfterClearWritesOnlyZeros) {
   EXPECT_EQ(ConfigValue("Areasel"), "0");
   EXPECT_EQ(ConfigValue("Arealist"), std::string(47, '0'));
   EXPECT_EQ(ConfigValue("Ctgrlist"), std::string(48, '0'));
+}
+
+// A settings file over 1 MiB is not read: the window says so once, starts as on a first start
+// but keeps the history, and leaves the file as it is at the end, also when it has been put
+// right meanwhile.
+TEST_F(WindowTest, ASettingsFileTooLargeToReadIsNeitherUsedNorWritten) {
+  InstallDatabase();
+  Store(Database()).InsertShop("shop-1");
+  std::string oversized = "[Config]\r\nSave=1\r\nAreasel=13\r\nCtgrlist=1111\r\n";
+  while (oversized.size() <= 1024 * 1024) oversized += "; " + std::string(60, '-') + "\r\n";
+  WriteFile(Settings(), oversized);
+  auto& w = Open();
+  EXPECT_EQ(prompts->Messages(),
+            std::vector<std::string>{"設定エラー|設定ファイル " + Settings().string() +
+                                     " が大きすぎます（" + std::to_string(oversized.size()) +
+                                     " バイト、上限 1 MiB）。\n既定の設定で起動します。"
+                                     "このファイルは終了時にも書き換えません。"});
+  EXPECT_FALSE(w.chkSave->isChecked());
+  EXPECT_EQ(w.cmbArea->currentIndex(), 0);
+  EXPECT_EQ(CheckMarks(w.clstCtgr), std::string(48, '0'));
+  EXPECT_TRUE(Store(Database()).ShopKnown("shop-1"));
+  UserToggle(w.clstCtgr, 5);
+  w.close();
+  EXPECT_TRUE(ReadFile(Settings()) == oversized);
+
+  Reopen();
+  EXPECT_EQ(prompts->Log().size(), 1u);
+  const std::string putRight = "[Config]\r\nSave=1\r\nAreasel=13\r\n";
+  WriteFile(Settings(), putRight);
+  window->close();
+  EXPECT_EQ(ReadFile(Settings()), putRight);
 }
 
 }  // namespace

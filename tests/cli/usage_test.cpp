@@ -142,6 +142,35 @@ TEST_F(CliUsage, AFolderInUseByAnotherProgramIsAFailureToStart) {
   EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
 }
 
+// A settings file over 1 MiB is refused before it is read, even one whose settings are right:
+// nothing starts and nothing is sent.
+TEST_F(CliUsage, ASettingsFileTooLargeToReadIsAFailureToStart) {
+  StartSim();
+  const fs::path ini = Home() / "db" / "zlv.ini";
+  std::string settings = ReadFile(ini);
+  while (settings.size() <= 1024 * 1024) settings += "; " + std::string(60, '-') + "\r\n";
+  WriteFile(ini, settings);
+  const std::string refusal = "設定ファイル " + ini.string() + " が大きすぎます（" +
+                              std::to_string(settings.size()) + " バイト、上限 1 MiB）。";
+  const struct {
+    std::vector<std::string> args;
+    std::string command;
+  } cases[] = {
+      {RunArgs({"--prefs", "13", "--all-genres"}), "run"},
+      {{"rebuild-postal", "--home", Home().string(), "--supplement"}, "rebuild-postal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "zelvino-cli " + c.command + ": " + refusal + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(OutFile()));
+  EXPECT_TRUE(ReadFile(ini) == settings);
+  EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
+}
+
 TEST_F(CliUsage, AMissingDatabaseIsAFailureToStart) {
   const TempDir empty;
   const CliResult r = RunCli({"run", "--home", empty.path().string(), "--prefs", "13",

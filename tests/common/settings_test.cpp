@@ -1,9 +1,21 @@
-// db/zlv.ini: the [Network] keys with their checks, and writes that touch one key only.
+// db/zlv.ini: the [Network] keys with their checks, writes that touch one key only, and the
+// bound on what is read at all.
 #include "common/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -268,6 +280,113 @@ TEST(IniFile, RefusesWhatWouldBreakTheFile) {
   EXPECT_FALSE(zlv::WriteIniValue(home / "missing" / "zlv.ini", "Config", "Save", "1"));
   ASSERT_TRUE(zlv::WriteIniValue(ini, "Config", "Areasel", "2"));
   EXPECT_EQ("[Config]\r\nSave=0\r\nAreasel=2\r\n", ReadFile(ini));
+}
+
+// While it lives, the process may take only this much more address space, so that a reader
+// that does not stop fails at once instead of taking the machine's memory.
+class AddressSpaceLimit {
+ public:
+  explicit AddressSpaceLimit(rlim_t more) {
+    getrlimit(RLIMIT_AS, &before_);
+    rlim_t used = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
+    }
+    rlimit limit = before_;
+    limit.rlim_cur = std::min(before_.rlim_max, used + more);
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &before_); }
+  AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+  AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+ private:
+  rlimit before_{};
+};
+
+// Settings whose PortalRoot is set, padded with comment lines to exactly size bytes.
+std::string PaddedSettings(size_t size) {
+  std::string bytes = "[Network]\r\nPortalRoot=https://portal.example\r\n";
+  const std::string comment = "; " + std::string(40, 'x') + "\r\n";
+  while (bytes.size() + comment.size() <= size) bytes += comment;
+  bytes += std::string(size - bytes.size(), ';');
+  return bytes;
+}
+
+// A file over 1 MiB, or anything but a regular file, is refused before it is read: every
+// reader gives the defaults and the refusal, no writer touches it.
+TEST(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+  constexpr size_t kLimit = 1024 * 1024;
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  fs::create_directories(ini.parent_path());
+  const std::string prefix = "設定ファイル " + ini.string();
+  struct Row {
+    const char* name;
+    std::function<void()> make;
+    std::string refusal;  // empty: read
+  };
+  const Row rows[] = {
+      {"exactly the limit", [&] { WriteFile(ini, PaddedSettings(kLimit)); }, ""},
+      {"one byte over", [&] { WriteFile(ini, PaddedSettings(kLimit + 1)); },
+       prefix + " が大きすぎます（1048577 バイト、上限 1 MiB）。"},
+      {"sparse and huge",
+       [&] {
+         WriteFile(ini, PaddedSettings(100));
+         fs::resize_file(ini, 100ull << 30);
+       },
+       prefix + " が大きすぎます（107374182400 バイト、上限 1 MiB）。"},
+      // A file the kernel says is empty but that reads on without end, as one that grows would.
+      {"growing while read", [&] { fs::create_symlink("/proc/self/pagemap", ini); },
+       prefix + " が大きすぎます（上限 1 MiB）。"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
+       prefix + " は通常のファイルではありません。"},
+      {"a folder", [&] { fs::create_directory(ini); }, prefix + " は通常のファイルではありません。"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(ini);
+    row.make();
+    const AddressSpaceLimit guard(512u << 20);
+    // Nothing here may wait for a writer: a reader stuck on the FIFO is let go and fails.
+    auto load = std::async(std::launch::async, [&] { return zlv::LoadNetworkSettings(home.path()); });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the reader waits on " << ini;
+      ::close(::open(ini.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const zlv::NetworkSettingsResult net = load.get();
+    const std::optional<std::string> portal = zlv::ReadIniValue(ini, "Network", "PortalRoot");
+    if (row.refusal.empty()) {
+      EXPECT_EQ(net.error, "");
+      EXPECT_EQ(net.settings.portalRoot, "https://portal.example");
+      EXPECT_EQ(portal, "https://portal.example");
+      continue;
+    }
+    EXPECT_EQ(net.error, row.refusal);
+    EXPECT_EQ(net.runError, row.refusal);
+    EXPECT_EQ(net.rebuildError, row.refusal);
+    EXPECT_EQ(net.settings.portalRoot, "");
+    EXPECT_EQ(portal, std::nullopt);
+    const fs::file_status before = fs::symlink_status(ini);
+    const auto sizeBefore = fs::is_regular_file(before) ? fs::file_size(ini) : 0;
+    EXPECT_FALSE(zlv::WriteIniValue(ini, "Config", "Save", "1"));
+    EXPECT_EQ(fs::symlink_status(ini).type(), before.type());
+    if (fs::is_regular_file(before)) {
+      EXPECT_EQ(fs::file_size(ini), sizeBefore);
+    }
+  }
+}
+
+// Nor is a file written that would be refused when read next.
+TEST(SettingsFile, AWriteThatWouldPassTheLimitIsNotMade) {
+  TempDir home;
+  const fs::path ini = home / "zlv.ini";
+  const std::string nearlyFull = PaddedSettings(1024 * 1024 - 4);
+  WriteFile(ini, nearlyFull);
+  EXPECT_TRUE(zlv::WriteIniValue(ini, "Network", "PortalRoot", "https://p.example"));
+  EXPECT_FALSE(zlv::WriteIniValue(ini, "Config", "Save", "1"));
+  EXPECT_EQ(ReadFile(ini).size(), nearlyFull.size() - 5);
 }
 
 }  // namespace

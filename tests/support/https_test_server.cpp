@@ -54,7 +54,21 @@ HttpsTestServer::HttpsTestServer(const char* subjectAltName)
 
 void HttpsTestServer::Route(const std::string& path, Handler handler) {
   std::lock_guard lock(mutex_);
-  routes_[path] = std::move(handler);
+  routes_[path] = [handler = std::move(handler)](const sim::HttpRequest& request) {
+    sim::HttpResponse response;
+    response.raw = handler(request);
+    return response;
+  };
+}
+
+void HttpsTestServer::RouteEndless(const std::string& path, std::string head, std::string tail,
+                                   std::chrono::milliseconds pause) {
+  sim::HttpResponse response;
+  response.raw = std::move(head);
+  response.rawRepeat = std::move(tail);
+  response.rawRepeatPause = pause;
+  std::lock_guard lock(mutex_);
+  routes_[path] = [response](const sim::HttpRequest&) { return response; };
 }
 
 std::string HttpsTestServer::root() const { return "https://127.0.0.1:" + std::to_string(port_); }
@@ -65,15 +79,16 @@ std::vector<sim::HttpRequest> HttpsTestServer::requests() const {
 }
 
 sim::HttpResponse HttpsTestServer::Answer(const sim::HttpRequest& request) {
-  Handler handler;
+  std::function<sim::HttpResponse(const sim::HttpRequest&)> handler;
   {
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
     auto route = routes_.find(request.target.substr(0, request.target.find('?')));
     if (route != routes_.end()) handler = route->second;
   }
+  if (handler) return handler(request);
   sim::HttpResponse response;
-  response.raw = handler ? handler(request) : RawResponse(404, "<html>none</html>");
+  response.raw = RawResponse(404, "<html>none</html>");
   return response;
 }
 

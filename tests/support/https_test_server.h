@@ -3,6 +3,7 @@
 // route's bytes exactly as given, so that a test can send a broken answer too.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,10 @@ class HttpsTestServer {
 
   // path is the target without its query.
   void Route(const std::string& path, Handler handler);
+  // An answer that never ends: head, then tail again and again, pause apart, until the client
+  // goes.
+  void RouteEndless(const std::string& path, std::string head, std::string tail,
+                    std::chrono::milliseconds pause = {});
   std::string root() const;  // "https://127.0.0.1:PORT"
   int port() const { return port_; }
   std::filesystem::path caFile() const { return certificates_.path() / "ca.pem"; }
@@ -42,7 +47,7 @@ class HttpsTestServer {
 
   TempDir certificates_;
   mutable std::mutex mutex_;
-  std::map<std::string, Handler> routes_;
+  std::map<std::string, std::function<sim::HttpResponse(const sim::HttpRequest&)>> routes_;
   std::vector<sim::HttpRequest> requests_;
   sim::TlsServer server_;  // last: stopped before the routes go
   int port_ = 0;
