@@ -493,7 +493,8 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
   std::string shop;
   for (const std::string& id : targets_.shopIds) {
     CsvFields fields;
-    if (ParseDetailPage(PagePieces(Lines(*sim::DetailPage(*world_, id))), fields, {})) {
+    ParseDetailPage(PagePieces(Lines(*sim::DetailPage(*world_, id))), fields, {});
+    if (!fields[CsvColumn::kShopName].empty()) {
       shop = id;
       break;
     }
@@ -564,9 +565,11 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
       CsvColumn::kAddress,     CsvColumn::kDeliveryFee,    CsvColumn::kPoints,
       CsvColumn::kPerks,       CsvColumn::kPaymentMethods, CsvColumn::kCourier,
       CsvColumn::kShopComment, CsvColumn::kInformation};
-  auto read = [](const std::string& page, bool& named) {
+  int labelledItems = 0;
+  auto read = [&](const std::string& page, bool& named) {
     CsvFields fields;
-    named = ParseDetailPage(PagePieces(Lines(page)), fields, {});
+    labelledItems = ParseDetailPage(PagePieces(Lines(page)), fields, {});
+    named = !fields[CsvColumn::kShopName].empty();
     return fields;
   };
   bool named = false;
@@ -576,12 +579,14 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
   // reshape: no name and no item.
   const CsvFields reshaped = read(get(detail, "reshape"), named);
   EXPECT_FALSE(named);
+  EXPECT_EQ(labelledItems, 0);
   for (CsvColumn column : kItems)
     EXPECT_EQ(reshaped[column], "") << "column " << static_cast<int>(column);
   // reshapeNoMenu: everything but the name, its items under their <h2> headings.
   const std::string noMenuPage = get(detail, "reshapeNoMenu");
   CsvFields noMenu = read(noMenuPage, named);
   EXPECT_FALSE(named);
+  EXPECT_GT(labelledItems, 0);
   EXPECT_NE(noMenuPage.find("<h2 class=\"p-shop-info__ttl\">"), std::string::npos);
   EXPECT_EQ(noMenu[CsvColumn::kShopName], "");
   noMenu[CsvColumn::kShopName] = plain[CsvColumn::kShopName];
