@@ -116,6 +116,8 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
     SetImg01Hint(true);
   }
   run_ = std::make_unique<RunController>(zlv::ProgramFolder(programFolder_), Adocn.get());
+  connect(run_.get(), &RunController::progressStarted, this, &TFrmMain::StartProgress);
+  connect(run_.get(), &RunController::shopWritten, this, &TFrmMain::CountShopWritten);
   connect(run_.get(), &RunController::progressRangeSet, this, &TFrmMain::InitProgress);
   connect(run_.get(), &RunController::progressStepped, this, &TFrmMain::StepProgress);
   connect(run_.get(), &RunController::statusLineShown, this, &TFrmMain::SetStatus);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -137,8 +138,14 @@ class TFrmMain : public QWidget {
   void ReportDatabaseRefusal(const zlv::SessionResult& refusal);
 
   // The run's progress, as the controller passes it on.
+  void StartProgress(int pairsDone, int pairsTotal, int rowsWritten);
   void InitProgress(int unitTotal);
   void StepProgress();
+  void CountShopWritten();
+  // The bar's own text: the whole run's share, the shops written and the time left.
+  void ShowProgressText();
+  // "N 件を FILE に書き込みました。" for the ended run.
+  QString WrittenLine() const;
   // The hidden maintenance buttons' work: the full postal rebuild or the six-city supplement.
   void RunPostalMaintenance(bool fullRebuild);
 
@@ -162,6 +169,13 @@ class TFrmMain : public QWidget {
   bool img01HintOn_ = false;
   bool afterShowPosted_ = false;
   bool cursorSaved_ = false;  // savedCursor: the busy cursor was pushed over the normal one
+  // The run's progress as the bar's text shows it.
+  struct ProgressShown {
+    int pairsDoneBefore = 0;  // by the run this one continues
+    int pairsTotal = 0;
+    int shopsWritten = 0;
+    QElapsedTimer sinceStart;  // this part's pace
+  } progress_;
   bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
   std::unique_ptr<RunController> run_;  // after Adocn: its workers end before the connection
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "app/frm_main.h"
+#include "app/run_summary.h"
 #include "app/frm_main_guarded.h"
 #include "common/settings.h"
 #include "store/store.h"
@@ -20,10 +21,18 @@ TFrmMain::ResumeOffer TFrmMain::OfferResume() {
     return ResumeOffer::kNone;
   }
   if (!pending) return ResumeOffer::kNone;
-  if (!prompts_->Question(this, QStringLiteral("再開確認"),
-                          QStringLiteral("前回の取得が途中で終了しています。続きから再開しますか？"),
-                          true)) {
-    return DropInterruptedRun() ? ResumeOffer::kNone : ResumeOffer::kKept;
+  // 続きから再開 is the default: one Enter must not lose the run.
+  const int answer = prompts_->Choose(
+      this, QStringLiteral("再開確認"), InterruptedRunText(*pending),
+      {QStringLiteral("続きから再開(&R)"), QStringLiteral("破棄(&D)"), QStringLiteral("後で(&L)")}, 0);
+  if (answer == 2) return ResumeOffer::kKept;  // a new run started later asks before replacing it
+  if (answer == 1) {
+    const bool sure = prompts_->Question(
+        this, QStringLiteral("確認"),
+        QStringLiteral("中断した取得を破棄します。続きから再開できなくなります"
+                       "（ファイルと履歴はそのままです）。\nよろしいですか？"),
+        true);
+    return sure && DropInterruptedRun() ? ResumeOffer::kNone : ResumeOffer::kKept;
   }
 
   // The session checks the record before the settings, and the settings before the file: a

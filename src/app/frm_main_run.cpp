@@ -1,6 +1,7 @@
 // The window's side of a run: the start with its checks and questions, progress, cancel, the
 // end and its messages. The run state itself is the controller's (run_).
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +23,13 @@ namespace Unizelvino {
 namespace {
 
 const QString kErrorTitle = QStringLiteral("Error");
+
+// "35 分", "1 時間 10 分".
+QString DurationText(double minutes) {
+  const int whole = static_cast<int>(minutes + 0.5);
+  if (whole < 60) return QStringLiteral("%1 分").arg(whole);
+  return QStringLiteral("%1 時間 %2 分").arg(whole / 60).arg(whole % 60);
+}
 
 bool AnyChecked(const QListWidget* list) {
   for (int i = 0; i < list->count(); ++i) {
@@ -171,12 +179,14 @@ void TFrmMain::FinishRun(EndCode code) {
   }
   // Pages the run could not read are told after the end message's own text.
   const std::string unread = run_->TakeUnreadPages();
-  const QString unreadPages = unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread);
+  // Then the shops written and where.
+  const QString afterText = (unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread)) +
+                            "\n\n" + WrittenLine();
   if (code == EndCode::Normal) {
     if (prompts_->Question(
             this, QStringLiteral("処理終了"),
             QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？") +
-                unreadPages,
+                afterText,
             true)) {
       std::error_code error;
       if (std::filesystem::exists(LocalPath(outFileName), error)) {
@@ -189,12 +199,12 @@ void TFrmMain::FinishRun(EndCode code) {
   } else if (code == EndCode::NothingFound) {
     prompts_->Information(
         this, QStringLiteral("検索終了"),
-        QStringLiteral("条件に該当する店舗情報は見つかりませんでした。") + unreadPages);
+        QStringLiteral("条件に該当する店舗情報は見つかりませんでした。") + afterText);
   } else if (code == EndCode::Failed) {
     prompts_->Information(
         this, kErrorTitle,
         QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
-            QString::fromStdString(run_->TakeRunError()));
+            QString::fromStdString(run_->TakeRunError()) + afterText);
   } else if (code == EndCode::CloseRequested || code == EndCode::CloseWorkerStopping) {
     btnCancel->setEnabled(false);
     SaveSettings();
@@ -204,7 +214,14 @@ void TFrmMain::FinishRun(EndCode code) {
 
   if (taskbarReady) W7taskbar::SetTaskbarProgressState(W7taskbar::tbpsNone);
   prgBar->setValue(0);
-  SetStatus(QString());
+  prgBar->setTextVisible(false);
+  // A cancel ends without a box; the status line says what is in the file and that it can go
+  // on.
+  SetStatus(code == EndCode::CancelledByUser
+                ? QStringLiteral("中断しました。") + WrittenLine() +
+                      QStringLiteral("続きは次回の起動時に再開できます。")
+                : QString());
+  progress_ = {};
   SetSelectionEnabled(true);
   btnCancel->setEnabled(false);
   SetImg01Hint(true);
@@ -213,17 +230,59 @@ void TFrmMain::FinishRun(EndCode code) {
   btnAction->setFocus();
 }
 
+QString TFrmMain::WrittenLine() const {
+  // A worker left to end alone has not told its count yet: the window's own count stands in.
+  const int written = run_->WorkerAlive() ? progress_.shopsWritten : run_->RowsWritten();
+  return QStringLiteral("%1 件を %2 に書き込みました。").arg(written).arg(outFileName);
+}
+
+void TFrmMain::StartProgress(int pairsDone, int pairsTotal, int rowsWritten) {
+  progress_.pairsDoneBefore = pairsDone;
+  progress_.pairsTotal = pairsTotal;
+  progress_.shopsWritten = rowsWritten;
+  progress_.sinceStart.start();
+}
+
 void TFrmMain::InitProgress(int unitTotal) {
   prgBar->setRange(0, unitTotal);
   prgBar->setValue(0);
+  ShowProgressText();
 }
 
 void TFrmMain::StepProgress() {
   if (prgBar->value() < prgBar->maximum()) prgBar->setValue(prgBar->value() + 1);
   if (taskbarReady) {
-    W7taskbar::SetTaskbarProgressValue(static_cast<std::uint64_t>(prgBar->value()),
-                                       static_cast<std::uint64_t>(prgBar->maximum()));
+    // The whole run's share, a resumed run's earlier pairs included.
+    const int total = std::max(progress_.pairsTotal, prgBar->maximum());
+    W7taskbar::SetTaskbarProgressValue(
+        static_cast<std::uint64_t>(progress_.pairsDoneBefore + prgBar->value()),
+        static_cast<std::uint64_t>(total));
   }
+  ShowProgressText();
+}
+
+void TFrmMain::CountShopWritten() {
+  ++progress_.shopsWritten;
+  ShowProgressText();
+}
+
+void TFrmMain::ShowProgressText() {
+  const int total = std::max(progress_.pairsTotal, prgBar->maximum());
+  if (total <= 0) return;
+  // The bar steps as a pair starts: the pairs behind it are the ones before the current.
+  const int doneNow = std::max(prgBar->value() - 1, 0);
+  const int share = (progress_.pairsDoneBefore + doneNow) * 100 / total;
+  QString text = QStringLiteral("%1%・%2 件").arg(share).arg(progress_.shopsWritten);
+  const int left = prgBar->maximum() - doneNow;
+  if (doneNow > 0 && progress_.sinceStart.isValid()) {
+    // This part's own pace, pauses included: the estimate a user can plan by.
+    const double minutes =
+        static_cast<double>(progress_.sinceStart.elapsed()) / doneNow * left / 60000.0;
+    text += minutes < 1 ? QStringLiteral("・残り 1 分未満")
+                        : QStringLiteral("・残り約 %1").arg(DurationText(minutes));
+  }
+  prgBar->setFormat(text);
+  prgBar->setTextVisible(true);
 }
 
 }  // namespace Unizelvino

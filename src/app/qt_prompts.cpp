@@ -47,6 +47,21 @@ bool QtPrompts::Question(QWidget* parent, const QString& title, const QString& t
   return box.clickedButton() == yes;
 }
 
+int QtPrompts::Choose(QWidget* parent, const QString& title, const QString& text,
+                      const QStringList& buttons, int defaultButton) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+  std::vector<QPushButton*> pushed;
+  for (const QString& caption : buttons) pushed.push_back(box.addButton(caption, QMessageBox::ActionRole));
+  if (defaultButton >= 0 && defaultButton < static_cast<int>(pushed.size()))
+    box.setDefaultButton(pushed[static_cast<std::size_t>(defaultButton)]);
+  if (!pushed.empty()) box.setEscapeButton(pushed.back());
+  MakeTopmost(box);
+  box.exec();
+  for (std::size_t i = 0; i < pushed.size(); ++i)
+    if (box.clickedButton() == pushed[i]) return static_cast<int>(i);
+  return static_cast<int>(pushed.size()) - 1;
+}
+
 QString QtPrompts::SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                                 const QString& proposedName) {
   QFileDialog dialog(parent, title);

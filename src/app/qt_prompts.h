@@ -12,6 +12,8 @@ class QtPrompts : public UserPrompts {
   void Plain(QWidget* parent, const QString& text) override;
   bool Question(QWidget* parent, const QString& title, const QString& text,
                 bool noIsDefault) override;
+  int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+             int defaultButton) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                        const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;

@@ -106,6 +106,12 @@ void RunController::DetachCurrentRun() {
   running = false;
 }
 
+void RunController::ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) {
+  emit progressStarted(pairsDone, pairsTotal, rowsWritten);
+}
+
+void RunController::ShopWritten() { emit shopWritten(); }
+
 void RunController::InitProgress(int unitTotal) { emit progressRangeSet(unitTotal); }
 
 void RunController::StepProgress() { emit progressStepped(); }
@@ -120,6 +126,7 @@ void RunController::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) 
     workerThread = nullptr;
     currentRun_ = nullptr;
     shopsWritten = outcome.shopsWritten ? 1 : 0;
+    rowsWritten_ = outcome.rowsWritten;
     unreadPages_ = zlv::UnreadPagesText(outcome.counts.requests);
     endCode = EndCodeFor(endCode, zlv::ClassifyEnd(outcome));
     if (endCode == EndCode::Failed) runError_ = outcome.error;

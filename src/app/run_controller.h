@@ -74,6 +74,8 @@ class RunController : public QObject {
   // The ended run's texts for the end message, each handed out once.
   std::string TakeRunError();
   std::string TakeUnreadPages();
+  // The records the ended run's file holds (the run it continued included).
+  int RowsWritten() const { return rowsWritten_; }
 
   // True while a worker (current, or cancelled and left behind) has not yet ended.
   bool WorkerAlive() const;
@@ -82,6 +84,8 @@ class RunController : public QObject {
   bool StopWorkers(QDeadlineTimer deadline);
 
  signals:
+  void progressStarted(int pairsDone, int pairsTotal, int rowsWritten);
+  void shopWritten();
   void progressRangeSet(int unitTotal);
   void progressStepped();
   void statusLineShown(const QString& text);
@@ -92,6 +96,8 @@ class RunController : public QObject {
   friend class WindowRunHost;
 
   // The worker's calls, run on the window's thread.
+  void ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten);
+  void ShopWritten();
   void InitProgress(int unitTotal);
   void StepProgress();
   void ShowShopProgress(const std::string& statusLine);
@@ -106,6 +112,7 @@ class RunController : public QObject {
   std::unique_ptr<zlv::RunSession> session_;  // with the store only
   std::string runError_;                      // the failed run's message
   std::string unreadPages_;                   // the ended run's pages it could not read
+  int rowsWritten_ = 0;
   std::vector<std::unique_ptr<RunInFlight>> runs_;
   RunInFlight* currentRun_ = nullptr;
 };

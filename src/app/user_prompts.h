@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,6 +20,10 @@ class UserPrompts {
   // A question: question icon, Yes and No, topmost. True only for Yes.
   virtual bool Question(QWidget* parent, const QString& title, const QString& text,
                         bool noIsDefault) = 0;
+  // A question with the given buttons (question icon, topmost); the index of the one pressed.
+  // Escape presses the last.
+  virtual int Choose(QWidget* parent, const QString& title, const QString& text,
+                     const QStringList& buttons, int defaultButton) = 0;
   // The save dialog (asks before overwriting); the chosen path, or empty when cancelled.
   virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                                const QString& proposedName) = 0;

@@ -13,6 +13,12 @@ std::vector<zlv::TargetRow> WindowRunHost::SelectTargets(const zlv::RunSelection
   return targets;
 }
 
+void WindowRunHost::ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) {
+  call_.Run([&] {
+    if (ReachesWindow()) controller_.ProgressStartsAt(pairsDone, pairsTotal, rowsWritten);
+  });
+}
+
 void WindowRunHost::InitProgress(int unitTotal) {
   call_.Run([&] {
     if (ReachesWindow()) controller_.InitProgress(unitTotal);
@@ -38,12 +44,18 @@ bool WindowRunHost::CheckShopKnown(const std::string& shopId) {
 }
 
 void WindowRunHost::RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) {
-  call_.Run([&] { StoreRunHost::RecordShopWritten(shopId, counts); });
+  call_.Run([&] {
+    StoreRunHost::RecordShopWritten(shopId, counts);
+    if (ReachesWindow()) controller_.ShopWritten();
+  });
 }
 
 void WindowRunHost::RecordShopWrittenWithoutDetails(const std::string& shopId,
                                                     const zlv::RunCounts& counts) {
-  call_.Run([&] { StoreRunHost::RecordShopWrittenWithoutDetails(shopId, counts); });
+  call_.Run([&] {
+    StoreRunHost::RecordShopWrittenWithoutDetails(shopId, counts);
+    if (ReachesWindow()) controller_.ShopWritten();
+  });
 }
 
 std::string WindowRunHost::LookupAreaName(const std::string& address,

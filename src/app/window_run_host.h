@@ -17,6 +17,7 @@ class WindowRunHost : public zlv::StoreRunHost {
       : zlv::StoreRunHost(store), controller_(controller), run_(run) {}
 
   std::vector<zlv::TargetRow> SelectTargets(const zlv::RunSelection& selection) override;
+  void ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) override;
   void InitProgress(int unitTotal) override;
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;

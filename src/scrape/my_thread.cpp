@@ -170,6 +170,7 @@ void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
     }
     ++pair;
   }
+  host.ProgressStartsAt(static_cast<int>(pair), static_cast<int>(pairCount), counts.rowsWritten);
   InitProgress(static_cast<int>(pairCount - pair));
   for (; pair < pairCount; ++pair) {
     const TargetRow& target = targets[pair / genreEntries.size()];

@@ -46,6 +46,9 @@ class RunHost {
   // The postal codes to walk for the selection, in query order.
   virtual std::vector<TargetRow> SelectTargets(const RunSelection& selection) = 0;
   virtual void InitProgress(int unitTotal) = 0;
+  // Before InitProgress: the pairs already done (by the run this one continues), all pairs of
+  // the run, and the records already written; for a front end that shows the whole run's share.
+  virtual void ProgressStartsAt(int /*pairsDone*/, int /*pairsTotal*/, int /*rowsWritten*/) {}
   virtual void StepProgress() = 0;
   // The finished status line (text, counts) for the status label.
   virtual void ShowShopProgress(const std::string& statusLine) = 0;

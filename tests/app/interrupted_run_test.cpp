@@ -173,10 +173,10 @@ TEST_F(InterruptedRunTest, RunWhoseFileHasGoneIsExplainedThenKeptOrDropped) {
   const Resumable before = Now();
 
   Open([](ScriptedPrompts& p) {
-    p.AnswerQuestion(true);   // go on with it
+    p.AnswerChoice(0);        // go on with it
     p.AnswerQuestion(false);  // keep it
   });
-  ASSERT_EQ(prompts->Kinds(), "question info question");
+  ASSERT_EQ(prompts->Kinds(), "choice info question");
   EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("再開確認"));
   EXPECT_EQ(prompts->Log()[1].title, QStringLiteral("再開できません"));
   EXPECT_TRUE(prompts->Log()[1].text.contains(QString::fromStdString(Interrupted().string())))
@@ -188,10 +188,10 @@ TEST_F(InterruptedRunTest, RunWhoseFileHasGoneIsExplainedThenKeptOrDropped) {
   ExpectIdleWithoutWorker();
 
   Reopen([](ScriptedPrompts& p) {
-    p.AnswerQuestion(true);
+    p.AnswerChoice(0);
     p.AnswerQuestion(true);  // drop it
   });
-  EXPECT_EQ(prompts->Kinds(), "question info question");
+  EXPECT_EQ(prompts->Kinds(), "choice info question");
   EXPECT_EQ(Now(), (Resumable{}));
   ExpectIdleWithoutWorker();
 }
@@ -202,8 +202,8 @@ TEST_F(InterruptedRunTest, ResumeRefusedBySettingsKeepsTheRunAndShowsItsSelectio
   Interrupt();
   WriteNetwork("CaFile", (home.path() / "not-a-certificate.pem").string());
   const Resumable before = Now();
-  Open([](ScriptedPrompts& p) { p.AnswerQuestion(true); });
-  ASSERT_EQ(prompts->Kinds(), "question info");
+  Open([](ScriptedPrompts& p) { p.AnswerChoice(0); });
+  ASSERT_EQ(prompts->Kinds(), "choice info");
   EXPECT_EQ(prompts->Log()[1].title, QStringLiteral("設定エラー"));
   EXPECT_EQ(window->cmbArea->currentIndex(), 13);
   const int town = FindItem(window->clstArea, QStringLiteral("利島村"));

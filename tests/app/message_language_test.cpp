@@ -61,7 +61,8 @@ class MessageLanguageTest : public WindowTest {
  protected:
   void Collect() {
     for (const Prompt& prompt : prompts->Log()) {
-      if (prompt.kind == "info" || prompt.kind == "question") shown.push_back(prompt);
+      if (prompt.kind == "info" || prompt.kind == "question" || prompt.kind == "choice")
+        shown.push_back(prompt);
     }
     prompts->ClearLog();
   }
@@ -147,7 +148,7 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   Store(Database()).StartRunRecord(
       NewRunRecord(window->TakeSelection(), home.path() / "gone.csv", false));
   Reopen([](ScriptedPrompts& p) {
-    p.AnswerQuestion(true);
+    p.AnswerChoice(0);
     p.AnswerQuestion(true);
   });
   Collect();

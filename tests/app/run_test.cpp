@@ -56,14 +56,21 @@ class RunTest : public SimWindowTest {
            !w.chkArea->isEnabled() && !w.chkCtgr->isEnabled() && !w.chkSave->isEnabled() &&
            !w.clstArea->isEnabled() && !w.clstCtgr->isEnabled() && w.btnCancel->isEnabled();
   }
-  void ExpectIdle() const {
+  // Idle again; after a cancel the status line says what the file holds and that the run can
+  // go on, after any other end it is empty.
+  void ExpectIdle(bool afterCancel = false) const {
     const auto& w = *window;
     EXPECT_TRUE(w.btnAction->isEnabled() && w.btnClear->isEnabled() && w.cmbArea->isEnabled() &&
                 w.chkArea->isEnabled() && w.chkCtgr->isEnabled() && w.chkSave->isEnabled() &&
                 w.clstArea->isEnabled() && w.clstCtgr->isEnabled());
     EXPECT_FALSE(w.btnCancel->isEnabled());
     EXPECT_EQ(w.prgBar->value(), 0);
-    EXPECT_EQ(w.lblStatus->text(), QString());
+    if (afterCancel) {
+      EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("中断しました。")));
+      EXPECT_TRUE(w.lblStatus->text().endsWith(QStringLiteral("続きは次回の起動時に再開できます。")));
+    } else {
+      EXPECT_EQ(w.lblStatus->text(), QString());
+    }
     EXPECT_TRUE(w.Img01HintOn());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
@@ -96,8 +103,12 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
   EXPECT_EQ(prompts->Kinds(), "save beep alert question open");
   const Prompt& question = prompts->Log()[3];
   EXPECT_EQ(question.title, QStringLiteral("処理終了"));
+  // The end question's own text, then the shops written and the file.
   EXPECT_EQ(question.text,
-            QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？"));
+            QStringLiteral("店舗情報の取得が完了しました。\n保存したファイルを開きますか？\n\n") +
+                QStringLiteral("%1 件を %2 に書き込みました。")
+                    .arg(LineCount(ReadFile(home.path() / "shops.csv")) - 1)
+                    .arg(Output("shops.csv")));
   EXPECT_TRUE(question.noIsDefault);
   EXPECT_EQ(prompts->Log()[4].text, Output("shops.csv"));
   const std::string csv = ReadFile(home.path() / "shops.csv");
@@ -134,8 +145,9 @@ TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
       << prompts->Log()[3].text.toStdString();
 }
 
-// An interrupted run is offered at start-up, before the settings are restored: Yes shows its
-// selection and goes on with it into its own file, No drops it.
+// An interrupted run is offered at start-up, before the settings are restored, named by its
+// areas, genres, file, time and progress: 続きから再開 (the default) shows its selection and goes
+// on with it into its own file, 後で keeps it, 破棄 drops it once confirmed.
 TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
   const std::filesystem::path file = home.path() / "interrupted.csv";
   RunSelection selection;
@@ -146,19 +158,25 @@ TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
     WriteFile(file, CsvHeaderLine() + "\r\n");
     Store(Database()).StartRunRecord(NewRunRecord(selection, file, true));
   };
-  const QString question = QStringLiteral("前回の取得が途中で終了しています。続きから再開しますか？");
-
   interrupt();
   Reopen([](ScriptedPrompts& p) {
-    p.AnswerQuestion(true);   // go on with it
+    p.AnswerChoice(0);        // go on with it
     p.AnswerQuestion(false);  // do not open the file at the end
   });
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
   ASSERT_GE(prompts->Log().size(), 2u);
   EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("再開確認"));
-  EXPECT_EQ(prompts->Log()[0].text, question);
-  EXPECT_TRUE(prompts->Log()[0].noIsDefault);
-  EXPECT_EQ(prompts->Kinds(), "question beep alert question");
+  const QString& question = prompts->Log()[0].text;
+  for (const QString& part : {QStringLiteral("前回の取得が途中で終了しています。"),
+                              QStringLiteral("地域: 東京都（新島村）"),
+                              QStringLiteral("ジャンル: 全ジャンル"),
+                              QStringLiteral("ファイル: ") + QString::fromStdString(file.string()),
+                              QStringLiteral("最後に進んだ時刻: "),
+                              QStringLiteral("進み具合: 郵便番号とジャンルの組 0 件、書き込んだ店舗 0 件"),
+                              QStringLiteral("続きから再開しますか？")})
+    EXPECT_TRUE(question.contains(part)) << part.toStdString() << " in " << question.toStdString();
+  EXPECT_FALSE(prompts->Log()[0].noIsDefault);  // the default button goes on
+  EXPECT_EQ(prompts->Kinds(), "choice beep alert question");
   EXPECT_EQ(window->cmbArea->currentIndex(), 13);
   EXPECT_TRUE(window->chkCtgr->isChecked());
   EXPECT_TRUE(window->chkSave->isChecked());
@@ -166,8 +184,22 @@ TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
   EXPECT_FALSE(Store(Database()).LoadRunRecord().has_value());
 
   interrupt();
-  Reopen([](ScriptedPrompts& p) { p.AnswerQuestion(false); });
-  EXPECT_EQ(prompts->Kinds(), "question");
+  Reopen([](ScriptedPrompts& p) { p.AnswerChoice(2); });  // later: kept, the window idle
+  EXPECT_EQ(prompts->Kinds(), "choice");
+  EXPECT_FALSE(window->WorkerAlive());
+  EXPECT_TRUE(Store(Database()).LoadRunRecord().has_value());
+
+  Reopen([](ScriptedPrompts& p) {
+    p.AnswerChoice(1);          // drop it...
+    p.AnswerQuestion(false);    // ...no, not after all
+  });
+  EXPECT_EQ(prompts->Kinds(), "choice question");
+  EXPECT_TRUE(Store(Database()).LoadRunRecord().has_value());
+
+  Reopen([](ScriptedPrompts& p) {
+    p.AnswerChoice(1);
+    p.AnswerQuestion(true);
+  });
   EXPECT_FALSE(window->WorkerAlive());
   EXPECT_FALSE(Store(Database()).LoadRunRecord().has_value());
 }
@@ -195,7 +227,7 @@ TEST_F(RunTest, CancelAnsweredNoGoesOnAndYesStopsSilently) {
       EXPECT_FALSE(prompt.noIsDefault);
     }
   }
-  ExpectIdle();
+  ExpectIdle(true);
   const std::string csv = ReadFile(home.path() / "long.csv");
   EXPECT_EQ(csv.substr(0, CsvHeaderLine().size()), CsvHeaderLine());
   EXPECT_EQ(csv.back(), '\n');  // closed after whole records only
@@ -236,7 +268,7 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
   window->btnCancel->click();
   window->btnCancel->click();  // no question this time
   EXPECT_EQ(prompts->Kinds(), "save question");
-  ExpectIdle();
+  ExpectIdle(true);
   ASSERT_TRUE(window->WorkerAlive());
 
   window->btnAction->click();  // too early: the old worker has not ended yet
@@ -245,7 +277,7 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
 
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
   EXPECT_EQ(prompts->Kinds(), "save question info");  // its end showed nothing
-  ExpectIdle();
+  ExpectIdle(true);
 
   prompts->ClearLog();
   SelectSmallTown();  // genres stay as they were: all 48 ticked

@@ -10,6 +10,20 @@ void ScriptedPrompts::AnswerQuestion(bool yes, std::function<void()> whileOpen) 
 
 void ScriptedPrompts::AnswerSave(const QString& path) { saves_.push_back(path); }
 
+void ScriptedPrompts::AnswerChoice(int button) { choices_.push_back(button); }
+
+int ScriptedPrompts::Choose(QWidget*, const QString& title, const QString& text,
+                            const QStringList& buttons, int defaultButton) {
+  log_.emplace_back("choice", title, text, defaultButton != 0);
+  if (choices_.empty()) {
+    ADD_FAILURE() << "unexpected choice: " << text.toStdString();
+    return static_cast<int>(buttons.size()) - 1;
+  }
+  const int button = choices_.front();
+  choices_.pop_front();
+  return button;
+}
+
 void ScriptedPrompts::Information(QWidget*, const QString& title, const QString& text) {
   log_.emplace_back("info", title, text);
 }

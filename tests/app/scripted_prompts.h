@@ -20,7 +20,7 @@ struct Prompt {
         text(std::move(text)),
         noIsDefault(noIsDefault),
         filter(std::move(filter)) {}
-  std::string kind;  // "info", "question", "save", "open", "beep", "alert"
+  std::string kind;  // "info", "question", "choice", "save", "open", "beep", "alert"
   QString title;
   QString text;  // message text; for "save" the proposed name; for "open" the path
   bool noIsDefault = false;
@@ -31,12 +31,16 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
  public:
   // An answer to the next question; the action runs while the question is "open".
   void AnswerQuestion(bool yes, std::function<void()> whileOpen = {});
+  // The button the next choice presses (its index).
+  void AnswerChoice(int button);
   // The path the next save dialog returns (empty: the user cancels).
   void AnswerSave(const QString& path);
 
   void Information(QWidget* parent, const QString& title, const QString& text) override;
   bool Question(QWidget* parent, const QString& title, const QString& text,
                 bool noIsDefault) override;
+  int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
+             int defaultButton) override;
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                        const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
@@ -49,7 +53,7 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   // Messages and questions only, as "title|text".
   std::vector<std::string> Messages() const;
   void ClearLog() { log_.clear(); }
-  bool ScriptUsedUp() const { return questions_.empty() && saves_.empty(); }
+  bool ScriptUsedUp() const { return questions_.empty() && saves_.empty() && choices_.empty(); }
 
  private:
   struct Answer {
@@ -58,6 +62,7 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   };
   std::deque<Answer> questions_;
   std::deque<QString> saves_;
+  std::deque<int> choices_;
   std::vector<Prompt> log_;
 };
 
