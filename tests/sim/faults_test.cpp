@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
+#include <cctype>
 #include <thread>
 
 #include "common/ascii.h"
@@ -601,12 +601,18 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
   const AddressAnswer reshapedAnswer = parse(reshapedJson);
   EXPECT_TRUE(reshapedAnswer.addresses.empty());
   EXPECT_FALSE(reshapedAnswer.failed);
-  const std::regex key("\"([A-Za-z]+)\":");
+  // Every key: a run of letters between quotes, followed by a colon.
   int keys = 0;
-  for (auto it = std::sregex_iterator(reshapedJson.begin(), reshapedJson.end(), key);
-       it != std::sregex_iterator(); ++it, ++keys) {
-    const std::string name = (*it)[1];
+  for (std::size_t open = reshapedJson.find('"'); open != std::string::npos;
+       open = reshapedJson.find('"', open + 1)) {
+    std::size_t end = open + 1;
+    while (end < reshapedJson.size() && std::isalpha(static_cast<unsigned char>(reshapedJson[end])))
+      ++end;
+    if (end == open + 1 || reshapedJson.compare(end, 2, "\":") != 0) continue;
+    const std::string name = reshapedJson.substr(open + 1, end - open - 1);
+    ++keys;
     for (const char* prefix : {"dat", "add", "pos"}) EXPECT_FALSE(name.starts_with(prefix)) << name;
+    open = end;
   }
   EXPECT_GT(keys, 5);
   // The failure answer is a legitimate answer in the old form, reshapeAddress or not.
