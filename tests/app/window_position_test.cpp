@@ -1,6 +1,7 @@
 // No position is kept between runs: the window opens in the middle of its screen every time.
 #include <gtest/gtest.h>
 #include <QScreen>
+#include <cstdlib>
 
 #include "window_fixture.h"
 
@@ -18,8 +19,11 @@ TEST_F(WindowTest, TheWindowOpensCentredOnItsScreenEveryTime) {
     }
     const QRect screen = window->screen()->availableGeometry();
     ASSERT_FALSE(screen.isEmpty());
-    const QPoint offCentre = window->geometry().center() - screen.center();
-    EXPECT_LE(offCentre.manhattanLength(), 1) << offCentre.x() << "," << offCentre.y();
+    // The frame is not known before the window is shown: it may shift the window by its width.
+    const QRect frame = window->frameGeometry();
+    const QPoint offCentre = frame.center() - screen.center();
+    EXPECT_LE(std::abs(offCentre.x()), frame.width() - window->width() + 1) << offCentre.x();
+    EXPECT_LE(std::abs(offCentre.y()), frame.height() - window->height() + 1) << offCentre.y();
   }
 }
 

@@ -47,6 +47,7 @@ TEST(WindowRaise, AKnockUnhidesAndUnminimisesTheWindowOfItsFolderOnly) {
     QWidget window;
     window.show();
     c.put(window);
+    ASSERT_TRUE(!window.isVisible() || window.isMinimized());
     Unizelvino::WindowRaiseListener listener(folder.path(), &window);
     ASSERT_TRUE(listener.Listen()) << listener.errorString().toStdString();
 
