@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
   const std::filesystem::path& programFolder = place.folder;
   // The lock comes before any window: a second window leaves at once however it was started,
   // even where no display can be reached, after asking the first to come forward (which needs
-  // no display either). A command-line run working on the
-  // folder is named. Without db/ there is nothing to lock, and the window reports the missing
-  // database itself. A folder that cannot be locked is not worked on: a second program could
-  // not be kept out. Held for the window's life; held through the note file where the file
-  // system cannot lock a folder, which is as good while nobody deletes the note.
+  // no display either). A command-line run working on the folder is named. Without db/ there
+  // is nothing to lock, and the window reports the missing database itself. A folder that
+  // cannot be locked is not worked on: a second program could not be kept out. Held for the
+  // window's life; held through the note file where the file system cannot lock a folder,
+  // which is as good while nobody deletes the note.
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
