@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <system_error>
 
 #include "app/app_fonts.h"
@@ -95,7 +96,8 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
   setWindowIcon(ProgramIcon());
   setFont(WindowFont());
   setFixedSize(417, 391);
-  move(0, 0);
+  // Nothing of the position is kept between runs: every start opens in the middle of the screen.
+  move(screen()->availableGeometry().center() - rect().center());
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
   setPalette(face);

@@ -1,20 +1,24 @@
 // Program entry: one program per program folder, the window, the message loop. The command
-// line is read for --version alone, so that an installed program can be asked without a display.
+// line is answered before Qt is touched, so that an installed program can be asked without a
+// display.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/app_setup.h"
+#include "app/command_line.h"
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "app/qt_prompts.h"
+#include "app/window_raise.h"
 #include "common/folder_lock.h"
 #include "store/program_folder.h"
 
@@ -27,22 +31,20 @@ constexpr int kWorkerEndGraceMs = 1000;
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("zelvino %s\n", ZLV_VERSION);
-      return 0;
-    }
+  if (const std::optional<int> answered = Unizelvino::AnswerCommandLine(argc, argv)) {
+    return *answered;
   }
   const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
   // Without a database the window says so itself; this says why the user's copy is missing.
   if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());
   const std::filesystem::path& programFolder = place.folder;
-  // The lock comes before anything of Qt: a second window leaves at once and silently however
-  // it was started, even where no display can be reached. A command-line run working on the
-  // folder is named. Without db/ there is nothing to lock, and the window reports the missing
-  // database itself. A folder that cannot be locked is not worked on: a second program could
-  // not be kept out. Held for the window's life; held through the note file where the file
-  // system cannot lock a folder, which is as good while nobody deletes the note.
+  // The lock comes before any window: a second window leaves at once however it was started,
+  // even where no display can be reached, after asking the first to come forward (which needs
+  // no display either). A command-line run working on the folder is named. Without db/ there
+  // is nothing to lock, and the window reports the missing database itself. A folder that
+  // cannot be locked is not worked on: a second program could not be kept out. Held for the
+  // window's life; held through the note file where the file system cannot lock a folder,
+  // which is as good while nobody deletes the note.
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
           nullptr, Unizelvino::kProgramTitle,
           QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
                          "その処理が終わってから起動してください。"));
+    } else {
+      // A window still starting up does not listen yet: this start then ends unheard.
+      QCoreApplication core(argc, argv);
+      Unizelvino::AskWindowToRaise(programFolder);
     }
     return 1;
   }
@@ -76,6 +82,12 @@ int main(int argc, char** argv) {
     QObject::connect(
         &window, &Unizelvino::TFrmMain::applicationEndRequested, &app,
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    Unizelvino::WindowRaiseListener raiseListener(programFolder, &window);
+    // Without db/ nothing is locked, and a name another window may own is not taken over.
+    if (lock.state() == zlv::FolderLock::State::kHeld && !raiseListener.Listen()) {
+      std::fprintf(stderr, "zelvino: 二つ目の起動を待ち受けられません（%s）\n",
+                   raiseListener.errorString().toLocal8Bit().constData());
+    }
     window.show();
     exitCode = QApplication::exec();
     // The window is gone and the settings are written. A worker that does not end in time is
