@@ -2,6 +2,7 @@
 // it writes, what each failing request costs, and where a cancel stops it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -501,16 +502,23 @@ TEST_F(WorkerWalkTest, AnswersAreJudgedAndTransientFailuresAskedAgain) {
 // A cancel during the wait before a retry ends the run at once.
 TEST_F(WorkerWalkTest, ACancelEndsTheWaitBeforeARetry) {
   config_.network.pauseScale = 100;  // our own wait: 10 s
-  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
-    if (r == "POST &zip=1000001") std::thread([this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (onWorker_) onWorker_->Terminate();
-    }).detach();
+  std::atomic<bool> asked{false};
+  fetcher_.respond = [&](const std::string& r) {
+    asked = true;
     return Portal(r);
   };
   fetcher_.scripted["POST &zip=1000001"] = {Answered(503)};
   const auto start = std::chrono::steady_clock::now();
-  Run();
+  TMyThread worker(config_, host_, fetcher_);
+  worker.Start();
+  // The user's cancel while the worker waits to ask again; joined before the worker goes.
+  std::thread user([&] {
+    while (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    worker.Terminate();
+  });
+  worker.WaitFor();
+  user.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(host_.end.cancelled);
   EXPECT_EQ(fetcher_.requests, std::vector<std::string>{"POST &zip=1000001"});
