@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "common/ca_file.h"
-#include "common/cp932.h"
 #include "common/http.h"
 #include "common/settings.h"
 
@@ -39,11 +38,10 @@ constexpr int kCheckSeconds = 10;
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
-// The file keeps code page 932; the fields hold what it says in Unicode.
-QString FromFile(const std::string& bytes) { return Utf8(zlv::cp932::ToUtf8(bytes)); }
-std::string ToFile(const QString& text) {
-  return zlv::cp932::FromUtf8(text.trimmed().toUtf8().toStdString());
-}
+// The values go to the file as the run takes them: the roots are ASCII, and CaFile is opened by
+// its bytes, so a path stays in the system's own encoding, not the comments' code page.
+QString FromFile(const std::string& bytes) { return Utf8(bytes); }
+std::string ToFile(const QString& text) { return text.trimmed().toUtf8().toStdString(); }
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 #include "cli/folder_in_use.h"
 #include "cli/program_folder.h"
 #include "common/ca_file.h"
-#include "common/cp932.h"
 #include "common/folder_lock.h"
 #include "common/settings.h"
 
@@ -99,7 +98,8 @@ int ConfigCommand(const std::vector<std::string>& args) {
     }
     const std::string bytes = read.bytes.value_or(std::string());
     const auto value = [&](const char* name) {
-      return cp932::ToUtf8(FindIniValue(bytes, "Network", name).value_or(""));
+      // As the run takes them: ASCII roots and numbers, CaFile a path in the system's bytes.
+      return FindIniValue(bytes, "Network", name).value_or("");
     };
     if (key) {
       std::printf("%s\n", value(key->name).c_str());
@@ -129,7 +129,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zelvino-cli config: %s\n", problem.c_str());
     return kExitFailed;
   }
-  if (!WriteIniValue(file, "Network", key->name, cp932::FromUtf8(value))) {
+  if (!WriteIniValue(file, "Network", key->name, value)) {
     std::fprintf(stderr, "zelvino-cli config: 設定ファイル %s の [Network] %s に書き込めませんでした\n",
                  file.c_str(), key->name);
     return kExitFailed;

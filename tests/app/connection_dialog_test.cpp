@@ -122,6 +122,13 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
   EXPECT_EQ(dialog.answers[kSite]->text(), QString());
   EXPECT_TRUE(dialog.btnCheck->isEnabled());
 
+  // A certificate file under a Japanese name is saved as the run opens it.
+  const fs::path japaneseCa = home / "証明書.pem";
+  fs::copy_file(sim.caFile(), japaneseCa);
+  dialog.edits[kCa]->setText(QString::fromStdString(japaneseCa.string()));
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(LoadNetworkSettings(home.path()).settings.caFile, japaneseCa.string());
+
   // Without the simulator's CA the same server is refused: the check verifies the certificate.
   dialog.edits[kCa]->clear();
   dialog.btnCheck->click();
