@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QToolButton>
 #include <system_error>
 
 #include "app/app_fonts.h"
@@ -155,6 +157,20 @@ void TFrmMain::CreateControls() {
   img01->setAttribute(Qt::WA_TranslucentBackground);
   img01->setAccessibleName(QStringLiteral("「一度出力した店舗情報は除く」の説明"));
   img01->setAccessibleDescription(kImg01Hint);
+
+  // In the gap between the help mark and the genre list, so that no control moves.
+  btnConnection = new QToolButton(this);
+  btnConnection->setGeometry(201, 282, 11, 17);
+  btnConnection->setText(QStringLiteral("…"));
+  btnConnection->setAutoRaise(true);
+  btnConnection->setFocusPolicy(Qt::NoFocus);
+  btnConnection->setToolTip(QStringLiteral("接続先の設定 (Ctrl+,)"));
+  btnConnection->setAccessibleName(QStringLiteral("接続先の設定"));
+  connect(btnConnection, &QToolButton::clicked, this, [this] { EditConnection(); });
+  auto* connectionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+  connect(connectionKey, &QShortcut::activated, this, [this] {
+    if (btnConnection->isEnabled()) EditConnection();
+  });
 
   chkCtgr = MakeCheckBox(this, QStringLiteral(" ジャンル : "), QRect(215, 15, 82, 14));
   clstCtgr = MakeCheckList(this, QRect(212, 34, 200, 324));

@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace zlv {
 class Fetcher;
@@ -57,6 +58,7 @@ class TFrmMain : public QWidget {
   QPushButton* btnUpdateArea = nullptr;
   QPushButton* btnUpdateArea2 = nullptr;
   QLabel* img01 = nullptr;
+  QToolButton* btnConnection = nullptr;  // beside img01: 接続先の設定 (Ctrl+,)
   QLabel* lblStatus = nullptr;
 
   bool taskbarReady = false;
@@ -108,6 +110,8 @@ class TFrmMain : public QWidget {
   void btnCancelClick();
   void btnUpdateAreaClick();
   void btnUpdateArea2Click();
+  // Opens 接続先の設定; problem says why, when the window opened it by itself.
+  bool EditConnection(const QString& problem = {});
 
  protected:
   void showEvent(QShowEvent* event) override;

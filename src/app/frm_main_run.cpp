@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <optional>
 #include <system_error>
 
@@ -42,7 +43,8 @@ bool AnyChecked(const QListWidget* list) {
 
 void TFrmMain::SetSelectionEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{btnAction, btnClear, cmbArea, chkArea,
-                                                          chkCtgr, chkSave, clstArea, clstCtgr}) {
+                                                          chkCtgr, chkSave, clstArea, clstCtgr,
+                                                          btnConnection}) {
     control->setEnabled(enabled);
   }
 }
@@ -124,8 +126,10 @@ void TFrmMain::BeginRun() {
 
 bool TFrmMain::NetworkReadyForRun(zlv::NetworkSettings& network) {
   const QString problem = NetworkProblem(network);
-  if (!problem.isEmpty()) prompts_->Information(this, QStringLiteral("設定エラー"), problem);
-  return problem.isEmpty();
+  if (problem.isEmpty()) return true;
+  prompts_->Information(this, QStringLiteral("設定エラー"), problem);
+  // The user puts it right where it is told, and the start goes on once it is right.
+  return EditConnection(problem) && NetworkProblem(network).isEmpty();
 }
 
 QString TFrmMain::NetworkProblem(zlv::NetworkSettings& network) const {

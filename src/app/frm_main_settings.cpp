@@ -9,6 +9,7 @@
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "common/cp932.h"
+#include "common/network_defaults.h"
 #include "common/settings.h"
 #include "store/store.h"
 
@@ -93,6 +94,11 @@ void TFrmMain::LoadSettings(bool historyInUse) {
     }
     ApplyMarks(clstArea, chkArea, ReadIniText(bytes, "Arealist"));
   }
+  // A fresh file shows the user every connection key to fill in; a refused one is not touched.
+  std::error_code folderError;
+  if (!settingsFileRefused_ && std::filesystem::is_directory(programFolder_ / "db", folderError)) {
+    zlv::AddMissingNetworkKeys(programFolder_);
+  }
   if (!databaseError.empty()) {
     ReportError(kDatabaseErrorTitle, DatabaseErrorText(databaseError.c_str()));
   }
@@ -118,6 +124,10 @@ void TFrmMain::ApplyMarks(QListWidget* list, QCheckBox* checkAll, const std::str
   } else {
     list->setCurrentRow(firstChecked < 0 ? 0 : firstChecked);
   }
+}
+
+bool TFrmMain::EditConnection(const QString& problem) {
+  return prompts_->EditConnection(this, programFolder_, problem);
 }
 
 void TFrmMain::SaveSettings() {

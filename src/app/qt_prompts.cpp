@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/app_setup.h"
+#include "app/connection_dialog.h"
 
 namespace Unizelvino {
 namespace {
@@ -79,6 +80,12 @@ QString QtPrompts::SaveFileName(QWidget* parent, const QString& title, const QSt
 
 bool QtPrompts::OpenWithDefaultProgram(const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtPrompts::EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
+                               const QString& problem) {
+  ConnectionDialog dialog(programFolder, problem, parent);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void QtPrompts::Beep() { QApplication::beep(); }

@@ -17,6 +17,8 @@ class QtPrompts : public UserPrompts {
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                        const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
+  bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
+                      const QString& problem) override;
   void Beep() override;
   void Alert(QWidget* window) override;
 };

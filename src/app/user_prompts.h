@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 
 class QWidget;
 
@@ -29,6 +30,10 @@ class UserPrompts {
                                const QString& proposedName) = 0;
   // Hands the file to the desktop's default program; false when nothing could be started.
   virtual bool OpenWithDefaultProgram(const QString& path) = 0;
+  // The connection settings dialog (接続先の設定) for the settings of programFolder; problem
+  // says why it opened by itself, empty when the user asked for it. True when it saved.
+  virtual bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
+                              const QString& problem) = 0;
   // The system's attention sound, and the flashing of the program's taskbar button.
   virtual void Beep() = 0;
   virtual void Alert(QWidget* window) = 0;

@@ -148,6 +148,7 @@ const char* UsageText() {
          "  zelvino-cli run --discard [--home DIR]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
+         "  zelvino-cli config [--home DIR] [KEY [VALUE]]\n"
          "  zelvino-cli --version | --help\n"
          "\n"
          "  --home DIR       db/ のあるプログラムフォルダ（既定: 実行ファイルのフォルダに\n"

@@ -10,5 +10,6 @@ namespace zlv::cli {
 int RunCommand(const std::vector<std::string>& args);
 int AreasCommand(const std::vector<std::string>& args);
 int RebuildPostalCommand(const std::vector<std::string>& args);
+int ConfigCommand(const std::vector<std::string>& args);
 
 }  // namespace zlv::cli

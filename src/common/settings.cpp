@@ -219,8 +219,10 @@ void AddError(std::string& errors, const std::string& message) {
 
 std::string ReadRoot(const std::string& bytes, const std::string& key, std::string& errors) {
   std::string value = FindValue(bytes, "Network", key).value_or("");
-  if (!value.empty() && value.back() == '/') value.pop_back();
-  if (value.empty() || IsHttpsRoot(value)) return value;
+  if (IsAcceptableRoot(value)) {
+    if (!value.empty() && value.back() == '/') value.pop_back();
+    return value;
+  }
   AddError(errors, "db/zlv.ini の [Network] " + key + " は https の URL でなければなりません: " + value);
   return {};
 }
@@ -239,6 +241,11 @@ int ReadWholeNumber(const std::string& bytes, const std::string& key, int minimu
 }
 
 }  // namespace
+
+bool IsAcceptableRoot(std::string_view value) {
+  if (!value.empty() && value.back() == '/') value.remove_suffix(1);
+  return value.empty() || IsHttpsRoot(value);
+}
 
 std::filesystem::path SettingsPath(const std::filesystem::path& programFolder) {
   return ProgramFolder(programFolder).Settings();
@@ -332,6 +339,63 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
   std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : lines) out.append(line.text).append(line.eol);
   // Nor is a file written that the next reading would refuse.
+  if (out.size() > kMaxSettingsFileBytes) return false;
+  return ReplaceFile(file, out);
+}
+
+bool AddMissingIniValues(const std::filesystem::path& file, const std::string& section,
+                         const std::vector<CommentedIniValue>& entries) {
+  auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != s.npos; };
+  if (breaksLine(section)) return false;
+  for (const CommentedIniValue& entry : entries) {
+    if (breaksLine(entry.comment) || breaksLine(entry.key) || breaksLine(entry.value) ||
+        TrimBlanks(entry.key).empty() || entry.key.find_first_of("=[;#") != std::string::npos) {
+      return false;
+    }
+  }
+  const SettingsFileRead read = ReadSettingsFile(file);
+  if (!read.refusal.empty()) return false;
+  const std::string bytes = read.bytes.value_or(std::string());
+  std::vector<const CommentedIniValue*> missing;
+  for (const CommentedIniValue& entry : entries) {
+    if (!FindValue(bytes, section, entry.key)) missing.push_back(&entry);
+  }
+  if (missing.empty()) return true;
+
+  std::vector<Line> lines = SplitLines(bytes);
+  std::string eol = "\r\n";
+  for (const Line& line : lines) {
+    if (!line.eol.empty()) {
+      eol = line.eol;
+      break;
+    }
+  }
+  std::vector<Line> added;
+  for (const CommentedIniValue* entry : missing) {
+    added.push_back({";" + entry->comment, eol});
+    added.push_back({entry->key + "=" + entry->value, eol});
+  }
+  size_t header = 0;
+  for (; header < lines.size(); ++header) {
+    std::string_view name;
+    if (IsSectionHeader(lines[header].text, &name) && EqualsNoCase(name, section)) break;
+  }
+  size_t insertAt = lines.size();
+  if (header == lines.size()) {
+    added.insert(added.begin(), {"[" + section + "]", eol});
+  } else {
+    // After the section's last non-blank line, so that a blank line before the next section
+    // stays where it is.
+    size_t lastContent = header;
+    for (size_t j = header + 1; j < lines.size() && !IsSectionHeader(lines[j].text); ++j) {
+      if (!TrimBlanks(lines[j].text).empty()) lastContent = j;
+    }
+    insertAt = lastContent + 1;
+  }
+  if (insertAt > 0 && lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = eol;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
+  std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
+  for (const Line& line : lines) out.append(line.text).append(line.eol);
   if (out.size() > kMaxSettingsFileBytes) return false;
   return ReplaceFile(file, out);
 }

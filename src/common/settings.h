@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct SettingsFileRead {
 // refused at the limit.
 SettingsFileRead ReadSettingsFile(const std::filesystem::path& file);
 
+// Whether value may stand as a [Network] root, as the readers judge it: empty, or "https://", a
+// host, optionally a port and a path (one trailing "/" is dropped).
+bool IsAcceptableRoot(std::string_view value);
+
 // Minimal INI access in the file's own bytes (CP932 on disk, passed through unchanged).
 std::optional<std::string> FindIniValue(const std::string& bytes, const std::string& section,
                                         const std::string& key);
@@ -74,5 +79,18 @@ bool WriteIniValue(const std::filesystem::path& file, const std::string& section
 // way; nothing is written when one of them could not be.
 bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
                     const std::vector<std::pair<std::string, std::string>>& entries);
+
+
+// A key=value line preceded by a ";" comment line; both in the file's own bytes.
+struct CommentedIniValue {
+  std::string comment;
+  std::string key;
+  std::string value;
+};
+// Adds each entry whose key the section does not hold yet (an empty value counts as held),
+// after the section's last line; nothing already in the file changes, and a file holding every
+// key is not written at all. False when the file cannot be written or is refused.
+bool AddMissingIniValues(const std::filesystem::path& file, const std::string& section,
+                         const std::vector<CommentedIniValue>& entries);
 
 }  // namespace zlv

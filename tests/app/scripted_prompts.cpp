@@ -58,6 +58,12 @@ bool ScriptedPrompts::OpenWithDefaultProgram(const QString& path) {
   return true;
 }
 
+bool ScriptedPrompts::EditConnection(QWidget*, const std::filesystem::path& programFolder,
+                                     const QString& problem) {
+  log_.emplace_back("connection", QString(), problem);
+  return whileConnectionOpen && whileConnectionOpen(programFolder);
+}
+
 void ScriptedPrompts::Beep() { log_.emplace_back("beep"); }
 
 void ScriptedPrompts::Alert(QWidget*) { log_.emplace_back("alert"); }

@@ -20,7 +20,7 @@ struct Prompt {
         text(std::move(text)),
         noIsDefault(noIsDefault),
         filter(std::move(filter)) {}
-  std::string kind;  // "info", "question", "choice", "save", "open", "beep", "alert"
+  std::string kind;  // "info", "question", "choice", "save", "open", "connection", "beep", "alert"
   QString title;
   QString text;  // message text; for "save" the proposed name; for "open" the path
   bool noIsDefault = false;
@@ -44,6 +44,12 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
                        const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
+  // Logged as "connection" with the problem as its text; answered by the script below.
+  bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
+                      const QString& problem) override;
+  // What the connection dialog does while "open" (it may write the settings); its answer is
+  // whether it saved. None: closed without saving.
+  std::function<bool(const std::filesystem::path& programFolder)> whileConnectionOpen;
   void Beep() override;
   void Alert(QWidget* window) override;
 

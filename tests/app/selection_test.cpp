@@ -117,7 +117,9 @@ TEST_F(SelectionTest, ClearAsksFirstAndThenResetsEverything) {
   EXPECT_EQ(w.clstArea->currentRow(), 0);
   EXPECT_EQ(w.clstCtgr->currentRow(), 0);
   EXPECT_TRUE(w.clstArea->hasFocus());
-  EXPECT_FALSE(std::filesystem::exists(Settings()));  // written only when the program ends
+  // [Config] is written only when the program ends (the start wrote only [Network]).
+  EXPECT_EQ(ConfigValue("Save"), "<missing>");
+  EXPECT_EQ(ConfigValue("Areasel"), "<missing>");
 }
 
 TEST_F(SelectionTest, RunSelectionIsTakenFromTheControls) {

@@ -111,12 +111,24 @@ TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
   EXPECT_FALSE(w.btnCancel->isEnabled());
 }
 
-TEST_F(StartTest, MissingPortalSettingRefusesToStart) {
+// A start without the portal tells why, then offers 接続先の設定 with that reason; closed
+// unsaved, nothing starts; once it has put the setting right, the start goes on.
+TEST_F(StartTest, MissingPortalSettingRefusesToStartAndOffersTheDialog) {
   WriteNetwork("PortalRoot", "");
   SelectSmallTarget();
   window->btnAction->click();
-  ASSERT_EQ(prompts->Log().size(), 1u);
+  ASSERT_EQ(prompts->Kinds(), "info connection");
   EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("設定エラー"));
+  EXPECT_EQ(prompts->Log()[1].text, prompts->Log()[0].text);
+  EXPECT_FALSE(window->WorkerAlive());
+
+  prompts->ClearLog();
+  prompts->whileConnectionOpen = [](const std::filesystem::path& folder) {
+    return WriteIniValue(SettingsPath(folder), "Network", "PortalRoot", "https://portal.example");
+  };
+  prompts->AnswerSave(QString());  // the user then cancels the save dialog
+  window->btnAction->click();
+  EXPECT_EQ(prompts->Kinds(), "info connection save");
   EXPECT_FALSE(window->WorkerAlive());
 }
 

@@ -179,6 +179,8 @@ TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
     TempDir home;
     WriteFile(home / "db/zlv.ini", std::string("[Network]\nPortalRoot=") + row.value + "\n");
     const zlv::NetworkSettingsResult got = zlv::LoadNetworkSettings(home.path());
+    // The window's settings dialog judges with this, before anything is written.
+    EXPECT_EQ(zlv::IsAcceptableRoot(row.value), row.root != nullptr);
     if (row.root) {
       EXPECT_EQ(row.root, got.settings.portalRoot);
       EXPECT_EQ("", got.error);

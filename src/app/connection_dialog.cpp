@@ -1,0 +1,213 @@
+#include "app/connection_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ca_file.h"
+#include "common/http.h"
+#include "common/settings.h"
+
+namespace Unizelvino {
+namespace {
+
+struct Field {
+  const char* key;
+  const char* caption;
+};
+constexpr Field kFieldsShown[ConnectionDialog::kFields] = {
+    {"PortalRoot", "配達ポータル"},
+    {"PostalLookupRoot", "郵便番号検索サービス"},
+    {"PostalSiteRoot", "郵便番号サイト"},
+    {"CaFile", "証明書ファイル（省略可）"},
+};
+constexpr int kCaFileField = 3;
+
+// A check must not hold the window for long: each root gets this much, whatever the file says.
+constexpr int kCheckSeconds = 10;
+
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
+
+// The values go to the file as the run takes them: the roots are ASCII, and CaFile is opened by
+// its bytes, so a path stays in the system's own encoding, not the comments' code page.
+QString FromFile(const std::string& bytes) { return Utf8(bytes); }
+std::string ToFile(const QString& text) { return text.trimmed().toUtf8().toStdString(); }
+
+}  // namespace
+
+ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QString& problem,
+                                   QWidget* parent)
+    : QDialog(parent),
+      programFolder_(std::move(programFolder)),
+      file_(zlv::SettingsPath(programFolder_)) {
+  setWindowTitle(QStringLiteral("接続先の設定"));
+  auto* layout = new QVBoxLayout(this);
+  if (!problem.isEmpty()) {
+    auto* banner = new QLabel(problem, this);
+    banner->setObjectName(QStringLiteral("problem"));
+    banner->setWordWrap(true);
+    banner->setTextFormat(Qt::PlainText);
+    banner->setStyleSheet(QStringLiteral("color: #b00000;"));
+    layout->addWidget(banner);
+  }
+  auto* where = new QLabel(
+      QStringLiteral("設定ファイル %1 の [Network]").arg(QString::fromStdString(file_.string())),
+      this);
+  where->setTextFormat(Qt::PlainText);
+  where->setWordWrap(true);
+  layout->addWidget(where);
+
+  const zlv::SettingsFileRead read = zlv::ReadSettingsFile(file_);
+  const std::string bytes = read.bytes.value_or(std::string());
+  auto* grid = new QGridLayout;
+  for (int i = 0; i < kFields; ++i) {
+    const int row = i * 2;
+    auto* caption = new QLabel(
+        QStringLiteral("%1 (%2)").arg(Utf8(kFieldsShown[i].caption), kFieldsShown[i].key), this);
+    edits[i] = new QLineEdit(this);
+    edits[i]->setAccessibleName(QString::fromLatin1(kFieldsShown[i].key));
+    edits[i]->setMinimumWidth(320);
+    edits[i]->setText(
+        FromFile(zlv::FindIniValue(bytes, "Network", kFieldsShown[i].key).value_or("")));
+    caption->setBuddy(edits[i]);
+    problems[i] = new QLabel(this);
+    problems[i]->setTextFormat(Qt::PlainText);
+    problems[i]->setWordWrap(true);
+    problems[i]->setStyleSheet(QStringLiteral("color: #b00000;"));
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edits[i], row, 1);
+    grid->addWidget(problems[i], row + 1, 1, 1, 2);
+    if (i < static_cast<int>(answers.size())) {
+      answers[i] = new QLabel(this);
+      answers[i]->setTextFormat(Qt::PlainText);
+      answers[i]->setWordWrap(true);
+      grid->addWidget(answers[i], row, 2);
+    }
+  }
+  btnCaFile = new QPushButton(QStringLiteral("参照..."), this);
+  grid->addWidget(btnCaFile, kCaFileField * 2, 2);
+  layout->addLayout(grid);
+
+  lblSaveProblem_ = new QLabel(this);
+  lblSaveProblem_->setTextFormat(Qt::PlainText);
+  lblSaveProblem_->setWordWrap(true);
+  layout->addWidget(lblSaveProblem_);
+
+  auto* buttons = new QHBoxLayout;
+  btnCheck = new QPushButton(QStringLiteral("接続を確認 (&T)"), this);
+  btnSave = new QPushButton(QStringLiteral("保存 (&S)"), this);
+  btnClose = new QPushButton(QStringLiteral("閉じる"), this);
+  btnSave->setDefault(true);
+  buttons->addWidget(btnCheck);
+  buttons->addStretch();
+  buttons->addWidget(btnSave);
+  buttons->addWidget(btnClose);
+  layout->addLayout(buttons);
+
+  for (QLineEdit* edit : edits) connect(edit, &QLineEdit::textChanged, this, [this] { Validate(); });
+  connect(btnCaFile, &QPushButton::clicked, this, &ConnectionDialog::ChooseCaFile);
+  connect(btnCheck, &QPushButton::clicked, this, &ConnectionDialog::CheckConnections);
+  connect(btnSave, &QPushButton::clicked, this, [this] {
+    if (Save()) accept();
+  });
+  connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+  Validate();
+}
+
+void ConnectionDialog::Validate() {
+  const QString fileText = QString::fromStdString(file_.string());
+  bool allGood = true;
+  for (int i = 0; i < kFields; ++i) {
+    const QString key = QString::fromLatin1(kFieldsShown[i].key);
+    const QString text = edits[i]->text().trimmed();
+    QString problem;
+    if (i == kCaFileField) {
+      if (!text.isEmpty()) {
+        const std::string why =
+            zlv::CaFileProblem(std::filesystem::path(text.toUtf8().toStdString()));
+        if (!why.empty()) {
+          problem = QStringLiteral("%1 の [Network] %2: %3").arg(fileText, key, Utf8(why));
+        }
+      }
+    } else if (i == 0 && text.isEmpty()) {
+      // Without the portal nothing can be collected: the key a run cannot do without.
+      problem = QStringLiteral("%1 の [Network] %2 は必須です。").arg(fileText, key);
+    } else if (!zlv::IsAcceptableRoot(text.toUtf8().toStdString())) {
+      problem = QStringLiteral("%1 の [Network] %2 は https の URL（https://ホスト名）でなければなりません。")
+                    .arg(fileText, key);
+    }
+    problems[i]->setText(problem);
+    problems[i]->setVisible(!problem.isEmpty());
+    if (!problem.isEmpty()) allGood = false;
+  }
+  btnSave->setEnabled(allGood);
+  // The check needs a usable certificate file; a root left out is simply not tried.
+  btnCheck->setEnabled(problems[kCaFileField]->text().isEmpty());
+}
+
+void ConnectionDialog::ChooseCaFile() {
+  const QString chosen = QFileDialog::getOpenFileName(
+      this, QStringLiteral("証明書ファイルを選択してください"), edits[kCaFileField]->text(),
+      QStringLiteral("証明書ファイル (*.pem *.crt);;すべてのファイル (*)"));
+  if (!chosen.isEmpty()) edits[kCaFileField]->setText(chosen);
+}
+
+void ConnectionDialog::CheckConnections() {
+  zlv::NetworkSettings net = zlv::LoadNetworkSettings(programFolder_).settings;
+  net.caFile = edits[kCaFileField]->text().trimmed().toUtf8().toStdString();
+  net.requestSeconds = std::min(net.requestSeconds, kCheckSeconds);
+  net.stallSeconds = std::min(net.stallSeconds, kCheckSeconds);
+  net.retries = 0;
+  QTemporaryDir scratch;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  btnCheck->setEnabled(false);
+  for (int i = 0; i < static_cast<int>(answers.size()); ++i) {
+    std::string root = edits[i]->text().trimmed().toUtf8().toStdString();
+    if (root.empty() || !problems[i]->text().isEmpty()) {
+      answers[i]->clear();
+      continue;
+    }
+    if (root.back() == '/') root.pop_back();
+    answers[i]->setText(QStringLiteral("確認中..."));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (i == 0) net.portalRoot = root;
+    const std::filesystem::path answer =
+        std::filesystem::path(scratch.path().toStdString()) / ("answer" + std::to_string(i));
+    const zlv::RequestOutcome outcome = Unicommon::GetHtml(net, root + "/", answer);
+    // Whatever status came, the service is there: the check is about reaching it.
+    answers[i]->setText(outcome.Ok() || outcome.kind == zlv::Outcome::kHttpStatus
+                            ? QStringLiteral("応答あり（HTTP %1）").arg(outcome.status)
+                            : Utf8(zlv::DescribeOutcome(outcome)));
+  }
+  btnCheck->setEnabled(true);
+  QApplication::restoreOverrideCursor();
+}
+
+bool ConnectionDialog::Save() {
+  Validate();
+  if (!btnSave->isEnabled()) return false;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < kFields; ++i) entries.emplace_back(kFieldsShown[i].key, ToFile(edits[i]->text()));
+  std::error_code error;
+  std::filesystem::create_directories(file_.parent_path(), error);
+  if (!zlv::WriteIniValues(file_, "Network", entries)) {
+    lblSaveProblem_->setText(
+        QStringLiteral("設定ファイル %1 の [Network] に書き込めませんでした。")
+            .arg(QString::fromStdString(file_.string())));
+    return false;
+  }
+  lblSaveProblem_->clear();
+  return true;
+}
+
+}  // namespace Unizelvino

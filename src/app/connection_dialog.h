@@ -1,0 +1,47 @@
+// 接続先の設定: the [Network] roots and the certificate file, edited in the window, judged as a
+// run judges them, tried against the services, and written back to db/zlv.ini.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <filesystem>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace Unizelvino {
+
+class ConnectionDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // problem: why the dialog opened by itself (shown on top); empty when the user opened it.
+  ConnectionDialog(std::filesystem::path programFolder, const QString& problem,
+                   QWidget* parent = nullptr);
+
+  // The fields in the order of their keys: PortalRoot, PostalLookupRoot, PostalSiteRoot, CaFile.
+  static constexpr int kFields = 4;
+  std::array<QLineEdit*, kFields> edits{};
+  std::array<QLabel*, kFields> problems{};  // beside each field; empty when it is acceptable
+  std::array<QLabel*, 3> answers{};         // the check's result for each root
+  QPushButton* btnCaFile = nullptr;
+  QPushButton* btnCheck = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnClose = nullptr;
+
+  // One GET of each non-empty root's "/", at most RequestSeconds 10 each.
+  void CheckConnections();
+  // Writes the four keys; false (and told beside the buttons) when the file refused it.
+  bool Save();
+
+ private:
+  void Validate();
+  void ChooseCaFile();
+
+  std::filesystem::path programFolder_;
+  std::filesystem::path file_;
+  QLabel* lblSaveProblem_ = nullptr;
+};
+
+}  // namespace Unizelvino

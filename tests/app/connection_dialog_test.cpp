@@ -1,0 +1,173 @@
+// 接続先の設定: its fields judged as a run judges them, its check against a real server, its
+// writing of db/zlv.ini, and how the window reaches it.
+#include "app/connection_dialog.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QLabel>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "common/cp932.h"
+#include "common/settings.h"
+#include "window_fixture.h"
+
+namespace zlv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+enum Field { kPortal, kLookup, kSite, kCa };
+
+TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
+  TempDir home;
+  fs::create_directories(home / "db");
+  WriteFile(home / "ca.pem", "not a certificate\n");
+  const std::string file = SettingsPath(home.path()).string();
+  struct Row {
+    const char* name;
+    std::array<std::string, 4> values;
+    std::vector<Field> refused;
+  };
+  const Row rows[] = {
+      {"all given", {"https://portal.example", "https://zip.example:8443", "https://site.example", ""}, {}},
+      {"only the portal", {"https://portal.example", "", "", ""}, {}},
+      {"a root with a path and a slash", {"https://portal.example/base/", "", "", ""}, {}},
+      {"plain http", {"http://portal.example", "http://zip.example", "", ""}, {kPortal, kLookup}},
+      {"no portal", {"", "https://zip.example", "", ""}, {kPortal}},
+      {"a query", {"https://portal.example", "", "https://site.example/?a=1", ""}, {kSite}},
+      {"a missing certificate file", {"https://portal.example", "", "", (home / "none.pem").string()}, {kCa}},
+      {"a file that is no certificate", {"https://portal.example", "", "", (home / "ca.pem").string()}, {kCa}},
+  };
+  Unizelvino::ConnectionDialog dialog(home.path(), QString());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int i = 0; i < 4; ++i) dialog.edits[i]->setText(QString::fromStdString(row.values[i]));
+    for (int i = 0; i < 4; ++i) {
+      const QString problem = dialog.problems[i]->text();
+      const bool refused =
+          std::find(row.refused.begin(), row.refused.end(), static_cast<Field>(i)) != row.refused.end();
+      EXPECT_EQ(!problem.isEmpty(), refused) << i << " " << problem.toStdString();
+      if (refused) {
+        EXPECT_TRUE(problem.contains(QString::fromStdString(file))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(dialog.edits[i]->accessibleName())) << problem.toStdString();
+      }
+    }
+    EXPECT_EQ(dialog.btnSave->isEnabled(), row.refused.empty());
+    EXPECT_FALSE(dialog.Save() && !row.refused.empty());
+  }
+}
+
+// The save writes the four [Network] keys in place; every other byte of the file stays, the
+// user's comments, other keys and sections, CRLF line ends and code page 932 text included.
+TEST(ConnectionDialog, SavingWritesTheKeysAndKeepsEveryOtherLine) {
+  TempDir home;
+  const fs::path file = home / "db/zlv.ini";
+  const std::string comment = Sjis(";配達ポータルの接続先");
+  WriteFile(file, "[Config]\r\nSave=1\r\n\r\n[Network]\r\n" + comment +
+                      "\r\nPortalRoot=\r\nPauseScale=50\r\nCaFile=\r\n\r\n[Output]\r\nFormat=xlsx\r\n");
+  Unizelvino::ConnectionDialog dialog(home.path(), QString());
+  EXPECT_EQ(dialog.edits[kPortal]->text(), QString());
+  dialog.edits[kPortal]->setText(QStringLiteral(" https://portal.example "));
+  dialog.edits[kSite]->setText(QStringLiteral("https://site.example/base"));
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(ReadFile(file),
+            "[Config]\r\nSave=1\r\n\r\n[Network]\r\n" + comment +
+                "\r\nPortalRoot=https://portal.example\r\nPauseScale=50\r\nCaFile=\r\n"
+                "PostalLookupRoot=\r\nPostalSiteRoot=https://site.example/base\r\n"
+                "\r\n[Output]\r\nFormat=xlsx\r\n");
+  const NetworkSettingsResult loaded = LoadNetworkSettings(home.path());
+  EXPECT_EQ(loaded.runError, "");
+  EXPECT_EQ(loaded.settings.portalRoot, "https://portal.example");
+
+  // Opened again, it shows what the file now says.
+  Unizelvino::ConnectionDialog again(home.path(), QStringLiteral("why"));
+  EXPECT_EQ(again.edits[kSite]->text(), QStringLiteral("https://site.example/base"));
+  EXPECT_EQ(again.findChild<QLabel*>(QStringLiteral("problem"))->text(), QStringLiteral("why"));
+}
+
+// The check asks each given root over verified TLS: the simulator answers (whatever its status),
+// a port where nothing listens gives the failure's sentence, and a root left empty is not asked.
+TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
+  TempDir home;
+  SimProcess sim(SimOptions{home / "sim", {}, {}, {}});
+  Unizelvino::ConnectionDialog dialog(home.path(), QString());
+  dialog.edits[kPortal]->setText(QString::fromStdString(sim.root() + "/"));
+  dialog.edits[kLookup]->setText(
+      QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
+  dialog.edits[kCa]->setText(QString::fromStdString(sim.caFile().string()));
+  ASSERT_TRUE(dialog.btnCheck->isEnabled());
+  dialog.btnCheck->click();
+  EXPECT_TRUE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり（HTTP ")))
+      << dialog.answers[kPortal]->text().toStdString();
+  EXPECT_TRUE(dialog.answers[kLookup]->text().startsWith(QStringLiteral("接続先に接続できませんでした")))
+      << dialog.answers[kLookup]->text().toStdString();
+  EXPECT_EQ(dialog.answers[kSite]->text(), QString());
+  EXPECT_TRUE(dialog.btnCheck->isEnabled());
+
+  // A certificate file under a Japanese name is saved as the run opens it.
+  const fs::path japaneseCa = home / "証明書.pem";
+  fs::copy_file(sim.caFile(), japaneseCa);
+  dialog.edits[kCa]->setText(QString::fromStdString(japaneseCa.string()));
+  ASSERT_TRUE(dialog.Save());
+  EXPECT_EQ(LoadNetworkSettings(home.path()).settings.caFile, japaneseCa.string());
+
+  // Without the simulator's CA the same server is refused: the check verifies the certificate.
+  dialog.edits[kCa]->clear();
+  dialog.btnCheck->click();
+  EXPECT_FALSE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり")))
+      << dialog.answers[kPortal]->text().toStdString();
+}
+
+class ConnectionWindowTest : public WindowTest {
+ protected:
+  void SetUp() override { InstallDatabase(); }
+};
+
+// The button beside the help mark and Ctrl+, open the dialog; neither moves a control.
+TEST_F(ConnectionWindowTest, TheButtonAndTheShortcutOpenTheDialog) {
+  auto& w = Open();
+  EXPECT_EQ(w.img01->geometry(), QRect(184, 282, 17, 17));
+  EXPECT_FALSE(w.btnConnection->geometry().intersects(w.img01->geometry()));
+  EXPECT_FALSE(w.btnConnection->geometry().intersects(w.clstCtgr->geometry()));
+  EXPECT_TRUE(w.btnConnection->toolTip().contains(QStringLiteral("接続先の設定")));
+  prompts->ClearLog();
+  w.btnConnection->click();
+  QTest::keyClick(&w, Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(prompts->Kinds(), "connection connection");
+  EXPECT_EQ(prompts->Log()[0].text, QString());
+}
+
+// The first start writes every [Network] key with its comment; the next start changes nothing.
+TEST_F(ConnectionWindowTest, TheFirstStartWritesTheNetworkKeysOnce) {
+  Open();
+  const std::string first = ReadFile(Settings());
+  for (const char* key : {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot", "CaFile",
+                          "PauseScale", "StallSeconds", "RequestSeconds", "MaxPageKB",
+                          "MaxFailuresInARow", "Retries", "RetryMaxSeconds"}) {
+    EXPECT_TRUE(FindIniValue(first, "Network", key).has_value()) << key;
+  }
+  EXPECT_NE(first.find("\r\n;"), std::string::npos);
+  Reopen();
+  EXPECT_EQ(ReadFile(Settings()), first);
+}
+
+}  // namespace
+}  // namespace zlv::test

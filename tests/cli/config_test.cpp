@@ -1,0 +1,95 @@
+// zelvino-cli config as a process: the [Network] values shown, one set after the same checks a
+// run makes, every other line of the file kept, and nothing written while the folder is in use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "common/cp932.h"
+#include "common/folder_lock.h"
+#include "temp_dir.h"
+
+namespace zlv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOriginal =
+    "[Config]\r\nSave=1\r\n\r\n[Network]\r\nPortalRoot=\r\nPauseScale=50\r\n\r\n[Output]\r\nFormat=csv\r\n";
+
+TEST(CliConfig, SetsAKeyInPlaceAndShowsIt) {
+  TempDir home;
+  const fs::path file = home / "db/zlv.ini";
+  WriteFile(file, kOriginal);
+  const std::string folder = home.path().string();
+
+  CliResult set = RunCli({"config", "--home", folder, "PortalRoot", "https://portal.example/"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  set = RunCli({"config", "--home", folder, "CaFile", "/証明書/ca.pem"});
+  EXPECT_NE(set.exitCode, 0) << "a certificate file that is not there is refused";
+  set = RunCli({"config", "--home", folder, "Retries", "5"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(ReadFile(file),
+            "[Config]\r\nSave=1\r\n\r\n[Network]\r\nPortalRoot=https://portal.example/\r\n"
+            "PauseScale=50\r\nRetries=5\r\n\r\n[Output]\r\nFormat=csv\r\n");
+
+  const CliResult one = RunCli({"config", "--home", folder, "PortalRoot"});
+  EXPECT_EQ(one.exitCode, 0);
+  EXPECT_EQ(one.out, "https://portal.example/\n");
+  const CliResult all = RunCli({"config", "--home", folder});
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_EQ(all.out.substr(0, all.out.find('\n')), file.string());
+  for (const char* line : {"\nPortalRoot=https://portal.example/\n", "\nPauseScale=50\n",
+                           "\nRetries=5\n", "\nPostalSiteRoot=\n", "\nRetryMaxSeconds=\n"}) {
+    EXPECT_NE(all.out.find(line), std::string::npos) << line << all.out;
+  }
+}
+
+TEST(CliConfig, RefusesWhatARunWouldRefuseAndLeavesTheFile) {
+  TempDir home;
+  const fs::path file = home / "db/zlv.ini";
+  WriteFile(file, kOriginal);
+  struct Row {
+    std::vector<std::string> args;
+    std::string errPart;  // the file and key named, for a bad value
+  };
+  const Row rows[] = {
+      {{"PortalRoot", "http://portal.example"}, " の [Network] PortalRoot "},
+      {{"PostalSiteRoot", "https://site.example/?q=1"}, " の [Network] PostalSiteRoot "},
+      {{"Retries", "-1"}, " の [Network] Retries "},
+      {{"StallSeconds", "0"}, " の [Network] StallSeconds "},
+      {{"MaxPageKB", "12kb"}, " の [Network] MaxPageKB "},
+      {{"NoSuchKey", "1"}, "NoSuchKey"},
+      {{"PortalRoot", "https://a.example", "extra"}, "extra"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"config", "--home", home.path().string()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const CliResult result = RunCli(args);
+    SCOPED_TRACE(row.args[0]);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(row.errPart), std::string::npos) << result.err;
+    if (row.errPart.front() == ' ') {
+      EXPECT_NE(result.err.find(file.string()), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(ReadFile(file), kOriginal);
+  }
+}
+
+TEST(CliConfig, DoesNotWriteWhileAnotherProgramHoldsTheFolder) {
+  TempDir home;
+  const fs::path file = home / "db/zlv.ini";
+  WriteFile(file, kOriginal);
+  const FolderLock window(home.path(), LockHolder::kWindow);
+  ASSERT_EQ(window.state(), FolderLock::State::kHeld);
+  const CliResult set =
+      RunCli({"config", "--home", home.path().string(), "PortalRoot", "https://portal.example"});
+  EXPECT_EQ(set.exitCode, 3);
+  EXPECT_EQ(ReadFile(file), kOriginal);
+  // Reading takes no lock.
+  EXPECT_EQ(RunCli({"config", "--home", home.path().string(), "PauseScale"}).out, "50\n");
+}
+
+}  // namespace
+}  // namespace zlv::test
