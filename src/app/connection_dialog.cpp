@@ -114,7 +114,8 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
   buttons->addWidget(btnClose);
   layout->addLayout(buttons);
 
-  for (QLineEdit* edit : edits) connect(edit, &QLineEdit::textChanged, this, [this] { Validate(); });
+  for (QLineEdit* edit : edits)
+    connect(edit, &QLineEdit::textChanged, this, [this] { Validate(); });
   connect(btnCaFile, &QPushButton::clicked, this, &ConnectionDialog::ChooseCaFile);
   connect(btnCheck, &QPushButton::clicked, this, &ConnectionDialog::CheckConnections);
   connect(btnSave, &QPushButton::clicked, this, [this] {
@@ -143,7 +144,8 @@ void ConnectionDialog::Validate() {
       // Without the portal nothing can be collected: the key a run cannot do without.
       problem = QStringLiteral("%1 の [Network] %2 は必須です。").arg(fileText, key);
     } else if (!zlv::IsAcceptableRoot(text.toUtf8().toStdString())) {
-      problem = QStringLiteral("%1 の [Network] %2 は https の URL（https://ホスト名）でなければなりません。")
+      problem = QStringLiteral(
+                    "%1 の [Network] %2 は https の URL（https://ホスト名）でなければなりません。")
                     .arg(fileText, key);
     }
     problems[i]->setText(problem);
@@ -197,13 +199,13 @@ bool ConnectionDialog::Save() {
   Validate();
   if (!btnSave->isEnabled()) return false;
   std::vector<std::pair<std::string, std::string>> entries;
-  for (int i = 0; i < kFields; ++i) entries.emplace_back(kFieldsShown[i].key, ToFile(edits[i]->text()));
+  for (int i = 0; i < kFields; ++i)
+    entries.emplace_back(kFieldsShown[i].key, ToFile(edits[i]->text()));
   std::error_code error;
   std::filesystem::create_directories(file_.parent_path(), error);
   if (!zlv::WriteIniValues(file_, "Network", entries)) {
-    lblSaveProblem_->setText(
-        QStringLiteral("設定ファイル %1 の [Network] に書き込めませんでした。")
-            .arg(QString::fromStdString(file_.string())));
+    lblSaveProblem_->setText(QStringLiteral("設定ファイル %1 の [Network] に書き込めませんでした。")
+                                 .arg(QString::fromStdString(file_.string())));
     return false;
   }
   lblSaveProblem_->clear();

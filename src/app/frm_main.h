@@ -180,7 +180,7 @@ class TFrmMain : public QWidget {
     int shopsWritten = 0;
     QElapsedTimer sinceStart;  // this part's pace
   } progress_;
-  bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
+  bool settingsFileRefused_ = false;    // db/zlv.ini could not be read at the start: never written
   std::unique_ptr<RunController> run_;  // after Adocn: its workers end before the connection
 };
 

@@ -9,7 +9,8 @@ namespace {
 // What the system said, in its own words (often English), set apart after the message.
 QString WithDetail(const QString& message, const char* detail) {
   const QString text = QString::fromUtf8(detail).trimmed();
-  return text.isEmpty() ? message : message + QStringLiteral("\n\n（") + text + QStringLiteral("）");
+  return text.isEmpty() ? message
+                        : message + QStringLiteral("\n\n（") + text + QStringLiteral("）");
 }
 
 const QString kDatabaseErrorLead = QStringLiteral(
@@ -30,8 +31,8 @@ void TFrmMain::ReportError(const QString& title, const QString& text) {
 
 // The run protocol's message already names what failed, the system's words in parentheses.
 void TFrmMain::ReportDatabaseRefusal(const zlv::SessionResult& refusal) {
-  ReportError(kDatabaseErrorTitle,
-              kDatabaseErrorLead + QStringLiteral("\n\n") + QString::fromStdString(refusal.message));
+  ReportError(kDatabaseErrorTitle, kDatabaseErrorLead + QStringLiteral("\n\n") +
+                                       QString::fromStdString(refusal.message));
 }
 
 }  // namespace Unizelvino

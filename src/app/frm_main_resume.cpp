@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include "app/frm_main.h"
-#include "app/run_summary.h"
 #include "app/frm_main_guarded.h"
+#include "app/run_summary.h"
 #include "common/settings.h"
 #include "store/store.h"
 
@@ -24,14 +24,15 @@ TFrmMain::ResumeOffer TFrmMain::OfferResume() {
   // 続きから再開 is the default: one Enter must not lose the run.
   const int answer = prompts_->Choose(
       this, QStringLiteral("再開確認"), InterruptedRunText(*pending),
-      {QStringLiteral("続きから再開(&R)"), QStringLiteral("破棄(&D)"), QStringLiteral("後で(&L)")}, 0);
+      {QStringLiteral("続きから再開(&R)"), QStringLiteral("破棄(&D)"), QStringLiteral("後で(&L)")},
+      0);
   if (answer == 2) return ResumeOffer::kKept;  // a new run started later asks before replacing it
   if (answer == 1) {
-    const bool sure = prompts_->Question(
-        this, QStringLiteral("確認"),
-        QStringLiteral("中断した取得を破棄します。続きから再開できなくなります"
-                       "（ファイルと履歴はそのままです）。\nよろしいですか？"),
-        true);
+    const bool sure =
+        prompts_->Question(this, QStringLiteral("確認"),
+                           QStringLiteral("中断した取得を破棄します。続きから再開できなくなります"
+                                          "（ファイルと履歴はそのままです）。\nよろしいですか？"),
+                           true);
     return sure && DropInterruptedRun() ? ResumeOffer::kNone : ResumeOffer::kKept;
   }
 
@@ -65,9 +66,9 @@ TFrmMain::ResumeOffer TFrmMain::OfferResume() {
   }
   // The selection stays shown: the user can start it again once the settings are right, or
   // change it, as any other.
-  prompts_->Information(this, QStringLiteral("設定エラー"),
-                        networkProblem.isEmpty() ? QString::fromStdString(result.message)
-                                                 : networkProblem);
+  prompts_->Information(
+      this, QStringLiteral("設定エラー"),
+      networkProblem.isEmpty() ? QString::fromStdString(result.message) : networkProblem);
   return ResumeOffer::kShown;
 }
 

@@ -1,7 +1,6 @@
 // The window's side of a run: the start with its checks and questions, progress, cancel, the
 // end and its messages. The run state itself is the controller's (run_).
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -42,9 +42,9 @@ bool AnyChecked(const QListWidget* list) {
 }  // namespace
 
 void TFrmMain::SetSelectionEnabled(bool enabled) {
-  for (QWidget* control : std::initializer_list<QWidget*>{btnAction, btnClear, cmbArea, chkArea,
-                                                          chkCtgr, chkSave, clstArea, clstCtgr,
-                                                          btnConnection}) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{btnAction, btnClear, cmbArea, chkArea, chkCtgr, chkSave,
+                                       clstArea, clstCtgr, btnConnection}) {
     control->setEnabled(enabled);
   }
 }
@@ -78,14 +78,13 @@ void TFrmMain::btnActionClick() {
     outFileName = WithCsvExtension(chosen);
     // The session would replace the interrupted run without a word: the user decides first.
     if (const std::optional<zlv::PendingRun> pending = run_->Pending();
-        pending &&
-        !prompts_->Question(
-            this, QStringLiteral("確認"),
-            QStringLiteral("中断した取得があります（出力ファイル %1）。\n"
-                           "新しく取得を始めると、中断した取得は再開できなくなります。"
-                           "よろしいですか？")
-                .arg(QString::fromStdString(pending->record.outFile)),
-            true)) {
+        pending && !prompts_->Question(
+                       this, QStringLiteral("確認"),
+                       QStringLiteral("中断した取得があります（出力ファイル %1）。\n"
+                                      "新しく取得を始めると、中断した取得は再開できなくなります。"
+                                      "よろしいですか？")
+                           .arg(QString::fromStdString(pending->record.outFile)),
+                       true)) {
       return;
     }
     const zlv::SessionResult started = run_->Start(

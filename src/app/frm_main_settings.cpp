@@ -74,9 +74,10 @@ void TFrmMain::LoadSettings(bool historyInUse) {
     settingsFileRefused_ = true;
     clstArea->setCurrentRow(0);
     clstCtgr->setCurrentRow(0);
-    ReportError(QStringLiteral("設定エラー"),
-                QString::fromStdString(read.refusal) +
-                    QStringLiteral("\n既定の設定で起動します。このファイルは終了時にも書き換えません。"));
+    ReportError(
+        QStringLiteral("設定エラー"),
+        QString::fromStdString(read.refusal) +
+            QStringLiteral("\n既定の設定で起動します。このファイルは終了時にも書き換えません。"));
   } else if (!read.bytes) {
     clstArea->setCurrentRow(0);
     clstCtgr->setCurrentRow(0);

@@ -30,8 +30,7 @@ void QtPrompts::Information(QWidget* parent, const QString& title, const QString
 }
 
 void QtPrompts::Plain(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text,
-                  QMessageBox::NoButton, parent);
+  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::NoButton, parent);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
   box.exec();
 }
@@ -52,7 +51,8 @@ int QtPrompts::Choose(QWidget* parent, const QString& title, const QString& text
                       const QStringList& buttons, int defaultButton) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
   std::vector<QPushButton*> pushed;
-  for (const QString& caption : buttons) pushed.push_back(box.addButton(caption, QMessageBox::ActionRole));
+  for (const QString& caption : buttons)
+    pushed.push_back(box.addButton(caption, QMessageBox::ActionRole));
   if (defaultButton >= 0 && defaultButton < static_cast<int>(pushed.size()))
     box.setDefaultButton(pushed[static_cast<std::size_t>(defaultButton)]);
   if (!pushed.empty()) box.setEscapeButton(pushed.back());

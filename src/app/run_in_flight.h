@@ -25,8 +25,8 @@ class RunInFlight {
   WindowRunHost host;
   std::unique_ptr<zlv::Fetcher> fetcher;
   std::unique_ptr<zlv::TMyThread> worker;  // declared last: destroyed (joined) first
-  bool detached = false;  // window's thread only
-  bool ended = false;     // the end notification has been handled; window's thread only
+  bool detached = false;                   // window's thread only
+  bool ended = false;  // the end notification has been handled; window's thread only
 };
 
 }  // namespace Unizelvino

@@ -37,10 +37,10 @@ QString WindowRaiseName(const std::filesystem::path& programFolder) {
   std::filesystem::path folder = std::filesystem::weakly_canonical(programFolder, error);
   if (error) folder = std::filesystem::absolute(programFolder, error);
   if (error) folder = programFolder;
-  const QByteArray hash =
-      QCryptographicHash::hash(QByteArray::fromStdString(folder.string()), QCryptographicHash::Sha256)
-          .toHex()
-          .left(16);
+  const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(folder.string()),
+                                                   QCryptographicHash::Sha256)
+                              .toHex()
+                              .left(16);
   // The user's ID keeps users apart in a shared /tmp: another user's stale socket there cannot
   // be removed, and must not take this user's name.
   const QString name = QStringLiteral("zelvino-%1-%2").arg(::getuid()).arg(QLatin1String(hash));

@@ -67,8 +67,7 @@ std::string WindowRunHost::LookupAreaName(const std::string& address,
 
 void WindowRunHost::RecordPairFinished(const zlv::RunPosition& position,
                                        const std::vector<std::string>& newListings,
-                                       const zlv::RunCounts& counts,
-                                       const zlv::FileMark& mark) {
+                                       const zlv::RunCounts& counts, const zlv::FileMark& mark) {
   call_.Run([&] { StoreRunHost::RecordPairFinished(position, newListings, counts, mark); });
 }
 

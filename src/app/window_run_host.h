@@ -28,8 +28,8 @@ class WindowRunHost : public zlv::StoreRunHost {
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
   void RecordPairFinished(const zlv::RunPosition& position,
-                          const std::vector<std::string>& newListings,
-                          const zlv::RunCounts& counts, const zlv::FileMark& mark) override;
+                          const std::vector<std::string>& newListings, const zlv::RunCounts& counts,
+                          const zlv::FileMark& mark) override;
   void RecordRunStopped(const zlv::RunCounts& counts) override;
   void ClearRunRecord() override;
   void NotifyEnd(const zlv::RunOutcome& outcome) override;

@@ -14,9 +14,11 @@ namespace zlv::cli {
 
 int AreasCommand(const std::vector<std::string>& args) {
   const AreasOptions options = ParseAreasOptions(args);
-  const std::filesystem::path databaseFile = zlv::ProgramFolder(ProgramFolderPath(options.home)).Database();
+  const std::filesystem::path databaseFile =
+      zlv::ProgramFolder(ProgramFolderPath(options.home)).Database();
   if (!std::filesystem::exists(databaseFile)) {
-    std::fprintf(stderr, "zelvino-cli areas: データベースが見つかりません: %s\n", databaseFile.c_str());
+    std::fprintf(stderr, "zelvino-cli areas: データベースが見つかりません: %s\n",
+                 databaseFile.c_str());
     return kExitFailed;
   }
   Store store(databaseFile);

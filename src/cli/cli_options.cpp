@@ -41,7 +41,8 @@ command_line::OptionMap ReadOptions(const std::vector<std::string>& args,
 std::vector<std::string> SplitList(const std::string& option, const std::string& text) {
   std::vector<std::string> items = command_line::SplitCommas(text);
   for (const std::string& item : items) {
-    if (item.empty()) throw UsageError("オプション '" + option + "' に空の項目があります: '" + text + "'");
+    if (item.empty())
+      throw UsageError("オプション '" + option + "' に空の項目があります: '" + text + "'");
   }
   return items;
 }
@@ -69,9 +70,9 @@ std::vector<int> ParseNumberList(const std::string& option, const std::string& t
 }  // namespace
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
-  const command_line::OptionMap reader =
-      ReadOptions(args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out", "--report"},
-                         {"--all-genres", "--keep-history", "--resume", "--discard"}});
+  const command_line::OptionMap reader = ReadOptions(
+      args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out", "--report"},
+             {"--all-genres", "--keep-history", "--resume", "--discard"}});
   RunOptions options;
   options.home = reader.Get("--home");
   options.report = reader.Get("--report");
@@ -82,7 +83,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     for (const char* other : {"--prefs", "--pref", "--cities", "--all-genres", "--genres",
                               "--keep-history", "--out", "--report", "--resume"}) {
       if (reader.Has(other))
-        throw UsageError("オプション '--discard' は '" + std::string(other) + "' と一緒に指定できません");
+        throw UsageError("オプション '--discard' は '" + std::string(other) +
+                         "' と一緒に指定できません");
     }
     options.discard = true;
     return options;
@@ -92,7 +94,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     for (const char* other :
          {"--prefs", "--pref", "--cities", "--all-genres", "--genres", "--keep-history", "--out"}) {
       if (reader.Has(other))
-        throw UsageError("オプション '--resume' は '" + std::string(other) + "' と一緒に指定できません");
+        throw UsageError("オプション '--resume' は '" + std::string(other) +
+                         "' と一緒に指定できません");
     }
     options.resume = true;
     return options;
@@ -108,7 +111,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     options.cityPrefecture = ParseNumber("--pref", *reader.Get("--pref"), 1, 47);
     options.cityNames = SplitList("--cities", *reader.Get("--cities"));
   } else {
-    throw UsageError("配達地域の指定がありません: '--prefs K[,K...]' または '--pref K --cities NAME[,NAME...]'");
+    throw UsageError(
+        "配達地域の指定がありません: '--prefs K[,K...]' または '--pref K --cities NAME[,NAME...]'");
   }
   if (reader.Has("--all-genres") == reader.Has("--genres"))
     throw UsageError("'--all-genres' と '--genres I[,I...]' のどちらか一方だけを指定してください");

@@ -24,9 +24,9 @@ struct RunOptions {
   std::vector<int> genres;  // --genres, sorted, no duplicates
   bool keepHistory = false;
   std::string outFile;
-  bool resume = false;                 // --resume: continue the folder's interrupted run
-  bool discard = false;                // --discard: drop the folder's interrupted run
-  std::optional<std::string> report;   // --report FILE: the run's counts as JSON
+  bool resume = false;                // --resume: continue the folder's interrupted run
+  bool discard = false;               // --discard: drop the folder's interrupted run
+  std::optional<std::string> report;  // --report FILE: the run's counts as JSON
 };
 
 struct AreasOptions {

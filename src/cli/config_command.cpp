@@ -26,10 +26,10 @@ struct Key {
   int minimum;  // kNumber only
 };
 constexpr Key kKeys[] = {
-    {"PortalRoot", Kind::kRoot, 0},       {"PostalLookupRoot", Kind::kRoot, 0},
-    {"PostalSiteRoot", Kind::kRoot, 0},   {"CaFile", Kind::kFile, 0},
-    {"PauseScale", Kind::kNumber, 0},     {"StallSeconds", Kind::kNumber, 1},
-    {"RequestSeconds", Kind::kNumber, 1}, {"MaxPageKB", Kind::kNumber, 1},
+    {"PortalRoot", Kind::kRoot, 0},          {"PostalLookupRoot", Kind::kRoot, 0},
+    {"PostalSiteRoot", Kind::kRoot, 0},      {"CaFile", Kind::kFile, 0},
+    {"PauseScale", Kind::kNumber, 0},        {"StallSeconds", Kind::kNumber, 1},
+    {"RequestSeconds", Kind::kNumber, 1},    {"MaxPageKB", Kind::kNumber, 1},
     {"MaxFailuresInARow", Kind::kNumber, 0}, {"Retries", Kind::kNumber, 0},
     {"RetryMaxSeconds", Kind::kNumber, 0},
 };
@@ -57,9 +57,10 @@ std::string ValueProblem(const Key& key, const std::string& value, const std::st
     case Kind::kNumber: {
       int number = -1;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-      if (ec == std::errc() && end == value.data() + value.size() && number >= key.minimum) return {};
-      return prefix + " は " + std::to_string(key.minimum) + " 以上の整数でなければなりません: " +
-             value;
+      if (ec == std::errc() && end == value.data() + value.size() && number >= key.minimum)
+        return {};
+      return prefix + " は " + std::to_string(key.minimum) +
+             " 以上の整数でなければなりません: " + value;
     }
   }
   return {};
@@ -130,7 +131,8 @@ int ConfigCommand(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (!WriteIniValue(file, "Network", key->name, value)) {
-    std::fprintf(stderr, "zelvino-cli config: 設定ファイル %s の [Network] %s に書き込めませんでした\n",
+    std::fprintf(stderr,
+                 "zelvino-cli config: 設定ファイル %s の [Network] %s に書き込めませんでした\n",
                  file.c_str(), key->name);
     return kExitFailed;
   }

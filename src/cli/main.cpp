@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  std::fprintf(stderr, "zelvino-cli: 不明なコマンド '%s' です\n（使い方は zelvino-cli --help で表示されます）\n",
-               name.c_str());
+  std::fprintf(
+      stderr,
+      "zelvino-cli: 不明なコマンド '%s' です\n（使い方は zelvino-cli --help で表示されます）\n",
+      name.c_str());
   return kExitUsage;
 }

@@ -14,13 +14,13 @@
 #include "cli/folder_in_use.h"
 #include "cli/program_folder.h"
 #include "common/cp932.h"
+#include "common/program_files.h"
 #include "common/reference_lists.h"
 #include "common/response_file.h"
 #include "common/settings.h"
 #include "scrape/my_thread.h"
 #include "scrape/run_record.h"
 #include "scrape/run_session.h"
-#include "common/program_files.h"
 #include "store/store.h"
 
 namespace zlv::cli {
@@ -97,7 +97,8 @@ RunEndText EndOf(const RunOutcome& outcome, const std::filesystem::path& outFile
   // A run that ended normally with pages it could not read says how many.
   const std::string unreadPages = UnreadPagesText(outcome.counts.requests);
   const std::string unreadLine = unreadPages.empty() ? std::string() : "\n" + unreadPages;
-  if (outcome.shopsWritten) return {"rows", kExitRows, "店舗情報の取得が完了しました。" + written + unreadLine};
+  if (outcome.shopsWritten)
+    return {"rows", kExitRows, "店舗情報の取得が完了しました。" + written + unreadLine};
   return {"nothing", kExitNothing, "条件に該当する店舗情報は見つかりませんでした。" + unreadLine};
 }
 
@@ -138,7 +139,8 @@ int Execute(RunSession& session, Store& store, bool hasReport) {
     if (interrupted) {
       RemoveResponseFile(zlv::ProgramFolder(config.programFolder).RunScratch());
       display.Message(
-          "zelvino-cli run: 即時終了しました。それまでに書き込んだ店舗情報はファイルに残っています。");
+          "zelvino-cli run: "
+          "即時終了しました。それまでに書き込んだ店舗情報はファイルに残っています。");
       _exit(kExitCancelled);
     }
     interrupted = true;
@@ -173,16 +175,19 @@ int Execute(RunSession& session, Store& store, bool hasReport) {
 int Refused(const SessionResult& result) {
   if (result.refusal == SessionRefusal::kNothingToResume) throw UsageError(result.message);
   std::string message = result.message;
-  if (result.refusal == SessionRefusal::kResumeFile || result.refusal == SessionRefusal::kInvalidRecord)
+  if (result.refusal == SessionRefusal::kResumeFile ||
+      result.refusal == SessionRefusal::kInvalidRecord)
     message += "\n中断した取得を破棄するには zelvino-cli run --discard を実行してください。";
   return Fail(message);
 }
 
 int Discard(RunSession& session, const std::string& folder) {
   const std::optional<PendingRun> pending = session.Pending();
-  if (!pending) throw UsageError("このプログラムフォルダ（" + folder + "）には中断した取得がありません。");
+  if (!pending)
+    throw UsageError("このプログラムフォルダ（" + folder + "）には中断した取得がありません。");
   if (const SessionResult dropped = session.Drop(); !dropped.Ok()) return Fail(dropped.message);
-  std::fprintf(stderr, "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n",
+  std::fprintf(stderr,
+               "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n",
                pending->record.outFile.c_str());
   return kExitRows;
 }
@@ -193,7 +198,8 @@ int RunCommand(const std::vector<std::string>& args) {
   const RunOptions options = ParseRunOptions(args);
   const fs::path home = ProgramFolderPath(options.home);
   const fs::path databaseFile = zlv::ProgramFolder(home).Database();
-  if (!fs::exists(databaseFile)) return Fail("データベースが見つかりません: " + databaseFile.string());
+  if (!fs::exists(databaseFile))
+    return Fail("データベースが見つかりません: " + databaseFile.string());
   // Held until the command returns: no other program works on this folder meanwhile.
   const FolderLock lock(home, LockHolder::kCommandLine);
   if (const std::string problem = FolderLockProblem(lock, home.string()); !problem.empty())
@@ -211,8 +217,9 @@ int RunCommand(const std::vector<std::string>& args) {
       if (SessionResult result = session.Resume(settings.settings, report); !result.Ok())
         return Refused(result);
     } else {
-      NewRun run{BuildSelection(options, store), options.outFile, options.keepHistory,
-                 options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt};
+      NewRun run{
+          BuildSelection(options, store), options.outFile, options.keepHistory,
+          options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt};
       const std::optional<PendingRun> replaced = session.Pending();
       if (SessionResult result = session.Start(run, settings.settings); !result.Ok())
         return Refused(result);

@@ -9,7 +9,7 @@ RequestOutcome HttpFetcher::GetHtml(const std::string& url, const std::filesyste
 }
 
 RequestOutcome HttpFetcher::PostForm(const std::string& body, const std::filesystem::path& file,
-                                  const std::string& path, const std::string& referer) {
+                                     const std::string& path, const std::string& referer) {
   return Unicommon::PostForm(net_, body, file, path, referer, cancel_);
 }
 

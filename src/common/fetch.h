@@ -20,7 +20,7 @@ class Fetcher {
   virtual RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) = 0;
   // Form POST of body to path on the portal, with the given referer.
   virtual RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
-                               const std::string& path, const std::string& referer) = 0;
+                                  const std::string& path, const std::string& referer) = 0;
 };
 
 // The web itself, through the HTTP client and the [Network] settings. A raised cancel (when

@@ -27,8 +27,8 @@ struct FileIdentity {
 struct UserFileTarget {
   std::filesystem::path target;  // absolute, every symlink resolved: where a rename must land
   FileIdentity identity;
-  bool exists = false;   // target is an existing regular file
-  std::string problem;   // why it is refused (UTF-8, for the user; names the path); else empty
+  bool exists = false;  // target is an existing regular file
+  std::string problem;  // why it is refused (UTF-8, for the user; names the path); else empty
 };
 
 // Resolves path (symlinks followed, also a dangling one to the name it points at; at most 40

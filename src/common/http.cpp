@@ -75,7 +75,7 @@ zlv::RequestOutcome NoHandle() { return FailureOf(CURLE_FAILED_INIT, {}); }
 }  // namespace
 
 zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& url,
-                    const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
+                            const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
   const std::string userAgent(http_internal::NextGetUserAgent());
   EasyHandle h = NewHandle();
   if (!h) return NoHandle();
@@ -102,8 +102,8 @@ zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& 
 }
 
 zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string& body,
-                     const std::filesystem::path& fileName, const std::string& path,
-                     const std::string& referer, zlv::RequestCancel* cancel) {
+                             const std::filesystem::path& fileName, const std::string& path,
+                             const std::string& referer, zlv::RequestCancel* cancel) {
   const std::string origin = SchemeAndAuthority(net.portalRoot);
   if (origin.empty()) return FailureOf(CURLE_URL_MALFORMAT, "PortalRoot");
   EasyHandle h = NewHandle();
@@ -127,8 +127,9 @@ zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string&
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h.get(), CURLOPT_USERAGENT, std::string(http_internal::kPostUserAgent).c_str());
   curl_easy_setopt(h.get(), CURLOPT_REFERER, referer.c_str());
-  return RunRequest(h.get(), RequestPlan{origin + path, &body, headers.get(), headersWithoutBody.get()},
-                    net, fileName, cancel);
+  return RunRequest(h.get(),
+                    RequestPlan{origin + path, &body, headers.get(), headersWithoutBody.get()}, net,
+                    fileName, cancel);
 }
 
 }  // namespace Unicommon

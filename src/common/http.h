@@ -17,12 +17,13 @@ namespace Unicommon {
 
 // GET of a full https URL. Referer is the portal root + "/". No proxy.
 zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& url,
-                    const std::filesystem::path& fileName, zlv::RequestCancel* cancel = nullptr);
+                            const std::filesystem::path& fileName,
+                            zlv::RequestCancel* cancel = nullptr);
 
 // HTTP/1.0 form POST of body to path on the portal, with the given referer, through the
 // environment's proxy settings.
 zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string& body,
-                     const std::filesystem::path& fileName, const std::string& path,
-                     const std::string& referer, zlv::RequestCancel* cancel = nullptr);
+                             const std::filesystem::path& fileName, const std::string& path,
+                             const std::string& referer, zlv::RequestCancel* cancel = nullptr);
 
 }  // namespace Unicommon

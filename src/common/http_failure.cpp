@@ -15,8 +15,9 @@ Outcome KindOf(CURLcode code, const std::string& detail) {
       return Outcome::kConnect;
     case CURLE_OPERATION_TIMEDOUT:
       // The stall bound (no byte for StallSeconds) and the deadline share one code.
-      return std::string_view(detail).find("too slow") != std::string_view::npos ? Outcome::kStall
-                                                                                 : Outcome::kTimeout;
+      return std::string_view(detail).find("too slow") != std::string_view::npos
+                 ? Outcome::kStall
+                 : Outcome::kTimeout;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:

@@ -144,7 +144,8 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
   HeaderBytes headers;
   for (int redirects = 0;; ++redirects) {
     if (Cancelled(cancel)) return Cancelled();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return FailureOf(CURLE_OPERATION_TIMEDOUT, {});
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -160,7 +161,8 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
                        plan.postBody ? plan.headersWithoutBody : plan.headers);
     }
     ResponseFile file(fileName, maxBytes);
-    if (zlv::RequestOutcome failed = Transfer(h, file, headers, cancel); !failed.Ok()) return failed;
+    if (zlv::RequestOutcome failed = Transfer(h, file, headers, cancel); !failed.Ok())
+      return failed;
     long status = 0;
     char* location = nullptr;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

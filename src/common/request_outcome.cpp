@@ -10,21 +10,36 @@ struct KindText {
 
 KindText TextOf(Outcome kind) {
   switch (kind) {
-    case Outcome::kOk: return {"ok", "応答がありました"};
-    case Outcome::kCancelled: return {"cancelled", "取得を中断しました"};
-    case Outcome::kConnect: return {"connect", "接続先に接続できませんでした"};
-    case Outcome::kTls: return {"tls", "接続先の証明書を確認できませんでした"};
-    case Outcome::kTimeout: return {"timeout", "接続先の応答が時間内に届きませんでした"};
-    case Outcome::kStall: return {"stall", "接続先からの応答が途中で止まりました"};
-    case Outcome::kCut: return {"cut", "通信が途中で切れました"};
-    case Outcome::kTooLarge: return {"tooLarge", "応答が大きすぎます"};
-    case Outcome::kOffsite: return {"offsite", "別の接続先への転送には従いません"};
-    case Outcome::kRedirects: return {"redirects", "転送（リダイレクト）が多すぎます"};
-    case Outcome::kHttpStatus: return {"httpStatus", "サーバーがエラーを返しました"};
-    case Outcome::kStoreFailed: return {"storeFailed", "応答を一時ファイルに書き込めませんでした"};
-    case Outcome::kUnreadable: return {"unreadable", "保存した応答を読み込めませんでした"};
-    case Outcome::kUrl: return {"url", "接続先の URL が正しくありません"};
-    case Outcome::kOther: break;
+    case Outcome::kOk:
+      return {"ok", "応答がありました"};
+    case Outcome::kCancelled:
+      return {"cancelled", "取得を中断しました"};
+    case Outcome::kConnect:
+      return {"connect", "接続先に接続できませんでした"};
+    case Outcome::kTls:
+      return {"tls", "接続先の証明書を確認できませんでした"};
+    case Outcome::kTimeout:
+      return {"timeout", "接続先の応答が時間内に届きませんでした"};
+    case Outcome::kStall:
+      return {"stall", "接続先からの応答が途中で止まりました"};
+    case Outcome::kCut:
+      return {"cut", "通信が途中で切れました"};
+    case Outcome::kTooLarge:
+      return {"tooLarge", "応答が大きすぎます"};
+    case Outcome::kOffsite:
+      return {"offsite", "別の接続先への転送には従いません"};
+    case Outcome::kRedirects:
+      return {"redirects", "転送（リダイレクト）が多すぎます"};
+    case Outcome::kHttpStatus:
+      return {"httpStatus", "サーバーがエラーを返しました"};
+    case Outcome::kStoreFailed:
+      return {"storeFailed", "応答を一時ファイルに書き込めませんでした"};
+    case Outcome::kUnreadable:
+      return {"unreadable", "保存した応答を読み込めませんでした"};
+    case Outcome::kUrl:
+      return {"url", "接続先の URL が正しくありません"};
+    case Outcome::kOther:
+      break;
   }
   return {"other", "通信に失敗しました"};
 }

@@ -27,9 +27,9 @@ enum class Outcome {
 
 struct RequestOutcome {
   Outcome kind = Outcome::kOk;
-  long status = 0;             // the final answer's HTTP status, when one came
+  long status = 0;              // the final answer's HTTP status, when one came
   long retryAfterSeconds = -1;  // the answer's Retry-After in seconds; -1 when it gave none
-  std::string detail;          // the library's or the system's text; may be empty
+  std::string detail;           // the library's or the system's text; may be empty
 
   bool Ok() const { return kind == Outcome::kOk; }
   bool Failed() const { return kind != Outcome::kOk && kind != Outcome::kCancelled; }

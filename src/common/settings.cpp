@@ -223,7 +223,8 @@ std::string ReadRoot(const std::string& bytes, const std::string& key, std::stri
     if (!value.empty() && value.back() == '/') value.pop_back();
     return value;
   }
-  AddError(errors, "db/zlv.ini の [Network] " + key + " は https の URL でなければなりません: " + value);
+  AddError(errors,
+           "db/zlv.ini の [Network] " + key + " は https の URL でなければなりません: " + value);
   return {};
 }
 

@@ -80,7 +80,6 @@ bool WriteIniValue(const std::filesystem::path& file, const std::string& section
 bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
                     const std::vector<std::pair<std::string, std::string>>& entries);
 
-
 // A key=value line preceded by a ";" comment line; both in the file's own bytes.
 struct CommentedIniValue {
   std::string comment;

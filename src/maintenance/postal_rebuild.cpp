@@ -11,8 +11,8 @@
 #include "common/http.h"
 #include "common/program_files.h"
 #include "common/request_outcome.h"
-#include "common/retry_wait.h"
 #include "common/response_file.h"
+#include "common/retry_wait.h"
 #include "common/text_utils.h"
 #include "maintenance/postal_site_parser.h"
 
@@ -127,15 +127,16 @@ CityFill FillCity(Store& store, const CityRow& city, const std::string& address,
                   CityRequest request, int& inserted) {
   if (address.empty()) return CityFill::kNotFound;
   const std::string search = "pref=&addr=" + Unicommon::UrlEncode(cp932::ToUtf8(address));
-  const Page searchPage =
-      ReadPage(request.fetcher, request.net, endpoints::PostalSiteUrl(request.net.postalSiteRoot, search),
-               request.response, request.lastFailure);
+  const Page searchPage = ReadPage(request.fetcher, request.net,
+                                   endpoints::PostalSiteUrl(request.net.postalSiteRoot, search),
+                                   request.response, request.lastFailure);
   if (!searchPage.answered) return CityFill::kKeptEarlier;
   const std::string nextQuery = ParseNextQuery(searchPage.lines);
   if (nextQuery.empty()) return CityFill::kNotFound;
-  const Page listPage = ReadPage(
-      request.fetcher, request.net, endpoints::PostalSiteUrl(request.net.postalSiteRoot, cp932::ToUtf8(nextQuery)),
-      request.response, request.lastFailure);
+  const Page listPage =
+      ReadPage(request.fetcher, request.net,
+               endpoints::PostalSiteUrl(request.net.postalSiteRoot, cp932::ToUtf8(nextQuery)),
+               request.response, request.lastFailure);
   const std::vector<std::string> codes = ParsePostalCodes(listPage.lines);
   if (codes.empty()) return CityFill::kKeptEarlier;
   inserted += InsertPostalCodes(store, city.areaKey, city.cityKey, codes);
@@ -253,7 +254,8 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
         const std::string url = endpoints::PostalSiteUrl(net.postalSiteRoot, entry.query);
         std::string lastFailure;
         result.inserted += InsertPostalCodes(
-            store, areaKey, cityKey, ParsePostalCodes(ReadPage(fetcher, net, url, response, lastFailure).lines));
+            store, areaKey, cityKey,
+            ParsePostalCodes(ReadPage(fetcher, net, url, response, lastFailure).lines));
       }
       ++result.cities;
       host.Step(StatusText(result.cities, total));

@@ -60,7 +60,8 @@ int CountLines(int fd, long bytes) {
   int lines = 0;
   std::string piece(64 * 1024, '\0');
   for (long offset = 0; offset < bytes;) {
-    const ssize_t n = ::pread(fd, piece.data(), std::min<long>(bytes - offset, piece.size()), offset);
+    const ssize_t n =
+        ::pread(fd, piece.data(), std::min<long>(bytes - offset, piece.size()), offset);
     if (n <= 0) break;
     lines += static_cast<int>(std::count(piece.begin(), piece.begin() + n, '\n'));
     offset += n;

@@ -25,7 +25,7 @@ using AreaNameLookup = std::function<std::string(const std::string& address)>;
 // many item headings named a column: a page of the portal's shape has some, whether or not it
 // links a menu.
 int ParseDetailPage(const PagePieces& pieces, CsvFields& fields, const AreaNameLookup& lookup,
-                     const CancelFlag* cancel = nullptr);
+                    const CancelFlag* cancel = nullptr);
 
 // Adds the genre label of the listing (trimmed) to the ジャンル column unless the column
 // already holds it.

@@ -30,7 +30,8 @@ inline bool IsArticleStart(std::string_view trimmedPiece) {
 bool HasShopArticle(const PagePieces& pieces);
 // The record of the shop whose article starts at piece k, with the columns its block gives:
 // 店舗名, 店舗状況, 最低注文条件, 店舗評価 and 備考; the others empty.
-CsvFields ReadShopBlock(const PagePieces& pieces, std::size_t k, const CancelFlag* cancel = nullptr);
+CsvFields ReadShopBlock(const PagePieces& pieces, std::size_t k,
+                        const CancelFlag* cancel = nullptr);
 
 // Walks the articles in page order: for each one with a shop ID, counts it in shopIndex and
 // calls onShop(shopId, pieceIndex). Ends once shopIndex reaches shopCount, or when cancelled.

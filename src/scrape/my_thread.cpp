@@ -193,8 +193,8 @@ RunPosition TMyThread::PositionOf(const TargetRow& target, int genre) {
 
 RunCounts TMyThread::CountsNow() {
   const std::chrono::duration<double> part = std::chrono::steady_clock::now() - partClock;
-  counts.workSeconds = partStart.workSeconds + part.count() -
-                       (counts.pauseSeconds - partStart.pauseSeconds);
+  counts.workSeconds =
+      partStart.workSeconds + part.count() - (counts.pauseSeconds - partStart.pauseSeconds);
   return counts;
 }
 
@@ -242,7 +242,8 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
   if (answer.recognised) {
     unreadableAnswersInARow = 0;
   } else if (!Terminated()) {
-    NoteUnreadablePage(unreadableAnswersInARow, "住所の問い合わせ", "読み取れる項目がありませんでした");
+    NoteUnreadablePage(unreadableAnswersInARow, "住所の問い合わせ",
+                       "読み取れる項目がありませんでした");
   }
   if (lines.empty()) return;
 
@@ -252,9 +253,8 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
     if (Terminated()) return;
     const std::string listingPath = ListingPath(address.areaCode, genre);
     if (listingMemory.AlreadyRead(listingPath)) continue;
-    ScrapeShopList(listingPath,
-                   {address.address + kSeparator + GenreLabel(genre), GenreLabel(genre),
-                    target.areaName});
+    ScrapeShopList(listingPath, {address.address + kSeparator + GenreLabel(genre),
+                                 GenreLabel(genre), target.areaName});
   }
   if (!answer.failed || (answer.failedItem > 0 && Terminated())) return;
   ShowShopProgress(target.areaName + target.cityName + kSeparator + GenreLabel(genre), 0, 0);
@@ -308,8 +308,9 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
 // nothing or empty records.
 void TMyThread::NoteUnreadablePage(int& inARow, const char* pageKind, const char* what) {
   if (++inARow < kUnreadablePagesInARow) return;
-  throw RunFailure("ページの構成が変わったため、店舗情報を読み取れません。（" + std::string(pageKind) +
-                   " " + std::to_string(inARow) + " ページ続けて" + what + "）");
+  throw RunFailure("ページの構成が変わったため、店舗情報を読み取れません。（" +
+                   std::string(pageKind) + " " + std::to_string(inARow) + " ページ続けて" + what +
+                   "）");
 }
 
 void TMyThread::ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount) {
@@ -392,8 +393,7 @@ void TMyThread::WriteRecord(const CsvFields& fields, bool detailsRead) {
 
 // ---- Requests: the scratch file, the fetcher, the judgement, the pauses and retries
 
-TMyThread::Response TMyThread::GetAndRead(const std::string& url, RequestKind kind,
-                                          int pauseMs) {
+TMyThread::Response TMyThread::GetAndRead(const std::string& url, RequestKind kind, int pauseMs) {
   return Request(kind, pauseMs, [&] { return fetcher.GetHtml(url, tmpFileName); });
 }
 

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,8 +27,8 @@
 #include "scrape/csv_file.h"
 #include "scrape/listing_memory.h"
 #include "scrape/request_tally.h"
-#include "scrape/run_counts.h"
 #include "scrape/run_config.h"
+#include "scrape/run_counts.h"
 #include "scrape/run_host.h"
 
 namespace zlv {
@@ -86,8 +86,7 @@ class TMyThread {
   void NoteUnreadablePage(int& inARow, const char* pageKind, const char* what);
   bool CheckShopKnown(const std::string& shopId);
   // Detail page, address completion, postal code and the record
-  void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
-                        CsvFields fields);
+  void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing, CsvFields fields);
   std::string LookupAreaName(const std::string& address, const std::string& walkedAreaName);
   // The postal code (empty when none is found); nullopt when the cancel cut its request off.
   std::optional<std::string> FindShopPostalCode(const std::string& address);
@@ -112,23 +111,23 @@ class TMyThread {
 
   RunConfig config;
   RunHost& host;
-  RequestCancel requestCancel;  // raised by Terminate: ends the web request in progress
+  RequestCancel requestCancel;          // raised by Terminate: ends the web request in progress
   std::unique_ptr<Fetcher> ownFetcher;  // when the worker makes its own
   Fetcher& fetcher;
 
   // Run state
   std::filesystem::path tmpFileName;  // db/tmp.dat under the program folder
-  std::shared_ptr<CsvFile> outFile;  // the run's, or made here when the run was given none
+  std::shared_ptr<CsvFile> outFile;   // the run's, or made here when the run was given none
   // In place of a single remembered last address: every listing this run has read.
   ListingMemory listingMemory;
   // Every shop this run has met: a shop in several listings is read once, whether or not its
   // record made it into the history.
   std::set<std::string> shopsSeen;
-  RunCounts counts;      // the whole run's, a resumed run's included
-  RunCounts partStart;   // the counts when this part of the run began (its start or resume)
+  RunCounts counts;     // the whole run's, a resumed run's included
+  RunCounts partStart;  // the counts when this part of the run began (its start or resume)
   std::chrono::steady_clock::time_point partClock;
-  int emptyListingsInARow = 0;    // listings stating shops but giving none
-  int namelessDetailsInARow = 0;  // detail pages without a labelled item
+  int emptyListingsInARow = 0;      // listings stating shops but giving none
+  int namelessDetailsInARow = 0;    // detail pages without a labelled item
   int unreadableAnswersInARow = 0;  // address answers without a piece the walk reads
 
   std::atomic<bool> running{false};

@@ -43,7 +43,8 @@ std::string ReportFile::Prepare(const ProgramFolder& folder, const std::filesyst
   std::filesystem::path probe;
   const int fd = CreateBeside(chosen.target, probe);
   if (fd < 0) {
-    return "内訳のファイル " + path.string() + " を書き込めません（" + std::strerror(errno) + "）。";
+    return "内訳のファイル " + path.string() + " を書き込めません（" + std::strerror(errno) +
+           "）。";
   }
   ::close(fd);
   ::unlink(probe.c_str());
@@ -59,16 +60,18 @@ std::string ReportFile::Commit(const std::string& text) {
   int error = fd < 0 ? errno : 0;
   for (std::size_t done = 0; error == 0 && done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) error = errno;
-    else done += static_cast<std::size_t>(n);
+    if (n < 0)
+      error = errno;
+    else
+      done += static_cast<std::size_t>(n);
   }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target_.c_str()) != 0) error = errno;
   if (error != 0) {
     if (fd >= 0) ::unlink(temporary.c_str());
-    return "内訳のファイル " + shown_.string() + " を書き込めませんでした（" + std::strerror(error) +
-           "）。";
+    return "内訳のファイル " + shown_.string() + " を書き込めませんでした（" +
+           std::strerror(error) + "）。";
   }
   return {};
 }

@@ -15,13 +15,13 @@ enum class RequestKind { kAddressAnswer, kListing, kDetail, kPostalCode };
 inline constexpr std::size_t kRequestKindCount = 4;
 
 struct RequestTally {
-  std::array<int, kRequestKindCount> made{};     // by RequestKind, each request once
-  std::array<int, kRequestKindCount> failed{};   // by RequestKind, after the last try
-  std::array<int, kRequestKindCount> retries{};  // tries beyond the first, by RequestKind
-  std::map<std::string, int> failedByCause;      // by the outcome's stable key (OutcomeKey)
-  std::string lastFailureCause;                  // UTF-8, for the user, with its detail
+  std::array<int, kRequestKindCount> made{};          // by RequestKind, each request once
+  std::array<int, kRequestKindCount> failed{};        // by RequestKind, after the last try
+  std::array<int, kRequestKindCount> retries{};       // tries beyond the first, by RequestKind
+  std::map<std::string, int> failedByCause;           // by the outcome's stable key (OutcomeKey)
+  std::string lastFailureCause;                       // UTF-8, for the user, with its detail
   std::array<int, kRequestKindCount> failedInARow{};  // by RequestKind
-  bool lastFailed = false;  // the latest request failed
+  bool lastFailed = false;                            // the latest request failed
 
   // One request's final outcome. A cancelled request was made but did not fail.
   void Count(RequestKind kind, const RequestOutcome& outcome);

@@ -50,7 +50,8 @@ std::string RunSettingsProblem(const std::filesystem::path& programFolder,
 
 std::string CheckRunConfig(const RunConfig& config) {
   // The portal first, as before the output: a folder without settings says so whatever the file.
-  if (config.network.portalRoot.empty()) return RunSettingsProblem(config.programFolder, config.network);
+  if (config.network.portalRoot.empty())
+    return RunSettingsProblem(config.programFolder, config.network);
   if (config.outFile.empty()) return "出力ファイルが指定されていません。";
   if (std::string problem = OwnFileProblem(config.programFolder, config.outFile); !problem.empty())
     return problem;

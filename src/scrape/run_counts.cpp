@@ -30,8 +30,9 @@ Json ToJson(const RunCounts& counts) {
           {"requests", requests},
           {"failuresByCause", causes},
           {"lastFailure", counts.requests.lastFailureCause},
-          {"seconds", {{"pauses", Milliseconds(counts.pauseSeconds)},
-                       {"work", Milliseconds(counts.workSeconds)}}}};
+          {"seconds",
+           {{"pauses", Milliseconds(counts.pauseSeconds)},
+            {"work", Milliseconds(counts.workSeconds)}}}};
 }
 
 // Only a killed part's counts carry the mark, so that other reports keep their shape.
@@ -83,7 +84,8 @@ RunCounts CountsFromJson(const std::string& json) {
 }
 
 std::string CountsText(const RunCounts& counts) {
-  std::string text = "取得の内訳: 郵便番号とジャンルの組 " + std::to_string(counts.pairsWalked) + " 件";
+  std::string text =
+      "取得の内訳: 郵便番号とジャンルの組 " + std::to_string(counts.pairsWalked) + " 件";
   for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
     text += "、" + std::string(RequestKindName(kind)) + " " +
             std::to_string(counts.requests.made[kind]) + " 件";
@@ -101,7 +103,7 @@ std::string CountsText(const RunCounts& counts) {
                 std::to_string(count) + " 件";
     text += "失敗の原因: " + causes + "\n";
   }
- if (counts.requestsNotCounted)
+  if (counts.requestsNotCounted)
     text += "強制終了された取得が最後の記録の後に送った要求は数えられていません。\n";
   return text + "時間: 決まった待ち時間 " + Seconds(counts.pauseSeconds) + " 秒、それ以外 " +
          Seconds(counts.workSeconds) + " 秒\n";
@@ -109,8 +111,11 @@ std::string CountsText(const RunCounts& counts) {
 
 std::string ReportJson(const RunCounts& counts, const std::string& end, int exitCode,
                        const std::string& message, const std::string& outFile, bool resumed) {
-  Json report = {{"end", end},          {"exitCode", exitCode}, {"message", message},
-                 {"outFile", outFile},  {"resumed", resumed}};
+  Json report = {{"end", end},
+                 {"exitCode", exitCode},
+                 {"message", message},
+                 {"outFile", outFile},
+                 {"resumed", resumed}};
   report.update(WithUncounted(ToJson(counts), counts));
   return Dump(report, 2) + "\n";
 }

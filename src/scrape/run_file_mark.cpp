@@ -29,8 +29,8 @@ bool ReadAt(int fd, long long offset, std::string& bytes) {
 }
 
 std::string Refused(const std::filesystem::path& shown, const std::string& why) {
-  return "出力ファイル " + shown.string() + " は中断した時のファイルと違うため、続きを書き込めません（" +
-         why + "）。";
+  return "出力ファイル " + shown.string() +
+         " は中断した時のファイルと違うため、続きを書き込めません（" + why + "）。";
 }
 
 }  // namespace
@@ -91,13 +91,14 @@ RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::p
   const std::string header = CsvHeaderLine() + "\r\n";
   std::string start(header.size(), '\0');
   if (size < static_cast<long long>(header.size()) || !ReadAt(fd, 0, start) || start != header) {
-    check.problem = Refused(shown, "先頭の見出し行がこのプログラムの書いたものではありません。"
-                                   "別の文字コードや改行で保存し直された可能性があります");
+    check.problem = Refused(shown,
+                            "先頭の見出し行がこのプログラムの書いたものではありません。"
+                            "別の文字コードや改行で保存し直された可能性があります");
     return check;
   }
   if (size < mark.length) {
-    check.problem = Refused(shown, "中断した時の " + std::to_string(mark.length) + " バイトより短い " +
-                                       std::to_string(size) + " バイトです");
+    check.problem = Refused(shown, "中断した時の " + std::to_string(mark.length) +
+                                       " バイトより短い " + std::to_string(size) + " バイトです");
     return check;
   }
   if (Sha256Hex(LastLineBefore(fd, mark.length)) != mark.lastRecordDigest) {
@@ -114,12 +115,14 @@ RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::p
     std::size_t begin = 0;
     for (std::size_t lineFeed; (lineFeed = pending.find('\n', begin)) != std::string::npos;
          begin = lineFeed + 1) {
-      const std::string id = ShopIdOfRecord(std::string_view(pending).substr(begin, lineFeed - begin));
+      const std::string id =
+          ShopIdOfRecord(std::string_view(pending).substr(begin, lineFeed - begin));
       if (!id.empty()) check.shopsBeyondMark.push_back(id);
     }
     if (check.shopsBeyondMark.size() > kMostRecordsBeyondMark) {
-      check.problem = Refused(shown, "中断した時より後に " + std::to_string(kMostRecordsBeyondMark) +
-                                         " 件を超える行が加わっています");
+      check.problem =
+          Refused(shown, "中断した時より後に " + std::to_string(kMostRecordsBeyondMark) +
+                             " 件を超える行が加わっています");
       check.shopsBeyondMark.clear();
       return check;
     }

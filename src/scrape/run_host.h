@@ -26,7 +26,7 @@ struct CitySelection {
 // The selection, taken as a snapshot when the run starts.
 struct RunSelection {
   std::variant<PrefectureSelection, CitySelection> areas;
-  bool allGenres = false;  // the all-genres box
+  bool allGenres = false;   // the all-genres box
   std::vector<int> genres;  // ticked genre indexes, list order
 };
 
@@ -35,9 +35,9 @@ struct RunOutcome {
   bool shopsWritten = false;  // at least one record written
   int rowsWritten = 0;        // records written to the file
   bool cancelled = false;     // the termination request was seen
-  std::string error;  // UTF-8 message when the run failed (file, database, write, every
-                      // request); else empty
-  RunCounts counts;  // the whole run's counts (with those before a resume)
+  std::string error;          // UTF-8 message when the run failed (file, database, write, every
+                              // request); else empty
+  RunCounts counts;           // the whole run's counts (with those before a resume)
 };
 
 class RunHost {

@@ -1,6 +1,5 @@
 #include "scrape/run_record.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -68,10 +67,11 @@ bool ContinueRun(const RunRecord& record, RunConfig& config) {
   config.selection = *selection;
   config.outFile = record.outFile;
   // The latest counts kept; after a kill, the requests made since are told as not counted.
-  RunCounts counts = CountsFromJson(record.latestCounts.empty() ? record.counts : record.latestCounts);
+  RunCounts counts =
+      CountsFromJson(record.latestCounts.empty() ? record.counts : record.latestCounts);
   if (!record.latestCountsExact) counts.requestsNotCounted = true;
-  config.resume = ResumePoint{record.position, record.listingsRead, counts,
-                              record.shopsWithoutDetails};
+  config.resume =
+      ResumePoint{record.position, record.listingsRead, counts, record.shopsWithoutDetails};
   return true;
 }
 
@@ -100,7 +100,8 @@ bool ValidCounts(const std::string& json) {
 }  // namespace
 
 std::string RunRecordProblem(const RunRecord& record, Store& store) {
-  const std::string damaged = "中断した取得の記録（" + store.File().string() + " の T90_RUN）が壊れています（";
+  const std::string damaged =
+      "中断した取得の記録（" + store.File().string() + " の T90_RUN）が壊れています（";
   const std::optional<RunSelection> selection = SelectionFromJson(record.selection);
   if (!selection) return damaged + "選択を読めません）。";
   if (record.outFile.empty()) return damaged + "出力ファイルがありません）。";
@@ -123,11 +124,13 @@ std::string RunRecordProblem(const RunRecord& record, Store& store) {
   }
   if (prefectures.empty()) return damaged + "地域がありません）。";
   for (int key : prefectures) {
-    if (key < 1 || key > kPrefectureCount) return damaged + "都道府県 " + std::to_string(key) + "）。";
+    if (key < 1 || key > kPrefectureCount)
+      return damaged + "都道府県 " + std::to_string(key) + "）。";
   }
   if (selection->genres.empty()) return damaged + "ジャンルがありません）。";
   for (int genre : selection->genres) {
-    if (genre < 0 || genre >= kGenreCount) return damaged + "ジャンル " + std::to_string(genre) + "）。";
+    if (genre < 0 || genre >= kGenreCount)
+      return damaged + "ジャンル " + std::to_string(genre) + "）。";
   }
   if (record.position) {
     const RunPosition& at = *record.position;
@@ -135,12 +138,14 @@ std::string RunRecordProblem(const RunRecord& record, Store& store) {
                                ? at.genre == kAllGenres
                                : std::find(selection->genres.begin(), selection->genres.end(),
                                            at.genre) != selection->genres.end();
-    if (!genreFine || std::find(prefectures.begin(), prefectures.end(), at.areaKey) == prefectures.end())
+    if (!genreFine ||
+        std::find(prefectures.begin(), prefectures.end(), at.areaKey) == prefectures.end())
       return damaged + "中断した位置が選択の中にありません）。";
   }
   if (!ValidCounts(record.counts) || !ValidCounts(record.latestCounts))
     return damaged + "件数が正しくありません）。";
-  if (record.fileMark && (record.fileMark->length < 0 || record.fileMark->lastRecordDigest.size() != 64))
+  if (record.fileMark &&
+      (record.fileMark->length < 0 || record.fileMark->lastRecordDigest.size() != 64))
     return damaged + "出力ファイルの位置が正しくありません）。";
   return {};
 }

@@ -33,7 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-SessionResult Refuse(SessionRefusal refusal, std::string message) { return {refusal, std::move(message)}; }
+SessionResult Refuse(SessionRefusal refusal, std::string message) {
+  return {refusal, std::move(message)};
+}
 
 // The new file could not be put in place inside the start's transaction (which it rolls back).
 class PlacingFailed : public std::runtime_error {
@@ -65,7 +67,8 @@ bool PositionAmongTargets(Store& store, const RunSelection& selection, const Run
 }
 
 std::string ResumeFileAdvice(const std::string& problem) {
-  return problem + "\n元のファイルを同じ場所に戻してから再開するか、中断した取得を破棄してください。";
+  return problem +
+         "\n元のファイルを同じ場所に戻してから再開するか、中断した取得を破棄してください。";
 }
 
 }  // namespace
@@ -80,7 +83,8 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
   // Every check first: nothing below changes anything until the database transaction.
   if (std::string problem = SettingsProblem(folder_, network); !problem.empty())
     return Refuse(SessionRefusal::kSettings, problem);
-  if (run.outFile.empty()) return Refuse(SessionRefusal::kOutputPath, "出力ファイルが指定されていません。");
+  if (run.outFile.empty())
+    return Refuse(SessionRefusal::kOutputPath, "出力ファイルが指定されていません。");
   const UserFileTarget output = ResolveUserFile(run.outFile, "出力ファイル");
   if (!output.problem.empty()) return Refuse(SessionRefusal::kOutputPath, output.problem);
   if (std::string problem = OwnFileProblem(folder_, output, "出力ファイル"); !problem.empty())
@@ -99,9 +103,9 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
   if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() || !file->SyncToDisk()) {
     const int error = errno;
     if (fd >= 0) ::unlink(temporary.c_str());
-    return Refuse(SessionRefusal::kOutputInUse,
-                  "出力ファイル " + run.outFile.string() + " を作成できません（" +
-                      std::strerror(error) + "）。");
+    return Refuse(SessionRefusal::kOutputInUse, "出力ファイル " + run.outFile.string() +
+                                                    " を作成できません（" + std::strerror(error) +
+                                                    "）。");
   }
 
   RunRecord record = NewRunRecord(run.selection, run.outFile, run.keepHistory);
@@ -132,7 +136,8 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
 std::optional<PendingRun> RunSession::Pending() {
   std::optional<RunRecord> record = store_.LoadRunRecord();
   if (!record) return std::nullopt;
-  PendingRun pending{*record, SelectionFromJson(record->selection), RunRecordProblem(*record, store_)};
+  PendingRun pending{*record, SelectionFromJson(record->selection),
+                     RunRecordProblem(*record, store_)};
   return pending;
 }
 
@@ -158,10 +163,12 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
     RunConfig config;
     config.programFolder = folder_.Root();
     ContinueRun(*check.record, config);
-    if (check.record->position && !PositionAmongTargets(store_, config.selection, *check.record->position)) {
-      return Refuse(SessionRefusal::kInvalidRecord,
-                    "中断した位置（郵便番号 " + check.record->position->postNum +
-                        "）が取得対象の中に見つかりません。郵便番号テーブルが作り直された可能性があります。");
+    if (check.record->position &&
+        !PositionAmongTargets(store_, config.selection, *check.record->position)) {
+      return Refuse(
+          SessionRefusal::kInvalidRecord,
+          "中断した位置（郵便番号 " + check.record->position->postNum +
+              "）が取得対象の中に見つかりません。郵便番号テーブルが作り直された可能性があります。");
     }
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
@@ -171,10 +178,12 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
 
   const fs::path shown = check.record->outFile;
   const UserFileTarget output = ResolveUserFile(shown, "出力ファイル");
-  if (!output.problem.empty()) return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(output.problem));
+  if (!output.problem.empty())
+    return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(output.problem));
   if (!output.exists) {
-    return Refuse(SessionRefusal::kResumeFile,
-                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() + " が見つかりません。"));
+    return Refuse(
+        SessionRefusal::kResumeFile,
+        ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() + " が見つかりません。"));
   }
   if (std::string problem = OwnFileProblem(folder_, output, "出力ファイル"); !problem.empty())
     return Refuse(SessionRefusal::kInvalidRecord, problem);
@@ -183,8 +192,8 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
   check.fd = ::open(output.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (check.fd < 0) {
     return Refuse(SessionRefusal::kResumeFile,
-                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() + " を開けません（" +
-                                   std::strerror(errno) + "）。"));
+                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() +
+                                   " を開けません（" + std::strerror(errno) + "）。"));
   }
   struct stat status {};
   const std::optional<FileIdentity> identity = IdentityOfDescriptor(check.fd);
@@ -209,9 +218,10 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
       for (const std::string& shop : store_.ShopsRecordedAfter(check.record->fileMark->historyMark))
         missing += inFile.count(shop) == 0;
       if (missing > 0) {
-        return Refuse(SessionRefusal::kResumeFile,
-                      ResumeFileAdvice("出力ファイル " + shown.string() + " から、書き込んだ店舗の行 " +
-                                       std::to_string(missing) + " 件がなくなっています。"));
+        return Refuse(
+            SessionRefusal::kResumeFile,
+            ResumeFileAdvice("出力ファイル " + shown.string() + " から、書き込んだ店舗の行 " +
+                             std::to_string(missing) + " 件がなくなっています。"));
       }
     } catch (const StoreError& e) {
       return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
@@ -231,7 +241,8 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
   if (SessionResult result = Verify(network, check); !result.Ok()) return result;
   ReportFile report;
   if (reportFile) {
-    if (std::string problem = report.Prepare(folder_, *reportFile, check.identity); !problem.empty())
+    if (std::string problem = report.Prepare(folder_, *reportFile, check.identity);
+        !problem.empty())
       return Refuse(SessionRefusal::kReportPath, problem);
   }
   RunConfig config;

@@ -49,9 +49,9 @@ struct RunRecord {
   std::string selection;
   std::string outFile;  // the file's path as the system spells it
   bool keepHistory = false;
-  std::string startedAt;  // ISO 8601, UTC
-  std::optional<RunPosition> position;  // none before the first pair is finished
-  std::string counts;  // at the last finished pair
+  std::string startedAt;                  // ISO 8601, UTC
+  std::optional<RunPosition> position;    // none before the first pair is finished
+  std::string counts;                     // at the last finished pair
   std::vector<std::string> listingsRead;  // the listing memory, in the order read
   std::optional<FileMark> fileMark;       // none in a record an older version wrote
   // The latest counts: after the last finished pair, shop written, or the run's stop; empty

@@ -227,9 +227,10 @@ void Store::KeepEarlierPostalCodes() {
   sqlite3* db = Db();
   ExecuteSql(db, "DROP TABLE IF EXISTS temp.T03_POST_EARLIER");
   ExecuteSql(db,
-          "CREATE TEMP TABLE T03_POST_EARLIER AS SELECT ID, AreaKey, CityKey, PostNum, "
-          "AddressCheck FROM main.T03_POST");
-  ExecuteSql(db, "CREATE INDEX temp.T03_POST_EARLIER_City ON T03_POST_EARLIER (AreaKey, CityKey, ID)");
+             "CREATE TEMP TABLE T03_POST_EARLIER AS SELECT ID, AreaKey, CityKey, PostNum, "
+             "AddressCheck FROM main.T03_POST");
+  ExecuteSql(db,
+             "CREATE INDEX temp.T03_POST_EARLIER_City ON T03_POST_EARLIER (AreaKey, CityKey, ID)");
 }
 
 int Store::RestoreEarlierPostalCodes(int areaKey, int cityKey) {

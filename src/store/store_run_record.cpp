@@ -11,10 +11,14 @@ namespace {
 
 // Columns added after the table's first version: a database made before them gets them on
 // first use, empty, and its record reads as one without a file mark.
-constexpr const char* kLaterColumns[][2] = {
-    {"FileLength", "INTEGER"}, {"FileDevice", "INTEGER"}, {"FileInode", "INTEGER"},
-    {"FileDigest", "TEXT"},    {"MarkedAt", "TEXT"},      {"LatestCounts", "TEXT"},
-    {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"}, {"HistoryMark", "INTEGER"}};
+constexpr const char* kLaterColumns[][2] = {{"FileLength", "INTEGER"},
+                                            {"FileDevice", "INTEGER"},
+                                            {"FileInode", "INTEGER"},
+                                            {"FileDigest", "TEXT"},
+                                            {"MarkedAt", "TEXT"},
+                                            {"LatestCounts", "TEXT"},
+                                            {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"},
+                                            {"HistoryMark", "INTEGER"}};
 
 bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
@@ -102,7 +106,9 @@ void Store::EnsureRunTables() {
   runTablesReady_ = true;
 }
 
-void Store::StartRunRecord(const RunRecord& record) { StartRun(record, false, [] {}); }
+void Store::StartRunRecord(const RunRecord& record) {
+  StartRun(record, false, [] {});
+}
 
 void Store::StartRun(const RunRecord& record, bool clearHistory,
                      const std::function<void()>& beforeCommit) {
@@ -186,15 +192,17 @@ void Store::RecordRunStopped(const std::string& counts) {
 // is read as it is.
 std::optional<RunRecord> Store::LoadRunRecord() {
   sqlite3* db = Db();
-  SqliteStatement exists(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'T90_RUN'");
+  SqliteStatement exists(db,
+                         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'T90_RUN'");
   if (!exists.Step()) return std::nullopt;
   const bool marked = HasColumn(db, "T90_RUN", "HistoryMark");
-  SqliteStatement query(db, std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
-                                        "AreaKey, CityKey, Genre, Counts, PostNum IS NULL") +
-                                (marked ? ", FileLength, FileDevice, FileInode, FileDigest, "
-                                          "MarkedAt, LatestCounts, LatestCountsExact, HistoryMark"
-                                        : "") +
-                                " FROM T90_RUN WHERE ID = 1");
+  SqliteStatement query(db,
+                        std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
+                                    "AreaKey, CityKey, Genre, Counts, PostNum IS NULL") +
+                            (marked ? ", FileLength, FileDevice, FileInode, FileDigest, "
+                                      "MarkedAt, LatestCounts, LatestCountsExact, HistoryMark"
+                                    : "") +
+                            " FROM T90_RUN WHERE ID = 1");
   if (!query.Step()) return std::nullopt;
   RunRecord record;
   record.selection = query.ColumnText(0);
@@ -202,13 +210,13 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   record.keepHistory = query.ColumnInt(2) != 0;
   record.startedAt = query.ColumnText(3);
   if (query.ColumnInt(9) == 0) {
-    record.position =
-        RunPosition{query.ColumnText(4), query.ColumnInt(5), query.ColumnInt(6), query.ColumnInt(7)};
+    record.position = RunPosition{query.ColumnText(4), query.ColumnInt(5), query.ColumnInt(6),
+                                  query.ColumnInt(7)};
   }
   record.counts = query.ColumnText(8);
   if (marked && !query.ColumnIsNull(10)) {
     record.fileMark = FileMark{query.ColumnInt64(10), query.ColumnInt64(11), query.ColumnInt64(12),
-                               query.ColumnText(13), query.ColumnText(14), query.ColumnInt64(17)};
+                               query.ColumnText(13),  query.ColumnText(14),  query.ColumnInt64(17)};
   }
   if (marked) {
     record.latestCounts = query.ColumnText(15);
@@ -216,8 +224,9 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
-  SqliteStatement partial(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                              "name = 'T92_RUN_WITHOUT_DETAILS'");
+  SqliteStatement partial(db,
+                          "SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                          "name = 'T92_RUN_WITHOUT_DETAILS'");
   if (partial.Step()) {
     SqliteStatement shops(db, "SELECT ShopID FROM T92_RUN_WITHOUT_DETAILS ORDER BY ID");
     while (shops.Step()) record.shopsWithoutDetails.push_back(cp932::FromUtf8(shops.ColumnText(0)));

@@ -53,7 +53,8 @@ TEST(WindowCommandLine, HelpDescribesTheProgramItsOptionsAndItsFolder) {
 
 TEST(WindowCommandLine, AnythingElseIsRefusedWithTwoBeforeAnyWindow) {
   for (const QStringList& arguments :
-       {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")},
+       {QStringList{QStringLiteral("--bogus")},
+        QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")},
         QStringList{QStringLiteral("--version"), QStringLiteral("shops.csv")}}) {
     SCOPED_TRACE(arguments.join(u' ').toStdString());
     const Answer answer = RunWithoutDisplay(arguments);

@@ -7,8 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -47,14 +47,20 @@ TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
     std::vector<Field> refused;
   };
   const Row rows[] = {
-      {"all given", {"https://portal.example", "https://zip.example:8443", "https://site.example", ""}, {}},
+      {"all given",
+       {"https://portal.example", "https://zip.example:8443", "https://site.example", ""},
+       {}},
       {"only the portal", {"https://portal.example", "", "", ""}, {}},
       {"a root with a path and a slash", {"https://portal.example/base/", "", "", ""}, {}},
       {"plain http", {"http://portal.example", "http://zip.example", "", ""}, {kPortal, kLookup}},
       {"no portal", {"", "https://zip.example", "", ""}, {kPortal}},
       {"a query", {"https://portal.example", "", "https://site.example/?a=1", ""}, {kSite}},
-      {"a missing certificate file", {"https://portal.example", "", "", (home / "none.pem").string()}, {kCa}},
-      {"a file that is no certificate", {"https://portal.example", "", "", (home / "ca.pem").string()}, {kCa}},
+      {"a missing certificate file",
+       {"https://portal.example", "", "", (home / "none.pem").string()},
+       {kCa}},
+      {"a file that is no certificate",
+       {"https://portal.example", "", "", (home / "ca.pem").string()},
+       {kCa}},
   };
   Unizelvino::ConnectionDialog dialog(home.path(), QString());
   for (const Row& row : rows) {
@@ -62,8 +68,8 @@ TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
     for (int i = 0; i < 4; ++i) dialog.edits[i]->setText(QString::fromStdString(row.values[i]));
     for (int i = 0; i < 4; ++i) {
       const QString problem = dialog.problems[i]->text();
-      const bool refused =
-          std::find(row.refused.begin(), row.refused.end(), static_cast<Field>(i)) != row.refused.end();
+      const bool refused = std::find(row.refused.begin(), row.refused.end(),
+                                     static_cast<Field>(i)) != row.refused.end();
       EXPECT_EQ(!problem.isEmpty(), refused) << i << " " << problem.toStdString();
       if (refused) {
         EXPECT_TRUE(problem.contains(QString::fromStdString(file))) << problem.toStdString();
@@ -81,8 +87,9 @@ TEST(ConnectionDialog, SavingWritesTheKeysAndKeepsEveryOtherLine) {
   TempDir home;
   const fs::path file = home / "db/zlv.ini";
   const std::string comment = Sjis(";配達ポータルの接続先");
-  WriteFile(file, "[Config]\r\nSave=1\r\n\r\n[Network]\r\n" + comment +
-                      "\r\nPortalRoot=\r\nPauseScale=50\r\nCaFile=\r\n\r\n[Output]\r\nFormat=xlsx\r\n");
+  WriteFile(file,
+            "[Config]\r\nSave=1\r\n\r\n[Network]\r\n" + comment +
+                "\r\nPortalRoot=\r\nPauseScale=50\r\nCaFile=\r\n\r\n[Output]\r\nFormat=xlsx\r\n");
   Unizelvino::ConnectionDialog dialog(home.path(), QString());
   EXPECT_EQ(dialog.edits[kPortal]->text(), QString());
   dialog.edits[kPortal]->setText(QStringLiteral(" https://portal.example "));
@@ -110,14 +117,14 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
   SimProcess sim(SimOptions{home / "sim", {}, {}, {}});
   Unizelvino::ConnectionDialog dialog(home.path(), QString());
   dialog.edits[kPortal]->setText(QString::fromStdString(sim.root() + "/"));
-  dialog.edits[kLookup]->setText(
-      QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
+  dialog.edits[kLookup]->setText(QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
   dialog.edits[kCa]->setText(QString::fromStdString(sim.caFile().string()));
   ASSERT_TRUE(dialog.btnCheck->isEnabled());
   dialog.btnCheck->click();
   EXPECT_TRUE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり（HTTP ")))
       << dialog.answers[kPortal]->text().toStdString();
-  EXPECT_TRUE(dialog.answers[kLookup]->text().startsWith(QStringLiteral("接続先に接続できませんでした")))
+  EXPECT_TRUE(
+      dialog.answers[kLookup]->text().startsWith(QStringLiteral("接続先に接続できませんでした")))
       << dialog.answers[kLookup]->text().toStdString();
   EXPECT_EQ(dialog.answers[kSite]->text(), QString());
   EXPECT_TRUE(dialog.btnCheck->isEnabled());
@@ -159,9 +166,9 @@ TEST_F(ConnectionWindowTest, TheButtonAndTheShortcutOpenTheDialog) {
 TEST_F(ConnectionWindowTest, TheFirstStartWritesTheNetworkKeysOnce) {
   Open();
   const std::string first = ReadFile(Settings());
-  for (const char* key : {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot", "CaFile",
-                          "PauseScale", "StallSeconds", "RequestSeconds", "MaxPageKB",
-                          "MaxFailuresInARow", "Retries", "RetryMaxSeconds"}) {
+  for (const char* key :
+       {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot", "CaFile", "PauseScale", "StallSeconds",
+        "RequestSeconds", "MaxPageKB", "MaxFailuresInARow", "Retries", "RetryMaxSeconds"}) {
     EXPECT_TRUE(FindIniValue(first, "Network", key).has_value()) << key;
   }
   EXPECT_NE(first.find("\r\n;"), std::string::npos);

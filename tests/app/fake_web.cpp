@@ -29,7 +29,7 @@ RequestOutcome StuckFetcher::GetHtml(const std::string&, const std::filesystem::
 }
 
 RequestOutcome StuckFetcher::PostForm(const std::string&, const std::filesystem::path&,
-                                   const std::string&, const std::string&) {
+                                      const std::string&, const std::string&) {
   gate_->Pass();
   return FailedAs(Outcome::kOther, "no answer");
 }
@@ -40,7 +40,7 @@ RequestOutcome EmptyPageFetcher::GetHtml(const std::string&, const std::filesyst
 }
 
 RequestOutcome EmptyPageFetcher::PostForm(const std::string&, const std::filesystem::path& file,
-                                       const std::string&, const std::string&) {
+                                          const std::string&, const std::string&) {
   WriteFile(file, "");
   return Answered();
 }

@@ -33,7 +33,7 @@ class StuckFetcher : public Fetcher {
   explicit StuckFetcher(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
   RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override;
   RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
-                       const std::string& path, const std::string& referer) override;
+                          const std::string& path, const std::string& referer) override;
 
  private:
   std::shared_ptr<Gate> gate_;
@@ -43,7 +43,7 @@ class EmptyPageFetcher : public Fetcher {
  public:
   RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override;
   RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
-                       const std::string& path, const std::string& referer) override;
+                          const std::string& path, const std::string& referer) override;
 };
 
 class FailingFetcher : public Fetcher {

@@ -65,8 +65,8 @@ TEST_F(MaintenanceTest, RebuildWithFailingAnswersKeepsThoseCitiesAndSaysSo) {
   sqlite3_close(handle);
   const int before = PostalRowCount(Database(), "AreaKey = 31");
   sim.reset();
-  sim = std::make_unique<SimProcess>(
-      SimOptions{home.path() / "sim", Database(), {}, "path=/cgi-zip/zipcode.php?pref=&:status500*2"});
+  sim = std::make_unique<SimProcess>(SimOptions{
+      home.path() / "sim", Database(), {}, "path=/cgi-zip/zipcode.php?pref=&:status500*2"});
   PointAtSim(home.path(), *sim);
   prompts->ClearLog();
   window->btnUpdateAreaClick();

@@ -31,9 +31,9 @@ QString EnglishWord(QString text) {
       QStringLiteral("[^\\s（(]*/[^\\s）)]*|[\\w.-]+\\.[A-Za-z0-9]{1,4}\\b"));
   static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
   text.remove(inParentheses).remove(path);
-  for (const char* key : {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot", "CaFile", "PauseScale",
-                          "StallSeconds", "RequestSeconds", "MaxPageKB", "MaxFailuresInARow",
-                          "CSV"}) {
+  for (const char* key :
+       {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot", "CaFile", "PauseScale", "StallSeconds",
+        "RequestSeconds", "MaxPageKB", "MaxFailuresInARow", "CSV"}) {
     text.remove(QString::fromLatin1(key));
   }
   return word.match(text).captured();
@@ -145,8 +145,8 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
 
   // An interrupted run offered at start-up whose file has gone: why it cannot go on, and
   // whether to drop it.
-  Store(Database()).StartRunRecord(
-      NewRunRecord(window->TakeSelection(), home.path() / "gone.csv", false));
+  Store(Database())
+      .StartRunRecord(NewRunRecord(window->TakeSelection(), home.path() / "gone.csv", false));
   Reopen([](ScriptedPrompts& p) {
     p.AnswerChoice(0);
     p.AnswerQuestion(true);
@@ -200,7 +200,8 @@ TEST_F(MessageLanguageTest, SaveDialogAndItsOverwriteQuestionAreJapanese) {
             QString());
 
   ASSERT_FALSE(dialogTexts.isEmpty());
-  for (const QString& text : dialogTexts) EXPECT_EQ(EnglishWord(text), QString()) << text.toStdString();
+  for (const QString& text : dialogTexts)
+    EXPECT_EQ(EnglishWord(text), QString()) << text.toStdString();
   EXPECT_EQ(questionTitle, QStringLiteral("取得情報の保存先を指定してください"));
   ASSERT_EQ(questionTexts.size(), 3);  // the question, Yes and No
   for (const QString& text : questionTexts) {

@@ -67,7 +67,8 @@ class RunTest : public SimWindowTest {
     EXPECT_EQ(w.prgBar->value(), 0);
     if (afterCancel) {
       EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("中断しました。")));
-      EXPECT_TRUE(w.lblStatus->text().endsWith(QStringLiteral("続きは次回の起動時に再開できます。")));
+      EXPECT_TRUE(
+          w.lblStatus->text().endsWith(QStringLiteral("続きは次回の起動時に再開できます。")));
     } else {
       EXPECT_EQ(w.lblStatus->text(), QString());
     }
@@ -167,13 +168,13 @@ TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
   ASSERT_GE(prompts->Log().size(), 2u);
   EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("再開確認"));
   const QString& question = prompts->Log()[0].text;
-  for (const QString& part : {QStringLiteral("前回の取得が途中で終了しています。"),
-                              QStringLiteral("地域: 東京都（新島村）"),
-                              QStringLiteral("ジャンル: 全ジャンル"),
-                              QStringLiteral("ファイル: ") + QString::fromStdString(file.string()),
-                              QStringLiteral("最後に進んだ時刻: "),
-                              QStringLiteral("進み具合: 郵便番号とジャンルの組 0 件、書き込んだ店舗 0 件"),
-                              QStringLiteral("続きから再開しますか？")})
+  for (const QString& part :
+       {QStringLiteral("前回の取得が途中で終了しています。"),
+        QStringLiteral("地域: 東京都（新島村）"), QStringLiteral("ジャンル: 全ジャンル"),
+        QStringLiteral("ファイル: ") + QString::fromStdString(file.string()),
+        QStringLiteral("最後に進んだ時刻: "),
+        QStringLiteral("進み具合: 郵便番号とジャンルの組 0 件、書き込んだ店舗 0 件"),
+        QStringLiteral("続きから再開しますか？")})
     EXPECT_TRUE(question.contains(part)) << part.toStdString() << " in " << question.toStdString();
   EXPECT_FALSE(prompts->Log()[0].noIsDefault);  // the default button goes on
   EXPECT_EQ(prompts->Kinds(), "choice beep alert question");
@@ -190,8 +191,8 @@ TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
   EXPECT_TRUE(Store(Database()).LoadRunRecord().has_value());
 
   Reopen([](ScriptedPrompts& p) {
-    p.AnswerChoice(1);          // drop it...
-    p.AnswerQuestion(false);    // ...no, not after all
+    p.AnswerChoice(1);        // drop it...
+    p.AnswerQuestion(false);  // ...no, not after all
   });
   EXPECT_EQ(prompts->Kinds(), "choice question");
   EXPECT_TRUE(Store(Database()).LoadRunRecord().has_value());
@@ -280,7 +281,7 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
   ExpectIdle(true);
 
   prompts->ClearLog();
-  SelectSmallTown();  // genres stay as they were: all 48 ticked
+  SelectSmallTown();               // genres stay as they were: all 48 ticked
   prompts->AnswerQuestion(true);   // the cancelled run stays resumable: replace it
   prompts->AnswerQuestion(false);  // the end question
   Start("again");

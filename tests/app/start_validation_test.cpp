@@ -202,8 +202,7 @@ TEST_F(StartTest, OutputThatCannotBeReplacedKeepsTheWindowIdle) {
                 QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n"
                                "開くことができませんでした。"));
     } else {
-      EXPECT_TRUE(prompts->Log().back().text.contains(InHome(c.chosen)))
-          << prompts->Messages()[0];
+      EXPECT_TRUE(prompts->Log().back().text.contains(InHome(c.chosen))) << prompts->Messages()[0];
     }
     EXPECT_FALSE(window->WorkerAlive());
     EXPECT_TRUE(window->btnAction->isEnabled());
@@ -252,13 +251,14 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   // The portal of this fixture cannot be reached.
   prompts->ClearLog();
   ASSERT_EQ(sqlite3_open(Database().c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other,
-                         "CREATE TABLE T03_POST (ID INTEGER PRIMARY KEY AUTOINCREMENT, AreaKey "
-                         "INTEGER, CityKey INTEGER, PostNum TEXT, AddressCheck INTEGER NOT NULL "
-                         "DEFAULT 0); INSERT INTO T03_POST (AreaKey, CityKey, PostNum) SELECT AreaKey, "
-                         "CityKey, '1000301' FROM T02_CITY WHERE CityName = '利島村'",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other,
+                   "CREATE TABLE T03_POST (ID INTEGER PRIMARY KEY AUTOINCREMENT, AreaKey "
+                   "INTEGER, CityKey INTEGER, PostNum TEXT, AddressCheck INTEGER NOT NULL "
+                   "DEFAULT 0); INSERT INTO T03_POST (AreaKey, CityKey, PostNum) SELECT AreaKey, "
+                   "CityKey, '1000301' FROM T02_CITY WHERE CityName = '利島村'",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(other);
   prompts->AnswerQuestion(true);  // the failed run above stays resumable: replace it
   RunTo(InHome("list3"));

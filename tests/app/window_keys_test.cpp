@@ -79,7 +79,8 @@ TEST_F(WindowKeysTest, FocusIsBackOnTheStartButtonAfterARunAndAfterACancel) {
   window->makeFetcher = [] { return std::make_unique<EmptyPageFetcher>(); };
   StartFromTheKeyboard();
   ASSERT_TRUE(SpinUntilIdle());
-  EXPECT_EQ(prompts->Messages().back().rfind("検索終了|条件に該当する店舗情報は見つかりませんでした。\n\n0 件を ", 0),
+  EXPECT_EQ(prompts->Messages().back().rfind(
+                "検索終了|条件に該当する店舗情報は見つかりませんでした。\n\n0 件を ", 0),
             0u);
   EXPECT_EQ(QApplication::focusWidget(), window->btnAction);
 

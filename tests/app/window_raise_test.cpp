@@ -53,7 +53,8 @@ TEST(WindowRaise, AKnockUnhidesAndUnminimisesTheWindowOfItsFolderOnly) {
 
     EXPECT_FALSE(Unizelvino::AskWindowToRaise(otherFolder.path()));
     ASSERT_TRUE(Unizelvino::AskWindowToRaise(folder.path()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible() && !window.isMinimized(); }, 60000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window.isVisible() && !window.isMinimized(); }, 60000));
   }
 }
 
@@ -63,8 +64,7 @@ TEST(WindowRaise, TheNameBelongsToTheFolderAndFitsASocketPath) {
   TempDir folder;
   const std::filesystem::path deep = folder.path() / std::string(200, 'x');
   std::filesystem::create_directories(deep);
-  EXPECT_EQ(Unizelvino::WindowRaiseName(folder.path()),
-            Unizelvino::WindowRaiseName(deep / ".."));
+  EXPECT_EQ(Unizelvino::WindowRaiseName(folder.path()), Unizelvino::WindowRaiseName(deep / ".."));
   EXPECT_NE(Unizelvino::WindowRaiseName(folder.path()), Unizelvino::WindowRaiseName(deep));
   EXPECT_LT(SocketFile(deep).toLocal8Bit().size(), 108);
 }
@@ -103,10 +103,12 @@ class RealWindows : public ::testing::Test {
 
   bool WindowSays(const std::string& line) {
     return PollUntil([&] {
-      window.waitForReadyRead(20);
-      windowErrors += window.readAllStandardError().toStdString();
-      return windowErrors.find(line) != std::string::npos || window.state() == QProcess::NotRunning;
-    }) && windowErrors.find(line) != std::string::npos;
+             window.waitForReadyRead(20);
+             windowErrors += window.readAllStandardError().toStdString();
+             return windowErrors.find(line) != std::string::npos ||
+                    window.state() == QProcess::NotRunning;
+           }) &&
+           windowErrors.find(line) != std::string::npos;
   }
 
   TempDir folder;

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kOriginal =
-    "[Config]\r\nSave=1\r\n\r\n[Network]\r\nPortalRoot=\r\nPauseScale=50\r\n\r\n[Output]\r\nFormat=csv\r\n";
+    "[Config]\r\nSave=1\r\n\r\n[Network]\r\nPortalRoot=\r\nPauseScale=50\r\n\r\n[Output]\r\nFormat="
+    "csv\r\n";
 
 TEST(CliConfig, SetsAKeyInPlaceAndShowsIt) {
   TempDir home;

@@ -88,14 +88,15 @@ TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
   for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
     faults += request.fault != "none";
     // Here every error status is one the request does not take as an answer.
-    unanswered += request.fault == "drop" || request.fault == "cut" ||
-                  request.fault.rfind("status", 0) == 0;
+    unanswered +=
+        request.fault == "drop" || request.fault == "cut" || request.fault.rfind("status", 0) == 0;
   }
   EXPECT_EQ(faults, 17);
   // A request without a whole answer, or with an error status, is a page that could not be read.
   ASSERT_GT(unanswered, 0);
-  EXPECT_NE(r.err.find("読み込めなかったページが " + std::to_string(unanswered) + " 件ありました（"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("読み込めなかったページが " + std::to_string(unanswered) + " 件ありました（"),
+      std::string::npos)
       << r.err;
 }
 

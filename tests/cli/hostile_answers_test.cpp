@@ -43,10 +43,12 @@ TEST_F(CliHostileAnswers, AHostileAnswerCostsOnlyItsRequestAndIsNamed) {
     const char* unread;  // the unread-pages line at the end
   } cases[] = {
       {"path=/search/delivery/:huge8*1",
-       "読み込めなかったページが 1 件ありました（店舗一覧 1 件）。最後の原因: 応答が大きすぎます（上限 "
+       "読み込めなかったページが 1 件ありました（店舗一覧 1 件）。最後の原因: "
+       "応答が大きすぎます（上限 "
        "4096 KB"},
       {"path=/shopDetail/:endless*1",
-       "読み込めなかったページが 1 件ありました（店舗詳細 1 件）。最後の原因: 応答が大きすぎます（上限 "
+       "読み込めなかったページが 1 件ありました（店舗詳細 1 件）。最後の原因: "
+       "応答が大きすぎます（上限 "
        "4096 KB"},
       {"path=/search/delivery/:drip*1",
        "読み込めなかったページが 1 件ありました（店舗一覧 1 件）。最後の原因: "
@@ -67,7 +69,8 @@ TEST_F(CliHostileAnswers, AHostileAnswerCostsOnlyItsRequestAndIsNamed) {
     const CliResult r = Run(kWardArgs);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(c.unread), std::string::npos) << r.err;
-    EXPECT_FALSE(AnyRequestTo("Host: localhost:" + Sim().root().substr(Sim().root().rfind(':') + 1)));
+    EXPECT_FALSE(
+        AnyRequestTo("Host: localhost:" + Sim().root().substr(Sim().root().rfind(':') + 1)));
     ExpectWholeRecordsOfText();
     EXPECT_FALSE(std::filesystem::exists(Home() / "db" / "tmp.dat.part"));
   }

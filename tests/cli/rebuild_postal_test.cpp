@@ -17,8 +17,10 @@ std::vector<std::string> PostalRows(const fs::path& db, const char* where = "") 
   sqlite3* handle = nullptr;
   sqlite3_open(db.c_str(), &handle);
   sqlite3_stmt* stmt = nullptr;
-  const std::string sql = std::string("SELECT AreaKey || ',' || CityKey || ',' || PostNum || ',' || "
-                                      "AddressCheck FROM T03_POST ") + where + " ORDER BY ID";
+  const std::string sql = std::string(
+                              "SELECT AreaKey || ',' || CityKey || ',' || PostNum || ',' || "
+                              "AddressCheck FROM T03_POST ") +
+                          where + " ORDER BY ID";
   sqlite3_prepare_v2(handle, sql.c_str(), -1, &stmt, nullptr);
   std::vector<std::string> rows;
   while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -66,8 +68,7 @@ TEST_F(RebuildPostalCliTest, APartlyFailingSiteLosesNoCity) {
     failed += request.fault != "none";
   ASSERT_GT(failed, 0u);
   const std::string errorList = ReadFile(Home() / "err.txt");
-  EXPECT_EQ(static_cast<std::size_t>(std::count(errorList.begin(), errorList.end(), '\n')),
-            failed);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(errorList.begin(), errorList.end(), '\n')), failed);
   EXPECT_NE(result.err.find("郵便番号を取得できなかった市区町村 " + std::to_string(failed) +
                             " 件を err.txt に書き出しました（うち " + std::to_string(failed) +
                             " 件は以前の郵便番号を残しました）。"),

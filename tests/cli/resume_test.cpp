@@ -100,7 +100,8 @@ TEST_F(CliResume, APortalThatStopsAnsweringStopsTheRunUntilItIsBack) {
   EXPECT_EQ(IdsOf(Records()), IdsOf(TruthLines(kWards)));
   std::set<std::string> answered;
   for (const LoggedRequest& request : ReadRequestLog(Sim().logFile()))
-    if (request.method == "POST") answered.insert(request.body.substr(request.body.find("zip=") + 4));
+    if (request.method == "POST")
+      answered.insert(request.body.substr(request.body.find("zip=") + 4));
   for (std::size_t row : sim::TargetRows(TruthWorld().data(), kWards))
     EXPECT_EQ(answered.count(TruthWorld().data().posts()[row].postNum), 1u) << row;
 }
@@ -113,15 +114,18 @@ TEST_F(CliResume, PagesOfAnotherShapeRaiseTheAlarm) {
     const char* counts;
     std::size_t written;
   } cases[] = {
-      {"path=/search/delivery/:reshape", "（店舗一覧 10 ページ続けて店舗が 1 件も見つかりませんでした）", 0},
-      {"path=/shopDetail/:reshape", "（店舗詳細 10 ページ続けて項目が 1 つも見つかりませんでした）", 9},
+      {"path=/search/delivery/:reshape",
+       "（店舗一覧 10 ページ続けて店舗が 1 件も見つかりませんでした）", 0},
+      {"path=/shopDetail/:reshape", "（店舗詳細 10 ページ続けて項目が 1 つも見つかりませんでした）",
+       9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
     StartSim(c.faults);
     const CliResult r = Run(kWardArgs);
     EXPECT_EQ(r.exitCode, 3) << r.err;
-    EXPECT_NE(r.err.find(std::string("ページの構成が変わったため、店舗情報を読み取れません。") + c.counts),
+    EXPECT_NE(r.err.find(std::string("ページの構成が変わったため、店舗情報を読み取れません。") +
+                         c.counts),
               std::string::npos)
         << r.err;
     EXPECT_EQ(Records().size(), c.written);
@@ -136,10 +140,11 @@ TEST_F(CliResume, PagesOfAnotherShapeRaiseTheAlarm) {
 // asked again, and its second try gets an error status, as does the next one: two failed
 // detail pages after one retry.
 TEST_F(CliResume, TheReportCountsTheRun) {
-  StartSim("path=/shopDetail/:drop*1;path=/shopDetail/:status500*2;path=/PostanWs.aspx:status500*1");
+  StartSim(
+      "path=/shopDetail/:drop*1;path=/shopDetail/:status500*2;path=/PostanWs.aspx:status500*1");
   const std::filesystem::path report = Home() / "report.json";
-  const CliResult r = Run({"--pref", "13", "--cities", "千代田区", "--all-genres", "--report",
-                           report.string()});
+  const CliResult r =
+      Run({"--pref", "13", "--cities", "千代田区", "--all-genres", "--report", report.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("取得の内訳: 郵便番号とジャンルの組 "), std::string::npos) << r.err;
   const nlohmann::json json = nlohmann::json::parse(ReadFile(report));

@@ -54,7 +54,8 @@ TEST_F(CliRunFiles, PathsThatCannotTakeTheRunsFilesAreRefusedBeforeItStarts) {
   } cases[] = {
       {{"--report", out}, "出力ファイルと同じファイルです"},
       {{"--report", Database().string()}, "このプログラムが使うファイルのため指定できません"},
-      {{"--report", SettingsPath(Home()).string()}, "このプログラムが使うファイルのため指定できません"},
+      {{"--report", SettingsPath(Home()).string()},
+       "このプログラムが使うファイルのため指定できません"},
       {{"--report", Home().string()}, "通常のファイルではありません"},
       {{"--report", (Home() / "missing" / "r.json").string()}, "がありません"},
       {{"--report", "/dev/full"}, "通常のファイルではありません"},
@@ -88,9 +89,9 @@ TEST_F(CliRunFiles, AnInterruptedRunIsKeptByAFailedStartAndCanBeDropped) {
   StartSim();
   InterruptedRun();
   const std::string file = ReadFile(OutFile());
-  const CliResult typo = RunCli({"run", "--home", Home().string(), "--pref", "13", "--cities",
-                                 "千代田区", "--all-genres", "--out",
-                                 (Home() / "no-such-folder" / "a.csv").string()});
+  const CliResult typo =
+      RunCli({"run", "--home", Home().string(), "--pref", "13", "--cities", "千代田区",
+              "--all-genres", "--out", (Home() / "no-such-folder" / "a.csv").string()});
   EXPECT_EQ(typo.exitCode, 3) << typo.err;
   EXPECT_EQ(ReadFile(OutFile()), file);
 

@@ -35,15 +35,18 @@ TEST_F(CliUsage, BadUsageNamesTheArgumentAndExitsTwo) {
       {{"run", "--prefs", "13", "--genres", "+1", "--out", out},
        "zelvino-cli run: オプション '--genres': '+1' は 0 から 47 までの数ではありません"},
       {{"run", "--prefs", "13", "--all-genres", "--genres", "1", "--out", out},
-       "zelvino-cli run: '--all-genres' と '--genres I[,I...]' のどちらか一方だけを指定してください"},
+       "zelvino-cli run: '--all-genres' と '--genres I[,I...]' "
+       "のどちらか一方だけを指定してください"},
       {{"run", "--prefs", "13", "--out", out},
-       "zelvino-cli run: '--all-genres' と '--genres I[,I...]' のどちらか一方だけを指定してください"},
+       "zelvino-cli run: '--all-genres' と '--genres I[,I...]' "
+       "のどちらか一方だけを指定してください"},
       {{"run", "--prefs", "13", "--pref", "13", "--cities", "千代田区", "--all-genres", "--out",
         out},
        "zelvino-cli run: オプション '--prefs' は '--pref'/'--cities' と一緒に指定できません"},
       {{"run", "--cities", "千代田区", "--all-genres", "--out", out},
        "zelvino-cli run: オプション '--cities' には '--pref K' が必要です"},
-      {{"run", "--prefs", "13", "--all-genres"}, "zelvino-cli run: '--out FILE' の指定がありません"},
+      {{"run", "--prefs", "13", "--all-genres"},
+       "zelvino-cli run: '--out FILE' の指定がありません"},
       {{"run", "--prefs", "13", "--all-genres", "--out="},
        "zelvino-cli run: オプション '--out' にはファイル名が必要です"},
       {{"run", "--prefs", "13", "--all-genres", "--out", out, "--frobnicate"},
@@ -111,11 +114,12 @@ TEST_F(CliUsage, TheProgramsOwnFilesAreNeverTheOutput) {
   const std::string database = ReadFile(Home() / "db" / "zlv_data.db");
   const std::string settings = ReadFile(Home() / "db" / "zlv.ini");
   fs::create_symlink(Home() / "db" / "zlv.ini", Home() / "link.csv");
-  for (const fs::path& out : {Home() / "db" / "zlv_data.db", Home() / "db" / ".." / "db" / "zlv.ini",
-                              Home() / "link.csv", Home() / "db" / "tmp.dat", Home() / "err.txt"}) {
+  for (const fs::path& out :
+       {Home() / "db" / "zlv_data.db", Home() / "db" / ".." / "db" / "zlv.ini", Home() / "link.csv",
+        Home() / "db" / "tmp.dat", Home() / "err.txt"}) {
     SCOPED_TRACE(out.string());
-    const CliResult r = RunCli({"run", "--home", Home().string(), "--prefs", "13",
-                                "--all-genres", "--keep-history", "--out", out.string()});
+    const CliResult r = RunCli({"run", "--home", Home().string(), "--prefs", "13", "--all-genres",
+                                "--keep-history", "--out", out.string()});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("このプログラムが使うファイルのため指定できません"), std::string::npos)
         << r.err;

@@ -310,15 +310,16 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
       {"redirect to http",
        [&] { return Unicommon::GetHtml(Net(), server.root() + "/to-http", file); }, 1,
        "別の接続先への転送には従いません（http://127.0.0.1:", zlv::Outcome::kOffsite},
-      {"endless redirects", [&] { return Unicommon::GetHtml(Net(), server.root() + "/loop", file); },
-       11, "転送（リダイレクト）が多すぎます（", zlv::Outcome::kRedirects},
+      {"endless redirects",
+       [&] { return Unicommon::GetHtml(Net(), server.root() + "/loop", file); }, 11,
+       "転送（リダイレクト）が多すぎます（", zlv::Outcome::kRedirects},
       {"body cut short", [&] { return Unicommon::GetHtml(Net(), server.root() + "/cut", file); }, 1,
        "通信が途中で切れました（", zlv::Outcome::kCut},
       {"plain http url", [&] { return Unicommon::GetHtml(Net(), plainHttp.root() + "/x", file); },
        0, "接続先の URL が正しくありません（", zlv::Outcome::kUrl},
       {"post to unreachable portal",
-       [&] { return Unicommon::PostForm(withPortal(deadRoot), "&zip=1", file, "/x", deadRoot); },
-       0, "接続先に接続できませんでした（", zlv::Outcome::kConnect},
+       [&] { return Unicommon::PostForm(withPortal(deadRoot), "&zip=1", file, "/x", deadRoot); }, 0,
+       "接続先に接続できませんでした（", zlv::Outcome::kConnect},
       {"post without a portal",
        [&] { return Unicommon::PostForm(withPortal(""), "", file, "/x", ""); }, 0,
        "接続先の URL が正しくありません（", zlv::Outcome::kUrl},
@@ -362,8 +363,10 @@ TEST_F(HttpTest, AnAnswerThatCannotBeStoredFailsNamingTheFile) {
 TEST_F(HttpTest, AnAnswerLargerThanTheCapFails) {
   zlv::NetworkSettings net = Net();
   net.maxPageKB = 1;
-  server.Route("/at-cap", [](const HttpRequest&) { return RawResponse(200, std::string(1024, 'x')); });
-  server.Route("/past-cap", [](const HttpRequest&) { return RawResponse(200, std::string(1025, 'x')); });
+  server.Route("/at-cap",
+               [](const HttpRequest&) { return RawResponse(200, std::string(1024, 'x')); });
+  server.Route("/past-cap",
+               [](const HttpRequest&) { return RawResponse(200, std::string(1025, 'x')); });
   EXPECT_TRUE(Unicommon::GetHtml(net, server.root() + "/at-cap", file).Ok());
   EXPECT_EQ(fs::file_size(file), 1024u);
   fs::remove(file);
@@ -386,8 +389,9 @@ TEST_F(HttpTest, TheDeadlineAndTheCancelEndARequestThatGetsNoAnswer) {
   zlv::NetworkSettings net = Net();
   net.requestSeconds = 1;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Said(Unicommon::GetHtml(net, url, file)).rfind("接続先の応答が時間内に届きませんでした（", 0),
-            0u);
+  EXPECT_EQ(
+      Said(Unicommon::GetHtml(net, url, file)).rfind("接続先の応答が時間内に届きませんでした（", 0),
+      0u);
   // Generous: far below the stall limit (60 s), which would otherwise have ended it.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
@@ -420,17 +424,13 @@ TEST_F(HttpTest, RedirectsStayOnTheirOriginAndChangeMethodsAsBrowsersDo) {
   const struct {
     int status;
     std::string location;
-    const char* answer;       // empty: the request fails
+    const char* answer;        // empty: the request fails
     const char* postGoesOnAs;  // the method of the second request after a POST
   } cases[] = {
-      {301, "/page", "same host", "GET"},
-      {302, server.root() + "/page", "same host", "GET"},
-      {303, "page", "same host", "GET"},
-      {307, "/page", "same host", "POST"},
-      {308, "/page", "same host", "POST"},
-      {302, other.root() + "/page", "", ""},
-      {307, localhost + "/page", "", ""},
-      {302, "https://127.0.0.1:" + Port() + "0/page", "", ""},
+      {301, "/page", "same host", "GET"},  {302, server.root() + "/page", "same host", "GET"},
+      {303, "page", "same host", "GET"},   {307, "/page", "same host", "POST"},
+      {308, "/page", "same host", "POST"}, {302, other.root() + "/page", "", ""},
+      {307, localhost + "/page", "", ""},  {302, "https://127.0.0.1:" + Port() + "0/page", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.location);
@@ -442,7 +442,8 @@ TEST_F(HttpTest, RedirectsStayOnTheirOriginAndChangeMethodsAsBrowsersDo) {
     const std::string cause =
         Said(Unicommon::PostForm(Net(), "&zip=1000001", file, "/moved", server.root() + "/"));
     const std::vector<HttpRequest> all = server.requests();
-    const std::vector<HttpRequest> got(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    const std::vector<HttpRequest> got(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                       all.end());
     if (*c.answer == '\0') {
       EXPECT_EQ(cause, "別の接続先への転送には従いません（" +
                            (c.location[0] == '/' ? server.root() + c.location : c.location) + "）");

@@ -16,10 +16,10 @@ TEST(RequestOutcomeTest, StatusesAreJudgedByKindOfRequest) {
     bool service;  // the address service, the postal lookup and the postal site take it
     bool transient;
   } rows[] = {
-      {200, true, true, false},   {204, true, true, false},   {301, false, false, false},
-      {404, true, false, false},  {410, true, false, false},  {403, false, false, false},
-      {429, false, false, true},  {500, false, false, false}, {502, false, false, true},
-      {503, false, false, true},  {504, false, false, true},
+      {200, true, true, false},  {204, true, true, false},   {301, false, false, false},
+      {404, true, false, false}, {410, true, false, false},  {403, false, false, false},
+      {429, false, false, true}, {500, false, false, false}, {502, false, false, true},
+      {503, false, false, true}, {504, false, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.status);

@@ -36,8 +36,8 @@ struct LoadRow {
 zlv::NetworkSettings Net(std::string portal, std::string lookup = "", std::string site = "",
                          std::string ca = "", int scale = 100, int stall = 60,
                          int requestSeconds = 180, int maxPageKB = 4096) {
-  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca),
-          scale,             stall,             requestSeconds,    maxPageKB};
+  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca), scale, stall,
+          requestSeconds,    maxPageKB};
 }
 
 TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
@@ -60,12 +60,14 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
       {"http root refused, others kept",
        "[Network]\nPortalRoot=http://portal.example\nPostalSiteRoot=https://zip.example\n",
        Net("", "", "https://zip.example"),
-       {"db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: http://portal.example"}},
+       {"db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: "
+        "http://portal.example"}},
       {"malformed roots refused, each named",
        "[Network]\nPortalRoot=portal.example\nPostalLookupRoot=https://host:99999\n"
        "PostalSiteRoot=https://zip.example/?q=1\n",
        Net(""),
-       {"PortalRoot は https の URL でなければなりません", "PostalLookupRoot は https の URL でなければなりません",
+       {"PortalRoot は https の URL でなければなりません",
+        "PostalLookupRoot は https の URL でなければなりません",
         "PostalSiteRoot は https の URL でなければなりません"}},
       {"more malformed roots",
        "[Network]\nPortalRoot=https://\nPostalLookupRoot=https://a b\n",
@@ -186,8 +188,10 @@ TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
       EXPECT_EQ("", got.error);
     } else {
       EXPECT_EQ("", got.settings.portalRoot);
-      EXPECT_EQ(std::string("db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: ") + row.value,
-                got.error);
+      EXPECT_EQ(
+          std::string("db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: ") +
+              row.value,
+          got.error);
     }
   }
 }
@@ -344,7 +348,8 @@ TEST(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
        prefix + " が大きすぎます（上限 1 MiB）。"},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
        prefix + " は通常のファイルではありません。"},
-      {"a folder", [&] { fs::create_directory(ini); }, prefix + " は通常のファイルではありません。"},
+      {"a folder", [&] { fs::create_directory(ini); },
+       prefix + " は通常のファイルではありません。"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -352,7 +357,8 @@ TEST(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
     row.make();
     const AddressSpaceLimit guard(512u << 20);
     // Nothing here may wait for a writer: a reader stuck on the FIFO is let go and fails.
-    auto load = std::async(std::launch::async, [&] { return zlv::LoadNetworkSettings(home.path()); });
+    auto load =
+        std::async(std::launch::async, [&] { return zlv::LoadNetworkSettings(home.path()); });
     if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
       ADD_FAILURE() << "the reader waits on " << ini;
       ::close(::open(ini.c_str(), O_WRONLY | O_NONBLOCK));

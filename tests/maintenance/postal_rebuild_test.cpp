@@ -172,14 +172,15 @@ TEST_F(PostalRebuildTest, ACityThatCouldNotBeReadKeepsItsEarlierRowsInItsPlace) 
        "UPDATE T03_POST SET AddressCheck = 1 WHERE AreaKey = 31 AND CityKey = 1");
   Store store(db());
   RecordingHost host;
-  PartlyFailingFetcher fetcher(net_, {"addr=" + Unicommon::UrlEncode("鳥取県鳥取市"), "city=1310020"},
-                               {"city=1310030"});
+  PartlyFailingFetcher fetcher(
+      net_, {"addr=" + Unicommon::UrlEncode("鳥取県鳥取市"), "city=1310020"}, {"city=1310030"});
   const PostalRebuildResult result = RebuildPostalTable(store, net_, home(), host, fetcher);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.doneMessage, Sjis("完了"));
   EXPECT_EQ(ReadPostalRows(db()), SampledOriginalRows());  // row IDs in city order
-  EXPECT_EQ(test::ReadFile(home() / "err.txt"),
-            Sjis("31,1,鳥取県鳥取市\r\n31,2,鳥取県米子市\r\n31,3,鳥取県倉吉市\r\n31,99,鳥取県幻市\r\n"));
+  EXPECT_EQ(
+      test::ReadFile(home() / "err.txt"),
+      Sjis("31,1,鳥取県鳥取市\r\n31,2,鳥取県米子市\r\n31,3,鳥取県倉吉市\r\n31,99,鳥取県幻市\r\n"));
   EXPECT_EQ(result.errorCities, 4);
   EXPECT_EQ(result.keptCities, 3);
   EXPECT_EQ(ErrorCitiesText(result),
@@ -188,10 +189,11 @@ TEST_F(PostalRebuildTest, ACityThatCouldNotBeReadKeepsItsEarlierRowsInItsPlace) 
   sqlite3* handle = nullptr;
   sqlite3_open(db().c_str(), &handle);
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(handle,
-                     "SELECT AreaKey = 31 AND CityKey = 1, SUM(AddressCheck), COUNT(*) FROM T03_POST "
-                     "GROUP BY 1 ORDER BY 1",
-                     -1, &stmt, nullptr);
+  sqlite3_prepare_v2(
+      handle,
+      "SELECT AreaKey = 31 AND CityKey = 1, SUM(AddressCheck), COUNT(*) FROM T03_POST "
+      "GROUP BY 1 ORDER BY 1",
+      -1, &stmt, nullptr);
   std::vector<std::pair<int, int>> checks;  // (rows with AddressCheck, rows) outside, inside
   while (sqlite3_step(stmt) == SQLITE_ROW)
     checks.emplace_back(sqlite3_column_int(stmt, 1), sqlite3_column_int(stmt, 2));

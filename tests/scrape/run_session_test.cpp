@@ -64,7 +64,8 @@ class RunSessionTest : public test::ScrapeDbFixture {
     for (std::size_t i = 0; i < shops.size(); ++i) {
       EXPECT_TRUE(file.WriteCsvRecord(Record(shops[i])));
       if (i + 1 < shops.size()) store.RecordShopWritten(shops[i], "");
-      if (i == 0) store.RecordPairFinished({"1000001", 13, 1, 3}, {}, CountsToJson({}), file.Mark());
+      if (i == 0)
+        store.RecordPairFinished({"1000001", 13, 1, 3}, {}, CountsToJson({}), file.Mark());
     }
     file.Close();
     return out;
@@ -99,17 +100,38 @@ TEST_F(RunSessionTest, ARefusedStartChangesNothing) {
     SessionRefusal refusal;
   } cases[] = {
       {"no portal", old, {}, "", "", SessionRefusal::kSettings},
-      {"unreadable CaFile", old, {}, (dir_ / "missing.pem").string(), "https://portal.test",
+      {"unreadable CaFile",
+       old,
+       {},
+       (dir_ / "missing.pem").string(),
+       "https://portal.test",
        SessionRefusal::kSettings},
       {"a folder", dir_ / "folder", {}, "", "https://portal.test", SessionRefusal::kOutputPath},
       {"a FIFO", dir_ / "pipe", {}, "", "https://portal.test", SessionRefusal::kOutputPath},
-      {"a link to a FIFO", dir_ / "to-pipe", {}, "", "https://portal.test", SessionRefusal::kOutputPath},
+      {"a link to a FIFO",
+       dir_ / "to-pipe",
+       {},
+       "",
+       "https://portal.test",
+       SessionRefusal::kOutputPath},
       {"/dev/null", "/dev/null", {}, "", "https://portal.test", SessionRefusal::kOutputPath},
-      {"the database by a hard link", dir_ / "db-link", {}, "", "https://portal.test",
+      {"the database by a hard link",
+       dir_ / "db-link",
+       {},
+       "",
+       "https://portal.test",
        SessionRefusal::kOutputPath},
-      {"the database by a symlink", dir_ / "db-symlink", {}, "", "https://portal.test",
+      {"the database by a symlink",
+       dir_ / "db-symlink",
+       {},
+       "",
+       "https://portal.test",
        SessionRefusal::kOutputPath},
-      {"a missing folder", dir_ / "nowhere" / "a.csv", {}, "", "https://portal.test",
+      {"a missing folder",
+       dir_ / "nowhere" / "a.csv",
+       {},
+       "",
+       "https://portal.test",
        SessionRefusal::kOutputPath},
       {"report = output", old, old, "", "https://portal.test", SessionRefusal::kReportPath},
       {"report = database", old, DatabaseFile(), "", "https://portal.test",
@@ -165,8 +187,9 @@ TEST_F(RunSessionTest, AStartPutsTheNewFileInPlaceWithItsRecord) {
   fs::create_symlink(dir_ / "target.csv", dir_ / "link.csv");
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep);
-    Exec("INSERT INTO T00_DATA (ShopID) SELECT 'earlier' WHERE NOT EXISTS "
-         "(SELECT 1 FROM T00_DATA WHERE ShopID = 'earlier')");
+    Exec(
+        "INSERT INTO T00_DATA (ShopID) SELECT 'earlier' WHERE NOT EXISTS "
+        "(SELECT 1 FROM T00_DATA WHERE ShopID = 'earlier')");
     Store store(DatabaseFile());
     RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
     NewRun run = Run(dir_ / "link.csv");
@@ -208,7 +231,8 @@ TEST_F(RunSessionTest, AResumeRefusesAFileThatIsNotTheRunsOwn) {
       {"deleted", [](const fs::path& f) { fs::remove(f); }, false},
       {"shortened", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 200); }, false},
       {"re-saved with LF",
-       [](const fs::path& f) { WriteFile(f, cp932::ReplaceAll(ReadFile(f), "\r\n", "\n")); }, false},
+       [](const fs::path& f) { WriteFile(f, cp932::ReplaceAll(ReadFile(f), "\r\n", "\n")); },
+       false},
       {"re-saved with a BOM", [](const fs::path& f) { WriteFile(f, "\xEF\xBB\xBF" + ReadFile(f)); },
        false},
       {"its marked record edited",
@@ -256,7 +280,8 @@ TEST_F(RunSessionTest, AResumeRefusesAFileThatIsNotTheRunsOwn) {
 TEST_F(RunSessionTest, AnInvalidRecordIsRefusedAndCanBeDropped) {
   const std::string cases[] = {
       "UPDATE T90_RUN SET Selection = '{\"prefectures\":[999],\"allGenres\":false,\"genres\":[3]}'",
-      "UPDATE T90_RUN SET Selection = '{\"prefectures\":[13],\"allGenres\":false,\"genres\":[999]}'",
+      "UPDATE T90_RUN SET Selection = "
+      "'{\"prefectures\":[13],\"allGenres\":false,\"genres\":[999]}'",
       "UPDATE T90_RUN SET Selection = "
       "'{\"cityPrefecture\":13,\"cities\":[\"消えた区\"],\"allGenres\":false,\"genres\":[3]}'",
       "UPDATE T90_RUN SET LatestCounts = replace(Counts, '\"pairs\":0', '\"pairs\":2147483000')",

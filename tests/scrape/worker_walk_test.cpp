@@ -12,6 +12,7 @@
 
 #include "common/endpoints.h"
 #include "common/fetch.h"
+#include "file_size_limit.h"
 #include "page_fixture.h"
 #include "scrape/genre_codes.h"
 #include "scrape/my_thread.h"
@@ -19,7 +20,6 @@
 #include "scrape/run_record.h"
 #include "scrape/store_run_host.h"
 #include "scrape_db_fixture.h"
-#include "file_size_limit.h"
 #include "temp_dir.h"
 
 namespace zlv {
@@ -97,8 +97,9 @@ std::string Listing(const std::vector<std::pair<std::string, std::string>>& shop
   std::string page = "<html>\n<p class=\"flex justify-end\">" + std::to_string(shops.size()) +
                      "<span>件</span></p>\n";
   for (const auto& [id, name] : shops) {
-    page += "<article class=\"c-shoplist shoplist-" + id + "-1\">\n<p class=\"c-shoplist_shopname_\">" +
-            name + "</p>\n<span>受付中</span>\n</article>\n";
+    page += "<article class=\"c-shoplist shoplist-" + id +
+            "-1\">\n<p class=\"c-shoplist_shopname_\">" + name +
+            "</p>\n<span>受付中</span>\n</article>\n";
   }
   return page + "</html>\n";
 }
@@ -161,7 +162,8 @@ class WorkerWalkTest : public test::ScrapeDbFixture {
       return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A3", "三丁目"}});
     }
     if (request == ListingUrl("A1")) return Listing({{"11", "一覧11"}, {"12", "一覧12"}});
-    if (request == ListingUrl("A2")) return Listing({{"12", "一覧12"}, {"14", "一覧14"}, {"13", "一覧13"}});
+    if (request == ListingUrl("A2"))
+      return Listing({{"12", "一覧12"}, {"14", "一覧14"}, {"13", "一覧13"}});
     if (request == DetailUrl("11")) return Detail("11", "東京都千代田区丸の内1-1");
     if (request == DetailUrl("13")) return Detail("13", "千代田区大手町2-2");
     if (request.rfind("https://lookup.test/", 0) == 0 && ++lookups_ == 1)
@@ -185,17 +187,16 @@ TEST_F(WorkerWalkTest, EachListingIsReadOnceAndEachShopWrittenOnceWhateverFails)
   std::vector<std::string> requests;
   for (const std::string& r : fetcher_.requests)
     requests.push_back(r.rfind(lookup, 0) == 0 ? lookup : r);
-  EXPECT_EQ(requests, (std::vector<std::string>{
-                          "POST &zip=1000001", ListingUrl("A1"), DetailUrl("11"), lookup,
-                          DetailUrl("12"), ListingUrl("A2"), DetailUrl("13"), lookup,
-                          "POST &zip=1000003", ListingUrl("A3")}));
+  EXPECT_EQ(requests,
+            (std::vector<std::string>{"POST &zip=1000001", ListingUrl("A1"), DetailUrl("11"),
+                                      lookup, DetailUrl("12"), ListingUrl("A2"), DetailUrl("13"),
+                                      lookup, "POST &zip=1000003", ListingUrl("A3")}));
   // A failed detail page leaves the listing's columns; a failed look-up an empty postal code.
   // The prefecture comes in front of an address that starts with a city.
   EXPECT_EQ(Written(config_.outFile),
             (std::vector<std::string>{
                 "11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
-                "12|一覧12|全ジャンル||",
-                "13|詳細の店名13|全ジャンル||東京都千代田区大手町2-2"}));
+                "12|一覧12|全ジャンル||", "13|詳細の店名13|全ジャンル||東京都千代田区大手町2-2"}));
   EXPECT_EQ(host_.end.rowsWritten, 3);
   EXPECT_EQ(host_.end.error, "");
   EXPECT_FALSE(host_.end.cancelled);
@@ -208,10 +209,13 @@ TEST_F(WorkerWalkTest, FailedRequestsAreCountedByKind) {
   Run();
   EXPECT_EQ(host_.end.error, "");
   EXPECT_EQ(host_.end.counts.requests.Made(), 11);
-  EXPECT_EQ(host_.end.counts.requests.failed, (std::array<int, 4>{0, 1, 2, 1}));  // detail 12 and 14
-  EXPECT_EQ(UnreadPagesText(host_.end.counts.requests),
-            "読み込めなかったページが 4 件ありました（店舗一覧 1 件、店舗詳細 2 件、郵便番号 1 件）。"
-            "最後の原因: 通信に失敗しました（refused " + ListingUrl("A3") + "）");
+  EXPECT_EQ(host_.end.counts.requests.failed,
+            (std::array<int, 4>{0, 1, 2, 1}));  // detail 12 and 14
+  EXPECT_EQ(
+      UnreadPagesText(host_.end.counts.requests),
+      "読み込めなかったページが 4 件ありました（店舗一覧 1 件、店舗詳細 2 件、郵便番号 1 件）。"
+      "最後の原因: 通信に失敗しました（refused " +
+          ListingUrl("A3") + "）");
 }
 
 // A run in which every request failed could not look, so it did not find "nothing": it ends as
@@ -272,9 +276,10 @@ TEST_F(WorkerWalkTest, AFailedAddressAnswerCostsOnlyItsPostalCode) {
   Run();
   EXPECT_EQ(fetcher_.requests.front(), "POST &zip=1000001");
   EXPECT_EQ(fetcher_.requests[1], "POST &zip=1000003");
-  EXPECT_EQ(Written(config_.outFile),
-            (std::vector<std::string>{"11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
-                                      "12|一覧12|全ジャンル||"}));
+  EXPECT_EQ(
+      Written(config_.outFile),
+      (std::vector<std::string>{"11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
+                                "12|一覧12|全ジャンル||"}));
 }
 
 // The listing memory is the listing's own: one address text under two area codes reads both,
@@ -318,8 +323,8 @@ TEST_F(WorkerWalkTest, TheHistoryClaimsOnlyWrittenShops) {
   full.reset();
   EXPECT_NE(host_.end.error.find("に書き込めませんでした"), std::string::npos) << host_.end.error;
   EXPECT_EQ(host_.end.rowsWritten, 1);
-  EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{
-                                          "11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1"});
+  EXPECT_EQ(Written(config_.outFile),
+            std::vector<std::string>{"11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1"});
   EXPECT_TRUE(store_.ShopKnown("11"));
   EXPECT_FALSE(store_.ShopKnown("12"));
 }
@@ -344,7 +349,8 @@ TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore)
 // history entry repeats that one shop), and no listing of a finished pair is asked for again.
 TEST_F(WorkerWalkTest, AResumedRunGoesOnWhereTheDeadOneStopped) {
   const auto portal = [&](const std::string& r) -> std::optional<std::string> {
-    if (r == "POST &zip=1000003") return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A3", "三丁目"}});
+    if (r == "POST &zip=1000003")
+      return AddressAnswer("東京都千代田区丸の内", {{"A1", "一丁目"}, {"A3", "三丁目"}});
     if (r == ListingUrl("A3")) return Listing({{"15", "一覧15"}});
     if (r == DetailUrl("15")) return Detail("15", "東京都千代田区丸の内3-3");
     if (r.rfind("https://lookup.test/", 0) == 0) return "<ZipCode>100-0005</ZipCode>\n";
@@ -357,8 +363,8 @@ TEST_F(WorkerWalkTest, AResumedRunGoesOnWhereTheDeadOneStopped) {
 
   const struct {
     const char* step;
-    std::string dieAt;       // the request the run dies in
-    bool dieAfterRecord;     // or: right after shop 15's record is written
+    std::string dieAt;    // the request the run dies in
+    bool dieAfterRecord;  // or: right after shop 15's record is written
   } deaths[] = {
       {"address answer", "POST &zip=1000003", false},
       {"listing", ListingUrl("A3"), false},
@@ -445,7 +451,8 @@ TEST_F(WorkerWalkTest, TheGenreLabelIsTheListingsGenreWhateverTheAddressHolds) {
   ASSERT_EQ(Written(config_.outFile).size(), 1u);
   EXPECT_EQ(Written(config_.outFile)[0],
             "21|詳細の店名21|" + Utf8(GenreLabel(5)) + "||東京都千代田区丸の内1-1");
-  EXPECT_EQ(host_.statusLines.back(), "東京都千代田区A-1ビル - " + Utf8(GenreLabel(5)) + " 取得中 (1/1)");
+  EXPECT_EQ(host_.statusLines.back(),
+            "東京都千代田区A-1ビル - " + Utf8(GenreLabel(5)) + " 取得中 (1/1)");
 }
 
 // A detail address that starts with 府中市 (a city of 東京都 and of 広島県) gets the prefecture
@@ -487,9 +494,10 @@ TEST_F(WorkerWalkTest, AnswersAreJudgedAndTransientFailuresAskedAgain) {
   Run();
   EXPECT_EQ(std::count(fetcher_.requests.begin(), fetcher_.requests.end(), DetailUrl("11")), 3);
   EXPECT_EQ(std::count(fetcher_.requests.begin(), fetcher_.requests.end(), ListingUrl("A3")), 1);
-  EXPECT_EQ(Written(config_.outFile),
-            (std::vector<std::string>{"11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
-                                      "12|一覧12|全ジャンル||", "13|一覧13|全ジャンル||"}));
+  EXPECT_EQ(
+      Written(config_.outFile),
+      (std::vector<std::string>{"11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1",
+                                "12|一覧12|全ジャンル||", "13|一覧13|全ジャンル||"}));
   const RequestTally& tally = host_.end.counts.requests;
   EXPECT_EQ(tally.retries, (std::array<int, 4>{0, 0, 2, 0}));
   EXPECT_EQ(tally.failed, (std::array<int, 4>{0, 1, 1, 0}));
@@ -540,12 +548,14 @@ TEST_F(WorkerWalkTest, FailuresNeverEndAsNothingFound) {
       {"listings failing in a row between good address answers",
        [&] {
          config_.network.maxFailuresInARow = 2;
-         for (const char* area : {"A1", "A2", "A3"}) fetcher_.scripted[ListingUrl(area)] = {Answered(500)};
+         for (const char* area : {"A1", "A2", "A3"})
+           fetcher_.scripted[ListingUrl(area)] = {Answered(500)};
        },
        "店舗一覧の要求 2 件が続けて失敗しました"},
       {"an answer that cannot be stored",
        [&] {
-         fetcher_.scripted[DetailUrl("11")] = {FailedAs(Outcome::kStoreFailed, "No space left on device")};
+         fetcher_.scripted[DetailUrl("11")] = {
+             FailedAs(Outcome::kStoreFailed, "No space left on device")};
        },
        "応答を保存できないため、取得を中止しました"},
   };
@@ -567,11 +577,17 @@ TEST_F(WorkerWalkTest, AlarmsFireOnChangedPagesOnly) {
   config_.selection.allGenres = false;
   config_.selection.genres = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};  // 20 address answers
   std::vector<std::pair<std::string, std::string>> twelve;
-  for (int i = 1; i <= 12; ++i) twelve.push_back({std::to_string(100 + i), "店" + std::to_string(i)});
+  for (int i = 1; i <= 12; ++i)
+    twelve.push_back({std::to_string(100 + i), "店" + std::to_string(i)});
   std::vector<std::pair<std::string, std::string>> places;
-  for (int i = 1; i <= 12; ++i) places.push_back({"B" + std::to_string(i), std::to_string(i) + "丁目"});
-  const auto isDetail = [](const std::string& r) { return r.find("/shopDetail/") != std::string::npos; };
-  const auto isListing = [](const std::string& r) { return r.find("/search/delivery/") != std::string::npos; };
+  for (int i = 1; i <= 12; ++i)
+    places.push_back({"B" + std::to_string(i), std::to_string(i) + "丁目"});
+  const auto isDetail = [](const std::string& r) {
+    return r.find("/shopDetail/") != std::string::npos;
+  };
+  const auto isListing = [](const std::string& r) {
+    return r.find("/search/delivery/") != std::string::npos;
+  };
   const struct {
     const char* what;
     std::function<std::optional<std::string>(const std::string&)> page;
@@ -618,7 +634,8 @@ TEST_F(WorkerWalkTest, AlarmsFireOnChangedPagesOnly) {
     if (c.alarm) {
       EXPECT_NE(host_.end.error.find(c.alarm), std::string::npos) << host_.end.error;
     } else {
-      EXPECT_EQ(host_.end.error.find("ページの構成が変わった"), std::string::npos) << host_.end.error;
+      EXPECT_EQ(host_.end.error.find("ページの構成が変わった"), std::string::npos)
+          << host_.end.error;
     }
   }
 }

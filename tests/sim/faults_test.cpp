@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <cctype>
 #include <thread>
 
 #include "common/ascii.h"
@@ -30,14 +30,32 @@ using sim::kFormulaTexts;
 using sim::Texts;
 
 TEST(FaultPlan, RejectsMalformedRules) {
-  for (const char* rules :
-       {"path=/a", "path=/a:melt", "rate=2", "rate=x:drop", "odd=1", "path=/a:status5",
-        "path=/a:drop*x", "path=/a:huge", "path=/a:huge0", "path=/a:huge99999", "path=/a:huge4097",
-        "path=/a:huge01", "path=/a:huge1x", "path=/a:offsite308", "rate=0.1:nul|formulas",
-        "path=/a:status503ra", "path=/a:status503rd", "path=/a:status503ra02",
-        "path=/a:status503rx2", "path=/a:status503ra-1", "path=/a:status503ra2x",
-        "path=/a:status503ra1000000000", "path=/a:status50ra2", "path=/a:trailer",
-        "path=/a:reshapenomenu", "path=/a:reshapeMenu"}) {
+  for (const char* rules : {"path=/a",
+                            "path=/a:melt",
+                            "rate=2",
+                            "rate=x:drop",
+                            "odd=1",
+                            "path=/a:status5",
+                            "path=/a:drop*x",
+                            "path=/a:huge",
+                            "path=/a:huge0",
+                            "path=/a:huge99999",
+                            "path=/a:huge4097",
+                            "path=/a:huge01",
+                            "path=/a:huge1x",
+                            "path=/a:offsite308",
+                            "rate=0.1:nul|formulas",
+                            "path=/a:status503ra",
+                            "path=/a:status503rd",
+                            "path=/a:status503ra02",
+                            "path=/a:status503rx2",
+                            "path=/a:status503ra-1",
+                            "path=/a:status503ra2x",
+                            "path=/a:status503ra1000000000",
+                            "path=/a:status50ra2",
+                            "path=/a:trailer",
+                            "path=/a:reshapenomenu",
+                            "path=/a:reshapeMenu"}) {
     EXPECT_THROW(FaultPlan(rules, 1), std::invalid_argument) << rules;
   }
   EXPECT_NO_THROW(
