@@ -241,6 +241,17 @@ int ReadWholeNumber(const std::string& bytes, const std::string& key, int minimu
   return fallback;
 }
 
+// A line break would turn an entry into other lines.
+bool BreaksLine(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+// The file's own line ends; a new file gets the Windows ones.
+std::string LineEndOf(const std::vector<Line>& lines) {
+  for (const Line& line : lines) {
+    if (!line.eol.empty()) return line.eol;
+  }
+  return "\r\n";
+}
+
 }  // namespace
 
 bool IsAcceptableRoot(std::string_view value) {
@@ -314,11 +325,10 @@ bool WriteIniValue(const std::filesystem::path& file, const std::string& section
 bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
                     const std::vector<std::pair<std::string, std::string>>& entries) {
   // A line break or a leading "[" would turn the entry into other lines or a section.
-  auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != s.npos; };
-  if (breaksLine(section)) return false;
+  if (BreaksLine(section)) return false;
   for (const auto& [key, value] : entries) {
     std::string_view trimmedKey = TrimBlanks(key);
-    if (breaksLine(key) || breaksLine(value) || trimmedKey.empty() || trimmedKey.front() == '[' ||
+    if (BreaksLine(key) || BreaksLine(value) || trimmedKey.empty() || trimmedKey.front() == '[' ||
         key.find('=') != std::string::npos) {
       return false;
     }
@@ -328,14 +338,7 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
   if (!read.refusal.empty()) return false;
   const std::string bytes = read.bytes.value_or(std::string());
   std::vector<Line> lines = SplitLines(bytes);
-  // Keep the file's own line ends; a new file gets the Windows ones.
-  std::string eol = "\r\n";
-  for (const Line& line : lines) {
-    if (!line.eol.empty()) {
-      eol = line.eol;
-      break;
-    }
-  }
+  const std::string eol = LineEndOf(lines);
   for (const auto& [key, value] : entries) SetValue(lines, eol, section, key, value);
   std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : lines) out.append(line.text).append(line.eol);
@@ -346,10 +349,9 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
 
 bool AddMissingIniValues(const std::filesystem::path& file, const std::string& section,
                          const std::vector<CommentedIniValue>& entries) {
-  auto breaksLine = [](const std::string& s) { return s.find_first_of("\r\n") != s.npos; };
-  if (breaksLine(section)) return false;
+  if (BreaksLine(section)) return false;
   for (const CommentedIniValue& entry : entries) {
-    if (breaksLine(entry.comment) || breaksLine(entry.key) || breaksLine(entry.value) ||
+    if (BreaksLine(entry.comment) || BreaksLine(entry.key) || BreaksLine(entry.value) ||
         TrimBlanks(entry.key).empty() || entry.key.find_first_of("=[;#") != std::string::npos) {
       return false;
     }
@@ -364,13 +366,7 @@ bool AddMissingIniValues(const std::filesystem::path& file, const std::string& s
   if (missing.empty()) return true;
 
   std::vector<Line> lines = SplitLines(bytes);
-  std::string eol = "\r\n";
-  for (const Line& line : lines) {
-    if (!line.eol.empty()) {
-      eol = line.eol;
-      break;
-    }
-  }
+  const std::string eol = LineEndOf(lines);
   std::vector<Line> added;
   for (const CommentedIniValue* entry : missing) {
     added.push_back({";" + entry->comment, eol});

@@ -79,7 +79,8 @@ void TMyThread::Execute() {
   RemoveResponseFile(tmpFileName);  // what a killed run left behind
   RunOutcome outcome;
   try {
-    const std::string problem = CheckRunConfig(config);
+    // A run the session started has been checked already, its file opened.
+    const std::string problem = config.output ? std::string() : CheckRunConfig(config);
     if (!problem.empty()) throw RunFailure(problem);
     RunScrape();
     if (!cancelRequested) {

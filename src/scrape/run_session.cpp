@@ -47,10 +47,6 @@ std::string DatabaseText(const StoreError& e) {
   return std::string("データベースの処理に失敗しました（") + e.what() + "）";
 }
 
-std::string SettingsProblem(const ProgramFolder& folder, const NetworkSettings& network) {
-  return RunSettingsProblem(folder.Root(), network);
-}
-
 // The walk's (postal code, genre) pairs hold the position a record says it reached.
 bool PositionAmongTargets(Store& store, const RunSelection& selection, const RunPosition& at) {
   std::vector<TargetRow> targets;
@@ -81,7 +77,7 @@ RunEnd ClassifyEnd(const RunOutcome& outcome) {
 
 SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& network) {
   // Every check first: nothing below changes anything until the database transaction.
-  if (std::string problem = SettingsProblem(folder_, network); !problem.empty())
+  if (std::string problem = RunSettingsProblem(folder_.Root(), network); !problem.empty())
     return Refuse(SessionRefusal::kSettings, problem);
   if (run.outFile.empty())
     return Refuse(SessionRefusal::kOutputPath, "出力ファイルが指定されていません。");
@@ -173,7 +169,7 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
-  if (std::string problem = SettingsProblem(folder_, network); !problem.empty())
+  if (std::string problem = RunSettingsProblem(folder_.Root(), network); !problem.empty())
     return Refuse(SessionRefusal::kSettings, problem);
 
   const fs::path shown = check.record->outFile;

@@ -29,6 +29,12 @@ bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   return false;
 }
 
+bool HasTable(sqlite3* db, std::string_view table) {
+  SqliteStatement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  query.Bind(1, table);
+  return query.Step();
+}
+
 void EnsureRunTables(sqlite3* db) {
   ExecuteSql(db,
              "CREATE TABLE IF NOT EXISTS T90_RUN (ID INTEGER PRIMARY KEY CHECK (ID = 1), "
@@ -192,9 +198,7 @@ void Store::RecordRunStopped(const std::string& counts) {
 // is read as it is.
 std::optional<RunRecord> Store::LoadRunRecord() {
   sqlite3* db = Db();
-  SqliteStatement exists(db,
-                         "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'T90_RUN'");
-  if (!exists.Step()) return std::nullopt;
+  if (!HasTable(db, "T90_RUN")) return std::nullopt;
   const bool marked = HasColumn(db, "T90_RUN", "HistoryMark");
   SqliteStatement query(db,
                         std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
@@ -224,10 +228,7 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
-  SqliteStatement partial(db,
-                          "SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                          "name = 'T92_RUN_WITHOUT_DETAILS'");
-  if (partial.Step()) {
+  if (HasTable(db, "T92_RUN_WITHOUT_DETAILS")) {
     SqliteStatement shops(db, "SELECT ShopID FROM T92_RUN_WITHOUT_DETAILS ORDER BY ID");
     while (shops.Step()) record.shopsWithoutDetails.push_back(cp932::FromUtf8(shops.ColumnText(0)));
   }
