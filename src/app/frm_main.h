@@ -125,6 +125,9 @@ class TFrmMain : public QWidget {
   void SetStatus(const QString& text);
   void SetImg01Hint(bool on);
   void SetSelectionEnabled(bool enabled);
+  // The output format last chosen in the save dialog ([Output] Format); CSV when none or unknown.
+  zlv::OutputFormat RememberedOutputFormat() const;
+  void RememberOutputFormat(zlv::OutputFormat format);
   // Whether the [Network] settings allow a run; tells the user when not.
   bool NetworkReadyForRun(zlv::NetworkSettings& network);
   // The same without telling: the message for the user, empty when the settings allow a run.

@@ -70,12 +70,16 @@ void TFrmMain::btnActionClick() {
     }
     zlv::NetworkSettings network;
     if (!NetworkReadyForRun(network)) return;
-    const QString chosen =
-        prompts_->SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"),
-                               QStringLiteral("CSVファイル (*.csv)"),
-                               ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText()));
-    if (chosen.isEmpty()) return;
-    outFileName = WithCsvExtension(chosen);
+    const zlv::OutputFormat remembered = RememberedOutputFormat();
+    const UserPrompts::SaveChoice chosen = prompts_->SaveFileName(
+        this, QStringLiteral("取得情報の保存先を指定してください"), OutputFileTypes(),
+        FileTypeOfFormat(remembered),
+        WithFormatExtension(ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText()),
+                            remembered));
+    if (chosen.path.isEmpty()) return;
+    const zlv::OutputFormat format = FormatOfFileType(chosen.fileType);
+    RememberOutputFormat(format);
+    outFileName = WithExtension(chosen.path, format);
     // The session would replace the interrupted run without a word: the user decides first.
     if (const std::optional<zlv::PendingRun> pending = run_->Pending();
         pending && !prompts_->Question(
@@ -87,9 +91,10 @@ void TFrmMain::btnActionClick() {
                        true)) {
       return;
     }
-    const zlv::SessionResult started = run_->Start(
-        zlv::NewRun{TakeSelection(), LocalPath(outFileName), chkSave->isChecked(), std::nullopt},
-        network);
+    const zlv::SessionResult started =
+        run_->Start(zlv::NewRun{TakeSelection(), LocalPath(outFileName), chkSave->isChecked(),
+                                std::nullopt, format},
+                    network);
     if (!started.Ok()) {
       ShowStartRefusal(started);
       return;
@@ -182,9 +187,11 @@ void TFrmMain::FinishRun(EndCode code) {
   }
   // Pages the run could not read are told after the end message's own text.
   const std::string unread = run_->TakeUnreadPages();
-  // Then the shops written and where.
+  const std::string notes = run_->TakeRunNotes();
+  // Then the shops written and where, and what the workbook could not hold as it was.
   const QString afterText = (unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread)) +
-                            "\n\n" + WrittenLine();
+                            "\n\n" + WrittenLine() +
+                            (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
   if (code == EndCode::Normal) {
     if (prompts_->Question(
             this, QStringLiteral("処理終了"),

@@ -131,6 +131,19 @@ bool TFrmMain::EditConnection(const QString& problem) {
   return prompts_->EditConnection(this, programFolder_, problem);
 }
 
+zlv::OutputFormat TFrmMain::RememberedOutputFormat() const {
+  const std::optional<std::string> key =
+      zlv::ReadIniValue(zlv::SettingsPath(programFolder_), "Output", "Format");
+  return key ? zlv::FormatFromKey(zlv::cp932::Trim(*key)).value_or(zlv::OutputFormat::kCsv)
+             : zlv::OutputFormat::kCsv;
+}
+
+void TFrmMain::RememberOutputFormat(zlv::OutputFormat format) {
+  if (settingsFileRefused_) return;
+  zlv::WriteIniValue(zlv::SettingsPath(programFolder_), "Output", "Format",
+                     std::string(zlv::FormatKey(format)));
+}
+
 void TFrmMain::SaveSettings() {
   // Also when the file has been put right meanwhile: the window holds defaults, not its values.
   if (settingsFileRefused_) return;

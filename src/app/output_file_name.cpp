@@ -11,13 +11,55 @@ QString ProposedFileName(int areaIndex, const QString& areaText) {
 }
 
 QString WithCsvExtension(const QString& chosenPath) {
-  const qsizetype nameStart = chosenPath.lastIndexOf('/') + 1;
-  const qsizetype dot = chosenPath.lastIndexOf('.');
-  const bool hasExtension = dot >= nameStart;
-  if (hasExtension && chosenPath.mid(dot).compare(".csv", Qt::CaseInsensitive) == 0) {
-    return chosenPath;
+  return WithExtension(chosenPath, zlv::OutputFormat::kCsv);
+}
+
+namespace {
+
+// The extension of the path's file name (from its last dot, dot included); empty for none.
+QString ExtensionOf(const QString& path) {
+  const qsizetype nameStart = path.lastIndexOf('/') + 1;
+  const qsizetype dot = path.lastIndexOf('.');
+  return dot >= nameStart ? path.mid(dot) : QString();
+}
+
+QString ExtensionText(zlv::OutputFormat format) {
+  return QString::fromLatin1(zlv::FormatExtension(format));
+}
+
+constexpr zlv::OutputFormat kFormatsInDialogOrder[] = {
+    zlv::OutputFormat::kCsv, zlv::OutputFormat::kCsvUtf8, zlv::OutputFormat::kXlsx};
+
+}  // namespace
+
+QString WithExtension(const QString& chosenPath, zlv::OutputFormat format) {
+  const QString wanted = ExtensionText(format);
+  if (ExtensionOf(chosenPath).compare(wanted, Qt::CaseInsensitive) == 0) return chosenPath;
+  return chosenPath + wanted;
+}
+
+QString WithFormatExtension(const QString& name, zlv::OutputFormat format) {
+  const QString extension = ExtensionOf(name);
+  if (extension.compare(".csv", Qt::CaseInsensitive) != 0 &&
+      extension.compare(".xlsx", Qt::CaseInsensitive) != 0)
+    return name;
+  return name.left(name.size() - extension.size()) + ExtensionText(format);
+}
+
+QStringList OutputFileTypes() {
+  return {QStringLiteral("CSV（Shift_JIS・Excel 向け） (*.csv)"),
+          QStringLiteral("CSV（UTF-8 BOM 付き） (*.csv)"), QStringLiteral("Excel ブック (*.xlsx)")};
+}
+
+zlv::OutputFormat FormatOfFileType(int index) {
+  return index >= 1 && index <= 2 ? kFormatsInDialogOrder[index] : zlv::OutputFormat::kCsv;
+}
+
+int FileTypeOfFormat(zlv::OutputFormat format) {
+  for (int i = 0; i < 3; ++i) {
+    if (kFormatsInDialogOrder[i] == format) return i;
   }
-  return chosenPath + ".csv";
+  return 0;
 }
 
 std::filesystem::path LocalPath(const QString& path) {

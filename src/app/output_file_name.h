@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <filesystem>
+
+#include "scrape/output_format.h"
 
 namespace Unizelvino {
 
@@ -11,6 +14,16 @@ QString ProposedFileName(int areaIndex, const QString& areaText);
 // The chosen path with ".csv" appended unless its extension (from the last dot of the file
 // name, dot included) is ".csv" in any letter case.
 QString WithCsvExtension(const QString& chosenPath);
+// The same rule for the extension of the format (".csv" or ".xlsx").
+QString WithExtension(const QString& chosenPath, zlv::OutputFormat format);
+// The name with its ".csv" or ".xlsx" extension (any letter case) changed to the format's; a
+// name with neither is returned as it is.
+QString WithFormatExtension(const QString& name, zlv::OutputFormat format);
+
+// The save dialog's file types, in the order of the formats kCsv, kCsvUtf8, kXlsx.
+QStringList OutputFileTypes();
+zlv::OutputFormat FormatOfFileType(int index);
+int FileTypeOfFormat(zlv::OutputFormat format);
 
 // The path in the file system's own encoding.
 std::filesystem::path LocalPath(const QString& path);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -63,19 +64,54 @@ int QtPrompts::Choose(QWidget* parent, const QString& title, const QString& text
   return static_cast<int>(pushed.size()) - 1;
 }
 
-QString QtPrompts::SaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                                const QString& proposedName) {
+namespace {
+
+// The extension a file type's pattern gives ("Excel ブック (*.xlsx)": ".xlsx"); empty for none.
+QString PatternExtension(const QString& fileType) {
+  const qsizetype star = fileType.lastIndexOf(QStringLiteral("(*."));
+  const qsizetype close = star < 0 ? -1 : fileType.indexOf(')', star);
+  return close < 0 ? QString() : fileType.mid(star + 2, close - star - 2);
+}
+
+// The name with the extension of one of the types changed to that of type; any other name as it
+// is.
+QString WithTypeExtension(const QString& name, const QStringList& fileTypes, const QString& type) {
+  const qsizetype dot = name.lastIndexOf('.');
+  if (dot < 0 || dot < name.lastIndexOf('/')) return name;
+  const QString extension = name.mid(dot);
+  for (const QString& known : fileTypes) {
+    if (extension.compare(PatternExtension(known), Qt::CaseInsensitive) == 0)
+      return name.left(dot) + PatternExtension(type);
+  }
+  return name;
+}
+
+}  // namespace
+
+UserPrompts::SaveChoice QtPrompts::SaveFileName(QWidget* parent, const QString& title,
+                                                const QStringList& fileTypes, int fileType,
+                                                const QString& proposedName) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilter(filter);
+  dialog.setNameFilters(fileTypes);
+  if (fileType >= 0 && fileType < fileTypes.size()) dialog.selectNameFilter(fileTypes[fileType]);
   dialog.setSizeGripEnabled(true);
   // The overwrite question belongs to the dialog; the name typed is taken as it is.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   dialog.selectFile(proposedName);
+  // Another file type changes the extension of the name typed so far, so that the name shown
+  // is the file that will be written.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, &fileTypes](const QString& type) {
+                     auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                     if (nameEdit)
+                       nameEdit->setText(WithTypeExtension(nameEdit->text(), fileTypes, type));
+                   });
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.front();
+  return {files.isEmpty() ? QString() : files.front(),
+          static_cast<int>(fileTypes.indexOf(dialog.selectedNameFilter()))};
 }
 
 bool QtPrompts::OpenWithDefaultProgram(const QString& path) {

@@ -14,8 +14,8 @@ class QtPrompts : public UserPrompts {
                 bool noIsDefault) override;
   int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
              int defaultButton) override;
-  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                       const QString& proposedName) override;
+  SaveChoice SaveFileName(QWidget* parent, const QString& title, const QStringList& fileTypes,
+                          int fileType, const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
   bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
                       const QString& problem) override;

@@ -67,6 +67,7 @@ void RunController::StartWorker(std::unique_ptr<zlv::Fetcher> fetcher) {
   shopsWritten = 0;
   runError_.clear();
   unreadPages_.clear();
+  runNotes_.clear();
   runs_.push_back(std::move(run));
   currentRun_->worker->Start();
 }
@@ -96,6 +97,8 @@ EndCode RunController::LetGo() {
 std::string RunController::TakeRunError() { return std::exchange(runError_, {}); }
 
 std::string RunController::TakeUnreadPages() { return std::exchange(unreadPages_, {}); }
+
+std::string RunController::TakeRunNotes() { return std::exchange(runNotes_, {}); }
 
 void RunController::DetachCurrentRun() {
   if (currentRun_) {
@@ -128,6 +131,7 @@ void RunController::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) 
     shopsWritten = outcome.shopsWritten ? 1 : 0;
     rowsWritten_ = outcome.rowsWritten;
     unreadPages_ = zlv::UnreadPagesText(outcome.counts.requests);
+    runNotes_ = outcome.notes;
     endCode = EndCodeFor(endCode, zlv::ClassifyEnd(outcome));
     if (endCode == EndCode::Failed) runError_ = outcome.error;
     emit runEnded(endCode);

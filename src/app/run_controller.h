@@ -74,6 +74,8 @@ class RunController : public QObject {
   // The ended run's texts for the end message, each handed out once.
   std::string TakeRunError();
   std::string TakeUnreadPages();
+  // Lines the ended run adds to its end message (values its workbook cut); empty for none.
+  std::string TakeRunNotes();
   // The records the ended run's file holds (the run it continued included).
   int RowsWritten() const { return rowsWritten_; }
 
@@ -112,6 +114,7 @@ class RunController : public QObject {
   std::unique_ptr<zlv::RunSession> session_;  // with the store only
   std::string runError_;                      // the failed run's message
   std::string unreadPages_;                   // the ended run's pages it could not read
+  std::string runNotes_;
   int rowsWritten_ = 0;
   std::vector<std::unique_ptr<RunInFlight>> runs_;
   RunInFlight* currentRun_ = nullptr;

@@ -71,8 +71,9 @@ std::vector<int> ParseNumberList(const std::string& option, const std::string& t
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   const command_line::OptionMap reader = ReadOptions(
-      args, {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out", "--report"},
-             {"--all-genres", "--keep-history", "--resume", "--discard"}});
+      args,
+      {{"--home", "--prefs", "--pref", "--cities", "--genres", "--out", "--report", "--format"},
+       {"--all-genres", "--keep-history", "--resume", "--discard"}});
   RunOptions options;
   options.home = reader.Get("--home");
   options.report = reader.Get("--report");
@@ -81,7 +82,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   if (reader.Has("--discard")) {
     // Only the folder's interrupted run is named: nothing else belongs with it.
     for (const char* other : {"--prefs", "--pref", "--cities", "--all-genres", "--genres",
-                              "--keep-history", "--out", "--report", "--resume"}) {
+                              "--keep-history", "--out", "--report", "--resume", "--format"}) {
       if (reader.Has(other))
         throw UsageError("オプション '--discard' は '" + std::string(other) +
                          "' と一緒に指定できません");
@@ -91,8 +92,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   }
   if (reader.Has("--resume")) {
     // The interrupted run brings its own selection, genres, history choice and file.
-    for (const char* other :
-         {"--prefs", "--pref", "--cities", "--all-genres", "--genres", "--keep-history", "--out"}) {
+    for (const char* other : {"--prefs", "--pref", "--cities", "--all-genres", "--genres",
+                              "--keep-history", "--out", "--format"}) {
       if (reader.Has(other))
         throw UsageError("オプション '--resume' は '" + std::string(other) +
                          "' と一緒に指定できません");
@@ -123,6 +124,15 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   if (!reader.Has("--out")) throw UsageError("'--out FILE' の指定がありません");
   options.outFile = *reader.Get("--out");
   if (options.outFile.empty()) throw UsageError("オプション '--out' にはファイル名が必要です");
+  options.format = FormatOfName(options.outFile);
+  if (const std::optional<std::string> format = reader.Get("--format")) {
+    const std::optional<OutputFormat> asked = FormatFromKey(*format);
+    if (!asked) {
+      throw UsageError("オプション '--format' の値 '" + *format +
+                       "' は使えません（csv、csv-utf8、xlsx のいずれか）");
+    }
+    options.format = *asked;
+  }
   return options;
 }
 
@@ -147,7 +157,7 @@ const char* UsageText() {
   return "使い方:\n"
          "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
          "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
-         "                  [--report FILE]\n"
+         "                  [--format csv|csv-utf8|xlsx] [--report FILE]\n"
          "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
          "  zelvino-cli run --discard [--home DIR]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
@@ -163,7 +173,9 @@ const char* UsageText() {
          "  --all-genres     配達先ごとに全ジャンルの一覧を 1 つ読む\n"
          "  --genres I,...   ジャンルの番号 0-47\n"
          "  --keep-history   以前に書き出した店舗を除く\n"
-         "  --out FILE       書き出す CSV ファイル（あれば置き換える）\n"
+         "  --out FILE       書き出すファイル（あれば置き換える）\n"
+         "  --format F       出力形式: csv（Shift_JIS・既定）、csv-utf8（UTF-8 BOM 付き）、\n"
+         "                   xlsx（Excel ブック。名前が .xlsx なら既定）\n"
          "  --resume         中断した取得を、止まった所から同じ条件・同じファイルで続ける\n"
          "  --discard        中断した取得を破棄する（出力ファイルと履歴はそのまま）\n"
          "  --report FILE    取得の内訳を JSON で書き出す\n"

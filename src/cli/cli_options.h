@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "scrape/output_format.h"
+
 namespace zlv::cli {
 
 // Bad usage; the message names the offending argument.
@@ -24,9 +26,10 @@ struct RunOptions {
   std::vector<int> genres;  // --genres, sorted, no duplicates
   bool keepHistory = false;
   std::string outFile;
-  bool resume = false;                // --resume: continue the folder's interrupted run
-  bool discard = false;               // --discard: drop the folder's interrupted run
-  std::optional<std::string> report;  // --report FILE: the run's counts as JSON
+  OutputFormat format = OutputFormat::kCsv;  // --format, else what the --out name implies
+  bool resume = false;                       // --resume: continue the folder's interrupted run
+  bool discard = false;                      // --discard: drop the folder's interrupted run
+  std::optional<std::string> report;         // --report FILE: the run's counts as JSON
 };
 
 struct AreasOptions {

@@ -157,12 +157,14 @@ int Execute(RunSession& session, Store& store, bool hasReport) {
   const std::string advice = kind == RunEnd::kFailed || kind == RunEnd::kCancelled
                                  ? ResumeAdvice(session, config.network)
                                  : std::string();
-  const RunEndText end = EndOf(outcome, config.outFile, advice);
-  std::fprintf(stderr, "%s\n%s", end.message.c_str(), CountsText(outcome.counts).c_str());
+  const RunEndText end = EndOf(outcome, UserOutputFile(config), advice);
+  std::fprintf(stderr, "%s\n%s%s", end.message.c_str(),
+               outcome.notes.empty() ? "" : (outcome.notes + "\n").c_str(),
+               CountsText(outcome.counts).c_str());
   if (hasReport) {
-    const std::string problem = session.WriteReport(
-        ReportJson(outcome.counts, end.name, end.exitCode, outcome.error,
-                   std::filesystem::absolute(config.outFile).string(), config.resume.has_value()));
+    const std::string problem = session.WriteReport(ReportJson(
+        outcome.counts, end.name, end.exitCode, outcome.error,
+        std::filesystem::absolute(UserOutputFile(config)).string(), config.resume.has_value()));
     if (!problem.empty()) {
       std::fprintf(stderr, "zelvino-cli run: %s\n", problem.c_str());
       return kExitFailed;
@@ -186,9 +188,13 @@ int Discard(RunSession& session, const std::string& folder) {
   if (!pending)
     throw UsageError("このプログラムフォルダ（" + folder + "）には中断した取得がありません。");
   if (const SessionResult dropped = session.Drop(); !dropped.Ok()) return Fail(dropped.message);
-  std::fprintf(stderr,
-               "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n",
-               pending->record.outFile.c_str());
+  std::fprintf(
+      stderr,
+      pending->record.journal.empty()
+          ? "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n"
+          : "中断した取得（出力ファイル %s）を破棄しました。ブックはそれまでの店舗情報で"
+            "書き出しました。履歴はそのままです。\n",
+      pending->record.outFile.c_str());
   return kExitRows;
 }
 
@@ -219,7 +225,8 @@ int RunCommand(const std::vector<std::string>& args) {
     } else {
       NewRun run{
           BuildSelection(options, store), options.outFile, options.keepHistory,
-          options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt};
+          options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt,
+          options.format};
       const std::optional<PendingRun> replaced = session.Pending();
       if (SessionResult result = session.Start(run, settings.settings); !result.Ok())
         return Refused(result);

@@ -16,7 +16,8 @@ std::vector<std::filesystem::path> ProgramFolder::OwnFiles() const {
           PartFileOf(RunScratch()),
           RebuildScratch(),
           PartFileOf(RebuildScratch()),
-          ErrorList()};
+          ErrorList(),
+          Journal()};
 }
 
 }  // namespace zlv

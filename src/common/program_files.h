@@ -21,6 +21,8 @@ class ProgramFolder {
   std::filesystem::path RunScratch() const { return DbFolder() / "tmp.dat"; }
   std::filesystem::path RebuildScratch() const { return root_ / "tmp.dat"; }
   std::filesystem::path ErrorList() const { return root_ / "err.txt"; }
+  // A workbook run's records, as a CSV file, until its workbook is in place.
+  std::filesystem::path Journal() const { return DbFolder() / "zlv_journal.csv"; }
 
   // Every file above, with the database's journals and the scratch files' partial answers:
   // none of them may be chosen as an output or report file.

@@ -53,6 +53,12 @@ const std::string& CsvHeaderLine() {
   return header;
 }
 
+std::string CsvHeaderBytes(CsvEncoding encoding) {
+  if (encoding == CsvEncoding::kUtf8WithBom)
+    return "\xEF\xBB\xBF" + cp932::ToUtf8(CsvHeaderLine()) + "\r\n";
+  return CsvHeaderLine() + "\r\n";
+}
+
 namespace {
 
 // Line feeds in the first bytes of the file.
@@ -128,13 +134,15 @@ bool CsvFile::ContinueDescriptor(int fd) {
   return true;
 }
 
-bool CsvFile::WriteCsvHeader() { return WriteLine(CsvHeaderLine()); }
+bool CsvFile::WriteCsvHeader() { return WriteLine(CsvHeaderBytes(encoding_)); }
 
-bool CsvFile::WriteCsvRecord(const CsvFields& fields) { return WriteLine(CsvRecordLine(fields)); }
+bool CsvFile::WriteCsvRecord(const CsvFields& fields) {
+  const std::string line = CsvRecordLine(fields);
+  return WriteLine((encoding_ == CsvEncoding::kUtf8WithBom ? cp932::ToUtf8(line) : line) + "\r\n");
+}
 
-bool CsvFile::WriteLine(const std::string& line) {
+bool CsvFile::WriteLine(const std::string& bytes) {
   if (!stream_) return false;
-  const std::string bytes = line + "\r\n";
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size()) {
     wholeBytes_ += static_cast<long>(bytes.size());
     ++wholeLines_;

@@ -1,6 +1,7 @@
-// The output CSV file: CP932, CR LF line ends, no BOM; a header line, then one record of 20
-// quoted values per shop. Each line goes to the file in one write and is flushed, so a
-// program killed mid-run leaves only whole lines; a failed write is reported to the caller.
+// The output CSV file: CP932, CR LF line ends, no BOM (or, asked for, the same lines in UTF-8
+// after a byte-order mark); a header line, then one record of 20 quoted values per shop. Each line
+// goes to the file in one write and is flushed, so a program killed mid-run leaves only whole
+// lines; a failed write is reported to the caller.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "scrape/csv_fields.h"
+#include "scrape/output_format.h"
 #include "store/rows.h"
 
 namespace zlv {
@@ -23,9 +25,20 @@ std::string CsvRecordLine(const CsvFields& fields);
 // The header line (without line end), CP932.
 const std::string& CsvHeaderLine();
 
+// The bytes a file holds: the records as they are made (CP932), or converted to UTF-8 with a
+// byte-order mark before the header, which spreadsheet programs take as the file's encoding.
+enum class CsvEncoding { kCp932, kUtf8WithBom };
+// The header line as a file of that encoding starts, its line end included.
+std::string CsvHeaderBytes(CsvEncoding encoding);
+// How a run of that format writes its CSV file (a workbook run's journal is the Shift_JIS one).
+inline CsvEncoding CsvEncodingOf(OutputFormat format) {
+  return format == OutputFormat::kCsvUtf8 ? CsvEncoding::kUtf8WithBom : CsvEncoding::kCp932;
+}
+
 class CsvFile {
  public:
   CsvFile() = default;
+  explicit CsvFile(CsvEncoding encoding) : encoding_(encoding) {}
   ~CsvFile();
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
@@ -55,7 +68,9 @@ class CsvFile {
   int RecordCount() const { return wholeLines_ > 0 ? wholeLines_ - 1 : 0; }
 
  private:
-  bool WriteLine(const std::string& line);
+  // Writes the bytes of one line, its line end included.
+  bool WriteLine(const std::string& bytes);
+  CsvEncoding encoding_ = CsvEncoding::kCp932;
   std::FILE* stream_ = nullptr;
   long wholeBytes_ = 0;  // the file's size up to the end of its last whole line
   int wholeLines_ = 0;

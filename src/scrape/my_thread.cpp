@@ -21,6 +21,7 @@
 #include "scrape/postal_lookup.h"
 #include "scrape/run_failure.h"
 #include "scrape/status_line.h"
+#include "scrape/workbook_end.h"
 #include "store/store.h"
 
 namespace zlv {
@@ -88,7 +89,9 @@ void TMyThread::Execute() {
       // Pages that could not be read may hold shops: "nothing found" would be a guess.
       if (counts.rowsWritten == 0 && FailedPages() > 0)
         throw RunFailure(NothingReadText(counts.requests));
-      host.ClearRunRecord();  // a normal end: nothing is left to resume
+      // A normal end: nothing is left to resume (a workbook run's record goes with its journal,
+      // once the workbook is in place).
+      if (!config.workbook) host.ClearRunRecord();
     }
   } catch (const StoreError& e) {
     outcome.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
@@ -97,6 +100,7 @@ void TMyThread::Execute() {
   }
   if (outFile && outFile->IsOpen() && !outFile->Close() && outcome.error.empty())
     outcome.error = FileProblem("を閉じられませんでした", config.outFile, errno);
+  EndWorkbookRun(config, host, !cancelRequested && outcome.error.empty(), outcome);
   // A run that stopped itself keeps its complete counts with its record, for a resume.
   if (cancelRequested || !outcome.error.empty()) {
     try {
@@ -127,7 +131,7 @@ void TMyThread::RunScrape() {
   }
   outFile = config.output;
   if (!outFile) {
-    outFile = std::make_shared<CsvFile>();
+    outFile = std::make_shared<CsvFile>(CsvEncodingOf(config.format));
     if (config.resume && !outFile->OpenToContinue(config.outFile))
       throw RunFailure(FileProblem("を開けませんでした", config.outFile, errno));
     if (!config.resume && !outFile->Open(config.outFile))

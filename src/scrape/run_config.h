@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "scrape/output_format.h"
 #include "scrape/run_counts.h"
 #include "scrape/run_host.h"
 
@@ -35,7 +36,16 @@ struct RunConfig {
   // The output file opened (and checked) by the run's start or resume; without it the worker
   // creates outFile itself.
   std::shared_ptr<CsvFile> output;
+  OutputFormat format = OutputFormat::kCsv;
+  // A workbook run: the workbook the user asked for, written from outFile (the run's journal)
+  // at every end of the run.
+  std::optional<std::filesystem::path> workbook;
 };
+
+// The file the user asked for: the workbook, or the CSV file itself.
+inline const std::filesystem::path& UserOutputFile(const RunConfig& config) {
+  return config.workbook ? *config.workbook : config.outFile;
+}
 
 // Pages in a row that give nothing readable (a listing stating shops without any, a detail page
 // without a 店舗名) before a run stops: the portal's pages have changed shape.

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "common/cp932.h"
 #include "common/digest.h"
 #include "scrape/csv_file.h"
 
@@ -80,7 +81,8 @@ std::string ShopIdOfRecord(std::string_view line) {
   return {};
 }
 
-RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::path& shown) {
+RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::path& shown,
+                          CsvEncoding encoding) {
   RunFileCheck check;
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
@@ -88,7 +90,7 @@ RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::p
     return check;
   }
   const long long size = status.st_size;
-  const std::string header = CsvHeaderLine() + "\r\n";
+  const std::string header = CsvHeaderBytes(encoding);
   std::string start(header.size(), '\0');
   if (size < static_cast<long long>(header.size()) || !ReadAt(fd, 0, start) || start != header) {
     check.problem = Refused(shown,
@@ -117,7 +119,10 @@ RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::p
          begin = lineFeed + 1) {
       const std::string id =
           ShopIdOfRecord(std::string_view(pending).substr(begin, lineFeed - begin));
-      if (!id.empty()) check.shopsBeyondMark.push_back(id);
+      if (id.empty()) continue;
+      // The history holds IDs as the run makes them: in CP932.
+      check.shopsBeyondMark.push_back(encoding == CsvEncoding::kUtf8WithBom ? cp932::FromUtf8(id)
+                                                                            : id);
     }
     if (check.shopsBeyondMark.size() > kMostRecordsBeyondMark) {
       check.problem =

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scrape/csv_file.h"
 #include "store/rows.h"
 
 namespace zlv {
@@ -25,8 +26,10 @@ struct RunFileCheck {
   std::vector<std::string> shopsBeyondMark;
 };
 
-// Reads the open file fd (shown names it in messages) against mark.
-RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::path& shown);
+// Reads the open file fd (shown names it in messages) against mark; the file holds its lines in
+// encoding.
+RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::path& shown,
+                          CsvEncoding encoding = CsvEncoding::kCp932);
 
 // The shop ID of a record line as the file holds it (the first quoted value, its doubled quotes
 // and the formula guard's apostrophe undone); empty when the line is not such a record.

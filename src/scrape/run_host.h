@@ -38,6 +38,7 @@ struct RunOutcome {
   std::string error;          // UTF-8 message when the run failed (file, database, write, every
                               // request); else empty
   RunCounts counts;           // the whole run's counts (with those before a resume)
+  std::string notes;          // UTF-8 lines the end message adds (values a workbook cut); or empty
 };
 
 class RunHost {

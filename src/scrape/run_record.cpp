@@ -65,7 +65,14 @@ bool ContinueRun(const RunRecord& record, RunConfig& config) {
   const std::optional<RunSelection> selection = SelectionFromJson(record.selection);
   if (!selection) return false;
   config.selection = *selection;
+  config.format =
+      FormatFromKey(record.format.empty() ? "csv" : record.format).value_or(OutputFormat::kCsv);
   config.outFile = record.outFile;
+  config.workbook.reset();
+  if (config.format == OutputFormat::kXlsx) {
+    config.outFile = record.journal;
+    config.workbook = record.outFile;
+  }
   // The latest counts kept; after a kill, the requests made since are told as not counted.
   RunCounts counts =
       CountsFromJson(record.latestCounts.empty() ? record.counts : record.latestCounts);
@@ -105,6 +112,11 @@ std::string RunRecordProblem(const RunRecord& record, Store& store) {
   const std::optional<RunSelection> selection = SelectionFromJson(record.selection);
   if (!selection) return damaged + "選択を読めません）。";
   if (record.outFile.empty()) return damaged + "出力ファイルがありません）。";
+  const std::optional<OutputFormat> format =
+      FormatFromKey(record.format.empty() ? "csv" : record.format);
+  if (!format) return damaged + "出力形式 " + record.format + "）。";
+  if ((*format == OutputFormat::kXlsx) == record.journal.empty())
+    return damaged + "ブックの記録ファイル）。";
   std::vector<int> prefectures;
   if (const auto* keys = std::get_if<PrefectureSelection>(&selection->areas)) {
     prefectures = keys->keys;

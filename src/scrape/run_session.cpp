@@ -15,6 +15,7 @@
 #include "scrape/own_files.h"
 #include "scrape/run_file_mark.h"
 #include "scrape/run_record.h"
+#include "scrape/workbook_file.h"
 
 namespace zlv {
 
@@ -62,6 +63,12 @@ bool PositionAmongTargets(Store& store, const RunSelection& selection, const Run
   });
 }
 
+// The journal a workbook run's record names, when it is this folder's: a record naming any
+// other file is not followed.
+bool IsFoldersJournal(const ProgramFolder& folder, const RunRecord& record) {
+  return !record.journal.empty() && record.journal == folder.Journal().string();
+}
+
 std::string ResumeFileAdvice(const std::string& problem) {
   return problem +
          "\n元のファイルを同じ場所に戻してから再開するか、中断した取得を破棄してください。";
@@ -92,19 +99,40 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
       return Refuse(SessionRefusal::kReportPath, problem);
   }
 
-  // The new file, whole with its header, under a name of its own beside the target.
+  if (SessionResult written = WriteInterruptedWorkbook(); !written.Ok()) return written;
+
+  // The new file, whole with its header, under a name of its own beside the target; a workbook
+  // run's journal in the program folder, and its workbook (the header alone until the run ends).
+  const bool workbook = run.format == OutputFormat::kXlsx;
+  const fs::path csvTarget = workbook ? folder_.Journal() : output.target;
   fs::path temporary;
-  const int fd = CreateBeside(output.target, temporary);
-  auto file = std::make_shared<CsvFile>();
+  const int fd = CreateBeside(csvTarget, temporary);
+  auto file = std::make_shared<CsvFile>(CsvEncodingOf(run.format));
   if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() || !file->SyncToDisk()) {
     const int error = errno;
     if (fd >= 0) ::unlink(temporary.c_str());
-    return Refuse(SessionRefusal::kOutputInUse, "出力ファイル " + run.outFile.string() +
-                                                    " を作成できません（" + std::strerror(error) +
-                                                    "）。");
+    return Refuse(
+        SessionRefusal::kOutputInUse,
+        (workbook ? "記録ファイル " + csvTarget.string() : "出力ファイル " + run.outFile.string()) +
+            " を作成できません（" + std::strerror(error) + "）。");
   }
+  fs::path workbookTemporary;
+  if (workbook) {
+    const WorkbookResult written = WriteWorkbookBeside(temporary, output.target, workbookTemporary);
+    if (!written.Ok()) {
+      ::unlink(temporary.c_str());
+      return Refuse(SessionRefusal::kOutputInUse, written.problem + "。");
+    }
+  }
+  const fs::path& placed = workbook ? workbookTemporary : temporary;
+  auto removeTemporaries = [&] {
+    ::unlink(temporary.c_str());
+    if (workbook) ::unlink(workbookTemporary.c_str());
+  };
 
   RunRecord record = NewRunRecord(run.selection, run.outFile, run.keepHistory);
+  record.format = std::string(FormatKey(run.format));
+  if (workbook) record.journal = folder_.Journal().string();
   record.fileMark = file->Mark();
   try {
     store_.StartRun(record, !run.keepHistory, [&] {
@@ -113,18 +141,31 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
       const UserFileTarget now = ResolveUserFile(run.outFile, "出力ファイル");
       if (!now.problem.empty() || now.identity != output.identity || now.target != output.target)
         throw PlacingFailed("出力ファイル " + run.outFile.string() + " が確認の後で変わりました。");
-      if (::rename(temporary.c_str(), output.target.c_str()) != 0)
+      if (::rename(placed.c_str(), output.target.c_str()) != 0)
         throw PlacingFailed("出力ファイル " + run.outFile.string() + " を置き換えられません（" +
+                            std::strerror(errno) + "）。");
+      // The journal last: a failure here leaves the new workbook, which held no record yet.
+      if (workbook && ::rename(temporary.c_str(), csvTarget.c_str()) != 0)
+        throw PlacingFailed("記録ファイル " + csvTarget.string() + " を置き換えられません（" +
                             std::strerror(errno) + "）。");
     });
   } catch (const PlacingFailed& e) {
-    ::unlink(temporary.c_str());
+    removeTemporaries();
     return Refuse(SessionRefusal::kOutputInUse, e.what());
   } catch (const StoreError& e) {
-    ::unlink(temporary.c_str());
+    removeTemporaries();
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
-  config_ = RunConfig{folder_.Root(), run.outFile, network, run.selection, std::nullopt, file};
+  // A journal a replaced workbook run left has its workbook written: it is not needed now.
+  if (!workbook) ::unlink(folder_.Journal().c_str());
+  config_ = RunConfig{};
+  config_.programFolder = folder_.Root();
+  config_.outFile = workbook ? folder_.Journal() : run.outFile;
+  config_.network = network;
+  config_.selection = run.selection;
+  config_.output = file;
+  config_.format = run.format;
+  if (workbook) config_.workbook = run.outFile;
   report_ = std::move(report);
   return {};
 }
@@ -137,12 +178,31 @@ std::optional<PendingRun> RunSession::Pending() {
   return pending;
 }
 
+SessionResult RunSession::WriteInterruptedWorkbook() {
+  std::optional<RunRecord> record;
+  try {
+    record = store_.LoadRunRecord();
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
+  if (!record || !IsFoldersJournal(folder_, *record)) return {};
+  std::error_code error;
+  if (!fs::exists(folder_.Journal(), error)) return {};
+  const WorkbookResult written = PutWorkbook(folder_, folder_.Journal(), record->outFile);
+  if (written.Ok()) return {};
+  return Refuse(SessionRefusal::kOutputInUse,
+                "中断した取得のブックを書き込めません: " + written.problem +
+                    "。\n取得した店舗情報は " + folder_.Journal().string() + " に残っています。");
+}
+
 SessionResult RunSession::Drop() {
+  if (SessionResult written = WriteInterruptedWorkbook(); !written.Ok()) return written;
   try {
     store_.ClearRunRecord();
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
+  ::unlink(folder_.Journal().c_str());
   return {};
 }
 
@@ -172,37 +232,49 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
   if (std::string problem = RunSettingsProblem(folder_.Root(), network); !problem.empty())
     return Refuse(SessionRefusal::kSettings, problem);
 
-  const fs::path shown = check.record->outFile;
-  const UserFileTarget output = ResolveUserFile(shown, "出力ファイル");
+  // A workbook run appends to its journal; its workbook is written again at the end, so its
+  // path must still take one, but it need not be there.
+  const bool workbook = !check.record->journal.empty();
+  if (workbook && !IsFoldersJournal(folder_, *check.record)) {
+    return Refuse(SessionRefusal::kInvalidRecord,
+                  "中断した取得の記録ファイル " + check.record->journal +
+                      " は、このプログラムフォルダの記録ファイルではありません。");
+  }
+  const UserFileTarget output = ResolveUserFile(check.record->outFile, "出力ファイル");
   if (!output.problem.empty())
     return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(output.problem));
-  if (!output.exists) {
-    return Refuse(
-        SessionRefusal::kResumeFile,
-        ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() + " が見つかりません。"));
-  }
   if (std::string problem = OwnFileProblem(folder_, output, "出力ファイル"); !problem.empty())
     return Refuse(SessionRefusal::kInvalidRecord, problem);
+  const fs::path shown = workbook ? folder_.Journal() : fs::path(check.record->outFile);
+  const std::string what = workbook ? "中断した取得の記録ファイル " : "中断した取得の出力ファイル ";
+  if (!workbook && !output.exists)
+    return Refuse(SessionRefusal::kResumeFile,
+                  ResumeFileAdvice(what + shown.string() + " が見つかりません。"));
   // Opened without following a link swapped in since, and without waiting on a pipe; then
   // judged again on the descriptor itself.
-  check.fd = ::open(output.target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const fs::path& opened = workbook ? shown : output.target;
+  check.fd = ::open(opened.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (check.fd < 0) {
-    return Refuse(SessionRefusal::kResumeFile,
-                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() +
-                                   " を開けません（" + std::strerror(errno) + "）。"));
+    const std::string why = errno == ENOENT
+                                ? " が見つかりません。"
+                                : " を開けません（" + std::string(std::strerror(errno)) + "）。";
+    return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(what + shown.string() + why));
   }
   struct stat status {};
   const std::optional<FileIdentity> identity = IdentityOfDescriptor(check.fd);
   if (::fstat(check.fd, &status) != 0 || !S_ISREG(status.st_mode) || !identity ||
-      IsOwnFile(folder_, *identity)) {
+      (!workbook && IsOwnFile(folder_, *identity))) {
     return Refuse(SessionRefusal::kResumeFile,
-                  ResumeFileAdvice("中断した取得の出力ファイル " + shown.string() +
-                                   " は通常のファイルではありません。"));
+                  ResumeFileAdvice(what + shown.string() + " は通常のファイルではありません。"));
   }
   ::fcntl(check.fd, F_SETFL, ::fcntl(check.fd, F_GETFL) & ~O_NONBLOCK);
-  check.identity = *identity;
+  // The report is kept apart from the file the user reads.
+  check.identity = workbook ? output.identity : *identity;
+  const OutputFormat format =
+      FormatFromKey(check.record->format.empty() ? "csv" : check.record->format)
+          .value_or(OutputFormat::kCsv);
   if (check.record->fileMark) {
-    check.file = CheckRunFile(check.fd, *check.record->fileMark, shown);
+    check.file = CheckRunFile(check.fd, *check.record->fileMark, shown, CsvEncodingOf(format));
     if (!check.file.problem.empty())
       return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(check.file.problem));
     // Every shop the history got since the mark has its record beyond the mark: records
@@ -257,7 +329,7 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
-  auto file = std::make_shared<CsvFile>();
+  auto file = std::make_shared<CsvFile>(CsvEncodingOf(config.format));
   const int fd = std::exchange(check.fd, -1);
   if (!file->ContinueDescriptor(fd)) {
     return Refuse(SessionRefusal::kResumeFile,

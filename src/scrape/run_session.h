@@ -16,6 +16,7 @@
 
 #include "common/program_files.h"
 #include "common/settings.h"
+#include "scrape/output_format.h"
 #include "scrape/report_file.h"
 #include "scrape/run_config.h"
 #include "scrape/run_host.h"
@@ -47,6 +48,7 @@ struct NewRun {
   std::filesystem::path outFile;
   bool keepHistory = false;
   std::optional<std::filesystem::path> reportFile;
+  OutputFormat format = OutputFormat::kCsv;
 };
 
 // An interrupted run, for a question or a message. selection is empty when the record's cannot
@@ -74,7 +76,8 @@ class RunSession {
   SessionResult CheckResume(const NetworkSettings& network);
   // The interrupted run, if any (StoreError when the database cannot be read).
   std::optional<PendingRun> Pending();
-  // Drops the interrupted run's record; the file and the history stay.
+  // Drops the interrupted run's record; the file and the history stay (a workbook run's workbook
+  // is written from its journal first, and the journal removed once it is in place).
   SessionResult Drop();
 
   // After Start or Resume went ahead: what the worker is given (the output file open).
@@ -84,6 +87,8 @@ class RunSession {
 
  private:
   SessionResult Verify(const NetworkSettings& network, struct ResumeCheck& check);
+  // An interrupted workbook run's workbook, written before its record goes.
+  SessionResult WriteInterruptedWorkbook();
 
   ProgramFolder folder_;
   Store& store_;

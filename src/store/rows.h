@@ -48,6 +48,9 @@ struct FileMark {
 struct RunRecord {
   std::string selection;
   std::string outFile;  // the file's path as the system spells it
+  std::string format;   // the output format's key; empty in a record an older version wrote: csv
+  // A workbook run's journal (the CSV file the run appends to); empty for a CSV run.
+  std::string journal;
   bool keepHistory = false;
   std::string startedAt;                  // ISO 8601, UTC
   std::optional<RunPosition> position;    // none before the first pair is finished

@@ -18,7 +18,9 @@ constexpr const char* kLaterColumns[][2] = {{"FileLength", "INTEGER"},
                                             {"MarkedAt", "TEXT"},
                                             {"LatestCounts", "TEXT"},
                                             {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"},
-                                            {"HistoryMark", "INTEGER"}};
+                                            {"HistoryMark", "INTEGER"},
+                                            {"Format", "TEXT"},
+                                            {"Journal", "TEXT"}};
 
 bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
@@ -127,12 +129,14 @@ void Store::StartRun(const RunRecord& record, bool clearHistory,
     ExecuteSql(db, "DELETE FROM T92_RUN_WITHOUT_DETAILS");
     SqliteStatement insert(db,
                            "INSERT INTO T90_RUN (ID, Selection, OutFile, KeepHistory, StartedAt, "
-                           "Counts) VALUES (1, ?, ?, ?, ?, ?)");
+                           "Counts, Format, Journal) VALUES (1, ?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, record.selection);
     insert.Bind(2, record.outFile);
     insert.Bind(3, record.keepHistory ? 1 : 0);
     insert.Bind(4, record.startedAt);
     insert.Bind(5, record.counts);
+    insert.Bind(6, record.format);
+    insert.Bind(7, record.journal);
     insert.Run();
     if (record.fileMark) WriteFileMark(db, *record.fileMark);
     InsertListings(db, record.listingsRead);
@@ -200,12 +204,14 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   sqlite3* db = Db();
   if (!HasTable(db, "T90_RUN")) return std::nullopt;
   const bool marked = HasColumn(db, "T90_RUN", "HistoryMark");
+  const bool formatted = HasColumn(db, "T90_RUN", "Journal");
   SqliteStatement query(db,
                         std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
                                     "AreaKey, CityKey, Genre, Counts, PostNum IS NULL") +
                             (marked ? ", FileLength, FileDevice, FileInode, FileDigest, "
                                       "MarkedAt, LatestCounts, LatestCountsExact, HistoryMark"
                                     : "") +
+                            (formatted ? ", coalesce(Format, ''), coalesce(Journal, '')" : "") +
                             " FROM T90_RUN WHERE ID = 1");
   if (!query.Step()) return std::nullopt;
   RunRecord record;
@@ -225,6 +231,11 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   if (marked) {
     record.latestCounts = query.ColumnText(15);
     record.latestCountsExact = query.ColumnInt(16) != 0;
+  }
+  if (formatted) {
+    const int first = marked ? 18 : 10;
+    record.format = query.ColumnText(first);
+    record.journal = query.ColumnText(first + 1);
   }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <set>
 
+#include "app/output_file_name.h"
 #include "app/qt_prompts.h"
 #include "fake_web.h"
 #include "scrape/run_record.h"
@@ -195,8 +196,9 @@ TEST_F(MessageLanguageTest, SaveDialogAndItsOverwriteQuestionAreJapanese) {
   });
   Unizelvino::QtPrompts real;
   EXPECT_EQ(real.SaveFileName(window.get(), QStringLiteral("取得情報の保存先を指定してください"),
-                              QStringLiteral("CSVファイル (*.csv)"),
-                              QString::fromStdString((home.path() / "list.csv").string())),
+                              Unizelvino::OutputFileTypes(), 0,
+                              QString::fromStdString((home.path() / "list.csv").string()))
+                .path,
             QString());
 
   ASSERT_FALSE(dialogTexts.isEmpty());

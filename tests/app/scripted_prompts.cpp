@@ -8,7 +8,9 @@ void ScriptedPrompts::AnswerQuestion(bool yes, std::function<void()> whileOpen) 
   questions_.push_back({yes, std::move(whileOpen)});
 }
 
-void ScriptedPrompts::AnswerSave(const QString& path) { saves_.push_back(path); }
+void ScriptedPrompts::AnswerSave(const QString& path, int fileType) {
+  saves_.push_back({path, fileType});
+}
 
 void ScriptedPrompts::AnswerChoice(int button) { choices_.push_back(button); }
 
@@ -41,16 +43,19 @@ bool ScriptedPrompts::Question(QWidget*, const QString& title, const QString& te
   return answer.yes;
 }
 
-QString ScriptedPrompts::SaveFileName(QWidget*, const QString& title, const QString& filter,
-                                      const QString& proposedName) {
-  log_.emplace_back("save", title, proposedName, false, filter);
+Unizelvino::UserPrompts::SaveChoice ScriptedPrompts::SaveFileName(QWidget*, const QString& title,
+                                                                  const QStringList& fileTypes,
+                                                                  int fileType,
+                                                                  const QString& proposedName) {
+  log_.emplace_back("save", title, proposedName, false, fileTypes.join(";;"));
+  log_.back().fileType = fileType;
   if (saves_.empty()) {
     ADD_FAILURE() << "unexpected save dialog";
     return {};
   }
-  QString path = saves_.front();
+  SaveAnswer answer = saves_.front();
   saves_.pop_front();
-  return path;
+  return {answer.path, answer.fileType < 0 ? fileType : answer.fileType};
 }
 
 bool ScriptedPrompts::OpenWithDefaultProgram(const QString& path) {

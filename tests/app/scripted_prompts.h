@@ -24,7 +24,8 @@ struct Prompt {
   QString title;
   QString text;  // message text; for "save" the proposed name; for "open" the path
   bool noIsDefault = false;
-  QString filter;  // "save" only
+  QString filter;    // "save" only: the file types, joined by ";;"
+  int fileType = 0;  // "save" only: the file type shown first
 };
 
 class ScriptedPrompts : public Unizelvino::UserPrompts {
@@ -34,15 +35,16 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   // The button the next choice presses (its index).
   void AnswerChoice(int button);
   // The path the next save dialog returns (empty: the user cancels).
-  void AnswerSave(const QString& path);
+  // fileType: the file type chosen; -1 keeps the one the dialog showed first.
+  void AnswerSave(const QString& path, int fileType = -1);
 
   void Information(QWidget* parent, const QString& title, const QString& text) override;
   bool Question(QWidget* parent, const QString& title, const QString& text,
                 bool noIsDefault) override;
   int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
              int defaultButton) override;
-  QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
-                       const QString& proposedName) override;
+  SaveChoice SaveFileName(QWidget* parent, const QString& title, const QStringList& fileTypes,
+                          int fileType, const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
   // Logged as "connection" with the problem as its text; answered by the script below.
   bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
@@ -67,7 +69,11 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
     std::function<void()> whileOpen;
   };
   std::deque<Answer> questions_;
-  std::deque<QString> saves_;
+  struct SaveAnswer {
+    QString path;
+    int fileType;
+  };
+  std::deque<SaveAnswer> saves_;
   std::deque<int> choices_;
   std::vector<Prompt> log_;
 };

@@ -102,7 +102,9 @@ TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
   for (const Prompt& save : prompts->Log()) {
     EXPECT_EQ(save.kind, "save");
     EXPECT_EQ(save.title, QStringLiteral("取得情報の保存先を指定してください"));
-    EXPECT_EQ(save.filter, QStringLiteral("CSVファイル (*.csv)"));
+    EXPECT_EQ(save.filter, QStringLiteral("CSV（Shift_JIS・Excel 向け） (*.csv);;"
+                                          "CSV（UTF-8 BOM 付き） (*.csv);;Excel ブック (*.xlsx)"));
+    EXPECT_EQ(save.fileType, 0);  // the Shift_JIS CSV until another type is chosen
   }
   EXPECT_EQ(prompts->Log()[0].text, QStringLiteral("Zelvinoリスト.csv"));
   EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("Zelvinoリスト_東京都.csv"));

@@ -1,0 +1,221 @@
+#include "scrape/workbook_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/cp932.h"
+#include "common/file_identity.h"
+#include "scrape/csv_fields.h"
+#include "scrape/csv_records.h"
+#include "scrape/own_files.h"
+#include "scrape/report_file.h"
+
+namespace zlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr lxw_col_t kColumns = kCsvColumnCount;
+constexpr lxw_col_t kDetailUrlColumn = static_cast<lxw_col_t>(CsvColumn::kDetailUrl);
+// Column widths in characters of the default font: enough for a name or an address, not so
+// wide that one long introduction pushes the other columns off the screen.
+constexpr double kNarrowestColumn = 6;
+constexpr double kWidestColumn = 60;
+constexpr const char* kSheetName = "店舗情報";
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The characters of UTF-8 text as a spreadsheet counts them (code points).
+std::size_t CharacterCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The text cut after its first count characters, at a character boundary.
+std::string FirstCharacters(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
+      return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}
+
+// Display width in half-width cells: CJK and full-width forms count two.
+double DisplayWidth(std::string_view text) {
+  double width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t cp = lead;
+    int length = 1;
+    if (lead >= 0xF0) {
+      length = 4;
+    } else if (lead >= 0xE0) {
+      length = 3;
+      if (i + 2 < text.size())
+        cp = ((lead & 0x0F) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+             (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+    } else if (lead >= 0xC0) {
+      length = 2;
+    }
+    const bool halfWidthKana = cp >= 0xFF61 && cp <= 0xFF9F;
+    width += (length >= 3 && cp >= 0x2E80 && !halfWidthKana) || length == 4 ? 2 : 1;
+    i += static_cast<std::size_t>(length);
+  }
+  return width;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Writes the journal's lines as rows of the workbook at path.
+WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& shownJournal) {
+  WorkbookResult result;
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;  // rows go to disk as they are written
+  lxw_workbook* workbook = workbook_new_opt(path, &options);
+  if (!workbook) {
+    result.problem = "ブックを作成できません";
+    return result;
+  }
+  lxw_worksheet* sheet = workbook_add_worksheet(workbook, kSheetName);
+  lxw_format* bold = workbook_add_format(workbook);
+  format_set_bold(bold);
+
+  std::array<double, kColumns> widths{};
+  widths.fill(kNarrowestColumn);
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  lxw_row_t row = 0;
+  int links = 0;
+  for (ssize_t length; (length = ::getline(&buffer, &capacity, journal)) > 0;) {
+    std::string_view line(buffer, static_cast<std::size_t>(length));
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (row >= LXW_ROW_MAX) {
+      result.problem =
+          "行数がブック 1 枚の上限（" + std::to_string(LXW_ROW_MAX) + " 行）を超えます";
+      break;
+    }
+    const std::vector<std::string> values = SplitCsvLine(line);
+    for (lxw_col_t column = 0; column < values.size() && column < LXW_COL_MAX; ++column) {
+      std::string text = cp932::ToUtf8(values[column]);
+      if (row > 0) text = WithoutFormulaGuard(std::move(text));
+      if (CharacterCount(text) > kLongestCellText) {
+        text = FirstCharacters(text, kLongestCellText);
+        ++result.cutValues;
+      }
+      if (column < kColumns)
+        widths[column] = std::max(widths[column], std::min(DisplayWidth(text) + 1, kWidestColumn));
+      if (text.empty()) continue;
+      // The library lets one link more through than a sheet may hold: the count is kept here.
+      const bool link = row > 0 && column == kDetailUrlColumn;
+      if (link && links < LXW_MAX_NUMBER_URLS &&
+          worksheet_write_url(sheet, row, column, text.c_str(), nullptr) == LXW_NO_ERROR) {
+        ++links;
+        continue;
+      }
+      result.plainLinks += link;
+      worksheet_write_string(sheet, row, column, text.c_str(), row == 0 ? bold : nullptr);
+    }
+    ++row;
+  }
+  std::free(buffer);
+  if (std::ferror(journal)) result.problem = "記録 " + shownJournal.string() + " を読めません";
+  result.records = row > 0 ? static_cast<int>(row) - 1 : 0;
+
+  worksheet_freeze_panes(sheet, 1, 0);
+  worksheet_autofilter(sheet, 0, 0, row > 0 ? row - 1 : 0, kColumns - 1);
+  for (lxw_col_t column = 0; column < kColumns; ++column)
+    worksheet_set_column(sheet, column, column, widths[column], nullptr);
+  const lxw_error closed = workbook_close(workbook);
+  if (closed != LXW_NO_ERROR && result.problem.empty())
+    result.problem = std::string("ブックを書き込めません（") + lxw_strerror(closed) + "）";
+  return result;
+}
+
+}  // namespace
+
+WorkbookResult WriteWorkbookBeside(const fs::path& journal, const fs::path& target,
+                                   fs::path& temporary) {
+  WorkbookResult result;
+  const int journalFd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  FileHandle journalFile(journalFd >= 0 ? ::fdopen(journalFd, "rb") : nullptr);
+  if (!journalFile) {
+    result.problem = "記録 " + journal.string() + " を開けません（" + ErrnoText(errno) + "）";
+    if (journalFd >= 0) ::close(journalFd);
+    return result;
+  }
+  const int fd = CreateBeside(target, temporary);
+  if (fd < 0) {
+    result.problem = "ブック " + target.string() + " を作成できません（" + ErrnoText(errno) + "）";
+    return result;
+  }
+  // Written through the descriptor's own name: the file made here, whatever the folder's
+  // name for it becomes meanwhile. Without /proc the name is all there is.
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  const bool procThere = ::access(byDescriptor.c_str(), F_OK) == 0;
+  result =
+      WriteRows(journalFile.get(), procThere ? byDescriptor.c_str() : temporary.c_str(), journal);
+  if (result.Ok() && ::fsync(fd) != 0)
+    result.problem = "ブックをディスクに書き込めません（" + ErrnoText(errno) + "）";
+  ::close(fd);
+  if (!result.Ok()) {
+    ::unlink(temporary.c_str());
+    temporary.clear();
+  }
+  return result;
+}
+
+WorkbookResult PutWorkbook(const ProgramFolder& folder, const fs::path& journal,
+                           const fs::path& shown) {
+  WorkbookResult result;
+  const UserFileTarget output = ResolveUserFile(shown, "出力ファイル");
+  result.problem = output.problem;
+  if (result.Ok()) result.problem = OwnFileProblem(folder, output, "出力ファイル");
+  if (!result.Ok()) return result;
+  fs::path temporary;
+  result = WriteWorkbookBeside(journal, output.target, temporary);
+  if (!result.Ok()) return result;
+  if (::rename(temporary.c_str(), output.target.c_str()) != 0) {
+    result.problem =
+        "ブック " + shown.string() + " を置き換えられません（" + ErrnoText(errno) + "）";
+    ::unlink(temporary.c_str());
+    return result;
+  }
+  // The rename itself on the disk, so that a crash after it leaves the new workbook.
+  const int folderFd = ::open(output.target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+  return result;
+}
+
+std::string WorkbookNotes(const WorkbookResult& result) {
+  std::string notes;
+  if (result.cutValues > 0) {
+    notes += std::to_string(result.cutValues) + " 件の値がセルの上限（" +
+             std::to_string(kLongestCellText) + " 文字）を超えたため、切り詰めました。";
+  }
+  if (result.plainLinks > 0) {
+    if (!notes.empty()) notes += "\n";
+    notes += std::to_string(result.plainLinks) +
+             " 件の詳細ページURLは、リンクの上限を超えたため文字列として書き込みました。";
+  }
+  return notes;
+}
+
+}  // namespace zlv

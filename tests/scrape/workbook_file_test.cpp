@@ -1,0 +1,100 @@
+// The workbook written from a journal: text cells only, the formula guard taken off, values
+// past a cell's limit cut and counted, links past the sheet's limit written as text; and a
+// journal that cannot be read leaves nothing beside the target.
+#include "scrape/workbook_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/cp932.h"
+#include "scrape/csv_file.h"
+#include "temp_dir.h"
+#include "xlsx_cells.h"
+
+namespace zlv {
+namespace {
+
+namespace fs = std::filesystem;
+
+CsvFields Fields(const std::string& id, const std::string& name, const std::string& url) {
+  CsvFields fields;
+  fields[CsvColumn::kShopId] = id;
+  fields[CsvColumn::kShopName] = name;
+  fields[CsvColumn::kDetailUrl] = url;
+  return fields;
+}
+
+void WriteJournal(const fs::path& file, const std::vector<CsvFields>& records) {
+  CsvFile journal;
+  ASSERT_TRUE(journal.Open(file));
+  ASSERT_TRUE(journal.WriteCsvHeader());
+  for (const CsvFields& record : records) ASSERT_TRUE(journal.WriteCsvRecord(record));
+  ASSERT_TRUE(journal.Close());
+}
+
+TEST(WorkbookFile, HoldsTheRecordsAsTextCells) {
+  test::TempDir dir;
+  const std::string longName(kLongestCellText + 10, 'x');
+  WriteJournal(
+      dir.path() / "journal.csv",
+      {Fields("1", Sjis("=SUM(A1)「寿司」\"大\""), "https://portal.example/shop/1"),
+       Fields("2", longName, "https://portal.example/shop/2"), Fields("'3", Sjis("@店"), "")});
+  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"),
+                                            dir.path() / "journal.csv", dir.path() / "list.xlsx");
+  ASSERT_TRUE(result.Ok()) << result.problem;
+  EXPECT_EQ(result.records, 3);
+  EXPECT_EQ(result.cutValues, 1);
+  EXPECT_EQ(result.plainLinks, 0);
+  EXPECT_NE(WorkbookNotes(result).find("1 件の値"), std::string::npos);
+
+  const auto rows = test::XlsxRows(dir.path() / "list.xlsx");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][0], "店舗ID");
+  EXPECT_EQ(rows[0][19], "詳細ページURL");
+  EXPECT_EQ(rows[1][1], "=SUM(A1)「寿司」\"大\"");
+  EXPECT_EQ(rows[2][1], longName.substr(0, kLongestCellText));
+  EXPECT_EQ(rows[3][0], "'3");  // an apostrophe the web gave is kept
+  EXPECT_EQ(rows[3][1], "@店");
+  const std::string sheet = test::XlsxPart(dir.path() / "list.xlsx", "xl/worksheets/sheet1.xml");
+  EXPECT_EQ(sheet.find("<f>"), std::string::npos);
+  EXPECT_NE(sheet.find("<hyperlink ref=\"T3\""), std::string::npos);
+  EXPECT_EQ(sheet.find("<hyperlink ref=\"T4\""), std::string::npos);  // no address, no link
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// Past the sheet's 65,530 links the addresses are text, counted; every row is there.
+TEST(WorkbookFile, LinksPastTheSheetsLimitAreText) {
+  test::TempDir dir;
+  std::vector<CsvFields> records;
+  for (int i = 0; i < 65'532; ++i)
+    records.push_back(Fields(std::to_string(i), "s", "https://p.example/" + std::to_string(i)));
+  WriteJournal(dir.path() / "journal.csv", records);
+  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"),
+                                            dir.path() / "journal.csv", dir.path() / "list.xlsx");
+  ASSERT_TRUE(result.Ok()) << result.problem;
+  EXPECT_EQ(result.records, 65'532);
+  EXPECT_EQ(result.plainLinks, 2);
+  const auto rows = test::XlsxRows(dir.path() / "list.xlsx");
+  ASSERT_EQ(rows.size(), 65'533u);
+  EXPECT_EQ(rows.back()[19], "https://p.example/65531");
+}
+
+TEST(WorkbookFile, AJournalThatCannotBeReadWritesNothing) {
+  test::TempDir dir;
+  const fs::path target = dir.path() / "list.xlsx";
+  { std::ofstream(target) << "the user's old file"; }
+  const WorkbookResult result =
+      PutWorkbook(ProgramFolder(dir.path() / "home"), dir.path() / "missing.csv", target);
+  EXPECT_FALSE(result.Ok());
+  EXPECT_NE(result.problem.find("missing.csv"), std::string::npos) << result.problem;
+  std::ifstream in(target);
+  std::string old;
+  std::getline(in, old);
+  EXPECT_EQ(old, "the user's old file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace zlv
