@@ -8,6 +8,7 @@
 #include "common/cp932.h"
 #include "common/digest.h"
 #include "scrape/csv_file.h"
+#include "scrape/csv_records.h"
 
 namespace zlv {
 namespace {
@@ -72,10 +73,7 @@ std::string ShopIdOfRecord(std::string_view line) {
       id.push_back('"');
       ++i;
     } else {
-      if (id.size() >= 2 && id.front() == '\'' &&
-          std::string_view("=+-@").find(id[1]) != std::string_view::npos)
-        id.erase(0, 1);
-      return id;
+      return WithoutFormulaGuard(std::move(id));
     }
   }
   return {};

@@ -11,10 +11,12 @@
 #include <cstdlib>
 
 #include "common/cp932.h"
+#include "common/settings.h"
 #include "scrape/csv_file.h"
 #include "scrape/run_record.h"
 #include "store/store.h"
 #include "window_fixture.h"
+#include "xlsx_cells.h"
 
 namespace zlv::test {
 namespace {
@@ -124,6 +126,36 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
   EXPECT_EQ(prompts->Kinds(), "save beep alert question info");
   EXPECT_EQ(prompts->Messages().back(), "処理終了|該当するファイルが見つかりませんでした。");
+  ExpectIdle();
+}
+
+// The file type chosen in the save dialog is the file written, and the next dialog offers it
+// first, with the name's extension to match.
+TEST_F(RunTest, TheChosenFileTypeIsWrittenAndOfferedNextTime) {
+  SelectSmallTown();
+  UserClick(window->chkCtgr);
+  prompts->AnswerQuestion(false);
+  prompts->AnswerSave(Output("shops"), 2);  // Excel ブック
+  window->btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  const std::vector<std::vector<std::string>> rows = XlsxRows(home.path() / "shops.xlsx");
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_EQ(rows.front().front(), "店舗ID");
+  EXPECT_NE(prompts->Log()[3].text.indexOf(Output("shops.xlsx")), -1);
+  EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Output", "Format"), "xlsx");
+
+  prompts->ClearLog();
+  prompts->AnswerQuestion(false);
+  prompts->AnswerSave(Output("shops-utf8"), 1);  // CSV（UTF-8 BOM 付き）
+  window->btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  ASSERT_EQ(prompts->Log()[0].kind, "save");
+  EXPECT_EQ(prompts->Log()[0].fileType, 2);
+  EXPECT_TRUE(prompts->Log()[0].text.endsWith(QStringLiteral(".xlsx")));
+  const std::string utf8 = ReadFile(home.path() / "shops-utf8.csv");
+  EXPECT_EQ(utf8.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(LineCount(utf8), static_cast<int>(rows.size()));
+  EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Output", "Format"), "csv-utf8");
   ExpectIdle();
 }
 
