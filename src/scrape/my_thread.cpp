@@ -177,11 +177,13 @@ void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
   }
   host.ProgressStartsAt(static_cast<int>(pair), static_cast<int>(pairCount), counts.rowsWritten);
   InitProgress(static_cast<int>(pairCount - pair));
+  std::optional<Response> answerOfTarget;
   for (; pair < pairCount; ++pair) {
     const TargetRow& target = targets[pair / genreEntries.size()];
     const int genre = genreEntries[pair % genreEntries.size()];
+    if (pair % genreEntries.size() == 0) answerOfTarget.reset();
     StepProgress();
-    ResolvePostalCode(target, genre);
+    ResolvePostalCode(target, genre, answerOfTarget);
     if (Terminated()) return;
     ++counts.pairsWalked;
     // A pair that ends in a run of failed requests is not recorded yet: if the portal has gone
@@ -236,21 +238,31 @@ void TMyThread::NotifyEnd(const RunOutcome& outcome) {
 
 // ---- Postal code to delivery addresses: the address API, and one listing per new address
 
-void TMyThread::ResolvePostalCode(const TargetRow& target, int genre) {
-  const Response response = PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs);
-  const std::vector<std::string>& lines = response.lines;
-  if (!response.answered) return;
-  const AddressAnswer answer = ParseAddressAnswer(
-      lines.empty() ? std::string() : cp932::FromUtf8(cp932::Trim(lines.front())));
-  // An answer the service gave (2xx) with none of the pieces the walk reads: its answers have
-  // changed shape. A readable "failure" answer (an unknown postal code) is one of its shapes.
-  if (answer.recognised) {
-    unreadableAnswersInARow = 0;
-  } else if (!Terminated()) {
-    NoteUnreadablePage(unreadableAnswersInARow, "住所の問い合わせ",
-                       "読み取れる項目がありませんでした");
+void TMyThread::ResolvePostalCode(const TargetRow& target, int genre,
+                                  std::optional<Response>& answerOfTarget) {
+  // A failed request keeps nothing: the next genre asks again.
+  const bool asked = !answerOfTarget;
+  if (asked) {
+    Response response = PostAndRead(endpoints::AddressApiBody(target.postNum), kAddressPauseMs);
+    if (!response.answered) return;
+    answerOfTarget = std::move(response);
   }
-  if (lines.empty()) return;
+  const std::vector<std::string>& lines = answerOfTarget->lines;
+  const bool noLines = lines.empty();
+  const AddressAnswer answer = ParseAddressAnswer(
+      noLines ? std::string() : cp932::FromUtf8(cp932::Trim(lines.front())));
+  // An answer the service gave (2xx) with none of the pieces the walk reads: its answers have
+  // changed shape, and it is not kept (the next genre asks again, and the alarm counts each).
+  // A readable "failure" answer (an unknown postal code) is one of its shapes.
+  if (answer.recognised) {
+    if (asked) unreadableAnswersInARow = 0;
+  } else {
+    answerOfTarget.reset();
+    if (!Terminated())
+      NoteUnreadablePage(unreadableAnswersInARow, "住所の問い合わせ",
+                         "読み取れる項目がありませんでした");
+  }
+  if (noLines) return;
 
   // The answer's walk tests the termination request after every piece; an address or the
   // failure at piece i is reached only when no request came in before it.

@@ -78,8 +78,11 @@ class TMyThread {
   void InitProgress(int unitTotal);
   void StepProgress();
   void NotifyEnd(const RunOutcome& outcome);
-  // Postal code to delivery addresses
-  void ResolvePostalCode(const TargetRow& target, int genre);
+  // Postal code to delivery addresses: the target's address answer is asked for once and kept
+  // in answerOfTarget for the target's following genres (it does not depend on the genre).
+  struct Response;
+  void ResolvePostalCode(const TargetRow& target, int genre,
+                         std::optional<Response>& answerOfTarget);
   // Listing and de-duplication
   void ScrapeShopList(const std::string& listingPath, const ListingContext& listing);
   void ShowShopProgress(const std::string& statusText, int shopIndex, int shopCount);

@@ -282,6 +282,41 @@ TEST_F(WorkerWalkTest, AFailedAddressAnswerCostsOnlyItsPostalCode) {
                                 "12|一覧12|全ジャンル||"}));
 }
 
+// A postal code's address answer does not depend on the genre: it is asked for once per postal
+// code and used for each genre; a request that failed is asked again for the next genre, and an
+// answer the walk cannot read is not kept either.
+TEST_F(WorkerWalkTest, EachPostalCodesAddressesAreAskedForOnce) {
+  config_.selection.allGenres = false;
+  config_.selection.genres = {0, 1, 2};
+  config_.network.postalLookupRoot.clear();
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "answer failed once" : "answer unreadable once");
+    store_.ClearOutputHistory();
+    fetcher_.requests.clear();
+    int asked3 = 0;
+    fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+      if (r == "POST &zip=1000003" && ++asked3 == 1) {
+        if (readable) return std::nullopt;
+        return "{\"state\":1,\"region\":\"x\"}\n";
+      }
+      if (r.find("/search/delivery/") != std::string::npos) return Listing({});
+      return Portal(r);
+    };
+    Run();
+    std::vector<std::string> posts;
+    int listings = 0;
+    for (const std::string& r : fetcher_.requests) {
+      if (r.rfind("POST ", 0) == 0) posts.push_back(r);
+      listings += r.find("/search/delivery/") != std::string::npos;
+    }
+    EXPECT_EQ(posts, (std::vector<std::string>{"POST &zip=1000001", "POST &zip=1000003",
+                                               "POST &zip=1000003"}));
+    // A1 and A2 in each genre, then A3 in the two genres that had the second answer.
+    EXPECT_EQ(listings, 3 * 2 + 2);
+    EXPECT_EQ(host_.end.error, "");
+  }
+}
+
 // The listing memory is the listing's own: one address text under two area codes reads both,
 // another text under an area code already read reads nothing, and a listing whose request
 // failed is asked for again when the walk meets it again.
