@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include "common/cp932.h"
+#include "scrape/run_estimate.h"
 
 namespace zlv::cli {
 
@@ -10,6 +11,10 @@ CliRunHost::CliRunHost(Store& store, ProgressDisplay& display, pthread_t wakeThr
     : StoreRunHost(store), display_(display), wakeThread_(wakeThread), wakeSignal_(wakeSignal) {}
 
 void CliRunHost::InitProgress(int unitTotal) { display_.SetTotal(unitTotal); }
+
+void CliRunHost::PausesEstimated(long long seconds) {
+  display_.SetEstimate(PauseEstimateText(seconds));
+}
 
 void CliRunHost::StepProgress() { display_.Step(); }
 

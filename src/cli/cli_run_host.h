@@ -17,6 +17,7 @@ class CliRunHost : public StoreRunHost {
   CliRunHost(Store& store, ProgressDisplay& display, pthread_t wakeThread, int wakeSignal);
 
   void InitProgress(int unitTotal) override;
+  void PausesEstimated(long long seconds) override;
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;
   void NotifyEnd(const RunOutcome& outcome) override;

@@ -52,7 +52,14 @@ void ProgressDisplay::SetTotal(int pairs) {
   total_ = pairs;
   steps_ = 0;
   start_ = lastStep_ = Clock::now();
-  if (!live_) std::fprintf(out_, "郵便番号とジャンルの組 %d 件を順に取得します\n", pairs);
+  // The plan first, on its own line, also above a live bar.
+  std::fprintf(out_, "郵便番号とジャンルの組 %d 件を順に取得します%s\n", pairs,
+               estimate_.empty() ? "" : (": " + estimate_).c_str());
+}
+
+void ProgressDisplay::SetEstimate(const std::string& utf8Text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  estimate_ = utf8Text;
 }
 
 void ProgressDisplay::Step() {

@@ -14,6 +14,8 @@ class ProgressDisplay {
   // minPairMs: the least time one (postal code, genre) pair takes (its fixed pause).
   ProgressDisplay(std::FILE* out, bool live, long long minPairMs);
 
+  // Before SetTotal: the pauses' estimate, told with the total.
+  void SetEstimate(const std::string& utf8Text);
   void SetTotal(int pairs);
   void Step();
   void Status(const std::string& utf8Line);
@@ -34,6 +36,7 @@ class ProgressDisplay {
   int total_ = 0;
   int steps_ = 0;
   std::string status_;
+  std::string estimate_;
   Clock::time_point start_;
   Clock::time_point lastStep_;
   Clock::time_point lastDraw_;

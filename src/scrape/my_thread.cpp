@@ -19,6 +19,7 @@
 #include "scrape/genre_codes.h"
 #include "scrape/listing_page.h"
 #include "scrape/postal_lookup.h"
+#include "scrape/run_estimate.h"
 #include "scrape/run_failure.h"
 #include "scrape/status_line.h"
 #include "scrape/workbook_end.h"
@@ -176,6 +177,9 @@ void TMyThread::WalkTargets(const std::vector<TargetRow>& targets,
     ++pair;
   }
   host.ProgressStartsAt(static_cast<int>(pair), static_cast<int>(pairCount), counts.rowsWritten);
+  const std::size_t targetsLeft = targets.size() - pair / genreEntries.size();
+  host.PausesEstimated(
+      EstimatedPauseSeconds(targetsLeft, genreEntries.size(), config.network.pauseScale));
   InitProgress(static_cast<int>(pairCount - pair));
   std::optional<Response> answerOfTarget;
   for (; pair < pairCount; ++pair) {
@@ -249,8 +253,8 @@ void TMyThread::ResolvePostalCode(const TargetRow& target, int genre,
   }
   const std::vector<std::string>& lines = answerOfTarget->lines;
   const bool noLines = lines.empty();
-  const AddressAnswer answer = ParseAddressAnswer(
-      noLines ? std::string() : cp932::FromUtf8(cp932::Trim(lines.front())));
+  const AddressAnswer answer =
+      ParseAddressAnswer(noLines ? std::string() : cp932::FromUtf8(cp932::Trim(lines.front())));
   // An answer the service gave (2xx) with none of the pieces the walk reads: its answers have
   // changed shape, and it is not kept (the next genre asks again, and the alarm counts each).
   // A readable "failure" answer (an unknown postal code) is one of its shapes.

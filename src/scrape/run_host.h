@@ -50,6 +50,8 @@ class RunHost {
   // Before InitProgress: the pairs already done (by the run this one continues), all pairs of
   // the run, and the records already written; for a front end that shows the whole run's share.
   virtual void ProgressStartsAt(int /*pairsDone*/, int /*pairsTotal*/, int /*rowsWritten*/) {}
+  // Before InitProgress: the least the pauses of the pairs left will take, in seconds.
+  virtual void PausesEstimated(long long /*seconds*/) {}
   virtual void StepProgress() = 0;
   // The finished status line (text, counts) for the status label.
   virtual void ShowShopProgress(const std::string& statusLine) = 0;
