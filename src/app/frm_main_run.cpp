@@ -181,6 +181,10 @@ void TFrmMain::FinishRun(EndCode code) {
     QApplication::restoreOverrideCursor();
     cursorSaved_ = false;
   }
+  // A run that walked every pair says so on its bar while the end message is up.
+  if (code == EndCode::Normal || code == EndCode::NothingFound) {
+    prgBar->setFormat(QStringLiteral("100%・%1 件").arg(progress_.shopsWritten));
+  }
   if (code == EndCode::Normal || code == EndCode::NothingFound || code == EndCode::Failed) {
     prompts_->Beep();
     prompts_->Alert(window());

@@ -92,6 +92,13 @@ TEST_F(WindowScreenshot, Scenes) {
     QWidget* message = QApplication::activeModalWidget();
     ASSERT_NE(message, nullptr);
     Photograph({&real, message}, pictures.filePath("error-message.png"));
+    // Then the connection settings open by themselves; closed unchanged here.
+    QTimer::singleShot(0, [&] {
+      Settle();
+      auto* settings = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(settings, nullptr);
+      settings->reject();
+    });
     qobject_cast<QMessageBox*>(message)->buttons().front()->click();
   });
   real.btnAction->click();
@@ -117,6 +124,38 @@ TEST_F(WindowScreenshot, Scenes) {
   });
   real.btnAction->click();
   EXPECT_FALSE(real.WorkerAlive());
+
+  // A whole run of a small town into a workbook, chosen in the save dialog; then the end
+  // message with the shops written and the file.
+  UserChoose(real.cmbArea, 13);
+  real.clstArea->item(FindItem(real.clstArea, QStringLiteral("新島村")))
+      ->setCheckState(Qt::Checked);
+  WriteNetwork("PauseScale", "0");
+  QTimer::singleShot(0, [&] {
+    Settle();
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectNameFilter(dialog->nameFilters().back());
+    dialog->selectFile(QStringLiteral("新島村.xlsx"));
+    Settle();
+    Photograph({dialog}, pictures.filePath("save-dialog-workbook.png"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  bool photographed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!message || photographed) return;
+    photographed = true;
+    Settle();
+    Photograph({&real, message}, pictures.filePath("end-message.png"));
+    for (QAbstractButton* button : message->buttons()) {
+      if (button->text().startsWith(QStringLiteral("いいえ"))) button->click();
+    }
+  });
+  watch.start(200);
+  real.btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return photographed && !real.WorkerAlive(); }));
 }
 
 }  // namespace
