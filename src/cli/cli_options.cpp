@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "cli/named_keys.h"
 #include "common/command_line.h"
 
 namespace zlv::cli {
 namespace {
 
-using command_line::NumberSyntax;
 using command_line::Problem;
 
 UsageError Worded(const command_line::Error& e) {
@@ -47,24 +47,16 @@ std::vector<std::string> SplitList(const std::string& option, const std::string&
   return items;
 }
 
-int ParseNumber(const std::string& option, const std::string& text, int min, int max) {
-  const std::optional<int> value = command_line::ParseInt(text, min, max, NumberSyntax::kDigits);
-  if (!value) {
-    throw UsageError("オプション '" + option + "': '" + text + "' は " + std::to_string(min) +
-                     " から " + std::to_string(max) + " までの数ではありません");
-  }
-  return *value;
-}
-
-std::vector<int> ParseNumberList(const std::string& option, const std::string& text, int min,
-                                 int max) {
-  std::vector<int> numbers;
+// Prefectures or genres by number or name, sorted, once each.
+std::vector<int> ParseKeyList(const std::string& option, const std::string& text,
+                              const std::vector<std::string>& names, int first, const char* kind,
+                              const char* listCommand) {
+  std::vector<int> keys;
   for (const std::string& item : SplitList(option, text))
-    numbers.push_back(ParseNumber(option, item, min, max));
-  // The window ticks items of a list, so its selection is always in list order, once each.
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
+    keys.push_back(KeyOfItem(option, item, names, first, kind, listCommand));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
 }
 
 }  // namespace
@@ -104,12 +96,14 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   if (reader.Has("--prefs")) {
     if (reader.Has("--pref") || reader.Has("--cities"))
       throw UsageError("オプション '--prefs' は '--pref'/'--cities' と一緒に指定できません");
-    options.prefectureKeys = ParseNumberList("--prefs", *reader.Get("--prefs"), 1, 47);
+    options.prefectureKeys = ParseKeyList("--prefs", *reader.Get("--prefs"), PrefectureNameList(),
+                                          1, "都道府県", "zelvino-cli areas");
   } else if (reader.Has("--pref") || reader.Has("--cities")) {
     if (!reader.Has("--pref")) throw UsageError("オプション '--cities' には '--pref K' が必要です");
     if (!reader.Has("--cities"))
       throw UsageError("オプション '--pref' には '--cities NAME[,NAME...]' が必要です");
-    options.cityPrefecture = ParseNumber("--pref", *reader.Get("--pref"), 1, 47);
+    options.cityPrefecture = KeyOfItem("--pref", *reader.Get("--pref"), PrefectureNameList(), 1,
+                                       "都道府県", "zelvino-cli areas");
     options.cityNames = SplitList("--cities", *reader.Get("--cities"));
   } else {
     throw UsageError(
@@ -119,7 +113,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     throw UsageError("'--all-genres' と '--genres I[,I...]' のどちらか一方だけを指定してください");
   options.allGenres = reader.Has("--all-genres");
   if (!options.allGenres)
-    options.genres = ParseNumberList("--genres", *reader.Get("--genres"), 0, 47);
+    options.genres = ParseKeyList("--genres", *reader.Get("--genres"), GenreNameList(), 0,
+                                  "ジャンル", "zelvino-cli genres");
   options.keepHistory = reader.Has("--keep-history");
   if (!reader.Has("--out")) throw UsageError("'--out FILE' の指定がありません");
   options.outFile = *reader.Get("--out");
@@ -141,7 +136,8 @@ AreasOptions ParseAreasOptions(const std::vector<std::string>& args) {
   AreasOptions options;
   options.home = reader.Get("--home");
   if (reader.Has("--pref"))
-    options.prefecture = ParseNumber("--pref", *reader.Get("--pref"), 1, 47);
+    options.prefecture = KeyOfItem("--pref", *reader.Get("--pref"), PrefectureNameList(), 1,
+                                   "都道府県", "zelvino-cli areas");
   return options;
 }
 
@@ -162,16 +158,17 @@ const char* UsageText() {
          "  zelvino-cli run --discard [--home DIR]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
+         "  zelvino-cli genres\n"
          "  zelvino-cli config [--home DIR] [KEY [VALUE]]\n"
          "  zelvino-cli --version | --help\n"
          "\n"
          "  --home DIR       db/ のあるプログラムフォルダ（既定: 実行ファイルのフォルダに\n"
          "                   db/zlv_data.db があればそこ、なければ ~/.local/share/zelvino）\n"
-         "  --prefs K,...    都道府県の番号 1-47（zelvino-cli areas で一覧）\n"
+         "  --prefs K,...    都道府県の番号 1-47 または名前（zelvino-cli areas で一覧）\n"
          "  --pref K --cities NAME,...\n"
          "                   都道府県 K の市区町村（zelvino-cli areas --pref K で一覧）\n"
          "  --all-genres     配達先ごとに全ジャンルの一覧を 1 つ読む\n"
-         "  --genres I,...   ジャンルの番号 0-47\n"
+         "  --genres I,...   ジャンルの番号 0-47 または名前（zelvino-cli genres で一覧）\n"
          "  --keep-history   以前に書き出した店舗を除く\n"
          "  --out FILE       書き出すファイル（あれば置き換える）\n"
          "  --format F       出力形式: csv（Shift_JIS・既定）、csv-utf8（UTF-8 BOM 付き）、\n"

@@ -11,5 +11,6 @@ int RunCommand(const std::vector<std::string>& args);
 int AreasCommand(const std::vector<std::string>& args);
 int RebuildPostalCommand(const std::vector<std::string>& args);
 int ConfigCommand(const std::vector<std::string>& args);
+int GenresCommand(const std::vector<std::string>& args);
 
 }  // namespace zlv::cli

@@ -16,10 +16,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"run", zlv::cli::RunCommand},
-    {"rebuild-postal", zlv::cli::RebuildPostalCommand},
-    {"areas", zlv::cli::AreasCommand},
-    {"config", zlv::cli::ConfigCommand},
+    {"run", zlv::cli::RunCommand},       {"rebuild-postal", zlv::cli::RebuildPostalCommand},
+    {"areas", zlv::cli::AreasCommand},   {"config", zlv::cli::ConfigCommand},
+    {"genres", zlv::cli::GenresCommand},
 };
 
 }  // namespace

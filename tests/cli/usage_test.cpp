@@ -31,7 +31,15 @@ TEST_F(CliUsage, BadUsageNamesTheArgumentAndExitsTwo) {
       {{"run", "--prefs", "13", "--genres", "48", "--out", out},
        "zelvino-cli run: オプション '--genres': '48' は 0 から 47 までの数ではありません"},
       {{"run", "--prefs", "13", "--genres", "x", "--out", out},
-       "zelvino-cli run: オプション '--genres': 'x' は 0 から 47 までの数ではありません"},
+       "zelvino-cli run: オプション '--genres': 'x' というジャンルはありません（一覧は zelvino-cli "
+       "genres）"},
+      {{"run", "--prefs", "13", "--genres", "洋", "--out", out},
+       "zelvino-cli run: オプション '--genres': '洋' というジャンルはありません。近いもの: "
+       "洋食（一覧は zelvino-cli genres）"},
+      {{"run", "--pref", "京都", "--cities", "北区", "--all-genres", "--out", out},
+       "zelvino-cli run: オプション '--pref': '京都' という都道府県はありません。近いもの: 東京都 "
+       "京都府（一覧は zelvino-cli areas）"},
+      {{"genres", "--all"}, "zelvino-cli genres: 余分な引数 '--all' があります"},
       {{"run", "--prefs", "13", "--genres", "+1", "--out", out},
        "zelvino-cli run: オプション '--genres': '+1' は 0 から 47 までの数ではありません"},
       {{"run", "--prefs", "13", "--all-genres", "--genres", "1", "--out", out},
@@ -193,6 +201,21 @@ TEST_F(CliUsage, AreasListsPrefecturesWithKeysAndTheCitiesOfOne) {
   const CliResult cities = RunCli({"areas", "--home", Home().string(), "--pref", "13"});
   EXPECT_EQ(cities.exitCode, 0);
   EXPECT_EQ(cities.out.rfind("千代田区\n中央区\n", 0), 0u) << cities.out.substr(0, 80);
+  const CliResult byName = RunCli({"areas", "--home", Home().string(), "--pref", "東京都"});
+  EXPECT_EQ(byName.out, cities.out);
+}
+
+// The genres with the numbers --genres takes; names stand for their numbers.
+TEST_F(CliUsage, GenresAreListedAndTakenByName) {
+  const CliResult genres = RunCli({"genres"});
+  EXPECT_EQ(genres.exitCode, 0);
+  EXPECT_EQ(genres.out.rfind("0\tレストラン\n1\tカレーライス\n", 0), 0u);
+  EXPECT_EQ(std::count(genres.out.begin(), genres.out.end(), '\n'), 48);
+  EXPECT_NE(genres.out.find("\n13\t洋食\n"), std::string::npos);
+  // Names pass the usage check: the run then stops for the missing portal (3), not usage (2).
+  const CliResult named = Run({"--prefs", "東京都,大阪府", "--genres", "洋食,20,中華"});
+  EXPECT_EQ(named.exitCode, 3) << named.err;
+  EXPECT_NE(named.err.find("PortalRoot"), std::string::npos) << named.err;
 }
 
 }  // namespace
