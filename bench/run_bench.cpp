@@ -76,8 +76,8 @@ void WholeRun(benchmark::State& state, Trust trust, std::vector<std::string> sel
   fs::create_directories(home / "db");
   fs::copy_file(test::BuiltReferenceDb(), home / "db" / "zlv_data.db");
   test::PointAtSim(home, sim);
-  if (!WriteIniValues(home / "db" / "zlv.ini", "Network",
-                      {{"CaFile", TrustFile(sim, trust, dir).string()}}))
+  if (!WriteIniValue(home / "db" / "zlv.ini", "Network", "CaFile",
+                     TrustFile(sim, trust, dir.path()).string()))
     throw std::runtime_error("cannot write zlv.ini");
   const fs::path out = dir / "out.csv";
   std::vector<std::string> args = {(fs::path(ZLV_BUILD_DIR) / "bin" / "zelvino-cli").string(),
@@ -129,7 +129,7 @@ void SingleRequest(benchmark::State& state, Trust trust, std::string path) {
   test::SimProcess sim({dir / "sim", {}, "7", {}});
   NetworkSettings net;
   net.portalRoot = sim.root();
-  net.caFile = TrustFile(sim, trust, dir).string();
+  net.caFile = TrustFile(sim, trust, dir.path()).string();
   HttpFetcher fetcher(net);
   const fs::path file = dir / "tmp.dat";
   for (auto _ : state) {
