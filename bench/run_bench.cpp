@@ -57,8 +57,8 @@ enum class Trust { kSimOnly, kSystemAndSim };
 fs::path TrustFile(const test::SimProcess& sim, Trust trust, const fs::path& dir) {
   if (trust == Trust::kSimOnly) return sim.caFile();
   const fs::path file = dir / "system-and-sim.pem";
-  test::WriteFile(file, test::ReadFile("/etc/ssl/certs/ca-certificates.crt") +
-                            test::ReadFile(sim.caFile()));
+  test::WriteFile(
+      file, test::ReadFile("/etc/ssl/certs/ca-certificates.crt") + test::ReadFile(sim.caFile()));
   return file;
 }
 
@@ -142,8 +142,7 @@ constexpr const char* kPostalAnswer =
     "/PostanWs.aspx?inputWords=%E6%9D%B1%E4%BA%AC%E9%83%BD%E5%8D%83%E4%BB%A3%E7%94%B0%E5%8C%BA";
 BENCHMARK_CAPTURE(SingleRequest, detail_page, Trust::kSimOnly, kDetailPage)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SingleRequest, detail_page_system_certificates, Trust::kSystemAndSim,
-                  kDetailPage)
+BENCHMARK_CAPTURE(SingleRequest, detail_page_system_certificates, Trust::kSystemAndSim, kDetailPage)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SingleRequest, postal_answer, Trust::kSimOnly, kPostalAnswer)
     ->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 #   bench/run_costs.sh cost [-n RUNS] [BUILD...]   six Tokyo wards, two genres, PauseScale=0:
 #       wall time, the client's CPU time (user + system, GNU time) and that CPU time over the
 #       requests the run made (its --report), medians of RUNS runs (default 3)
-#   bench/run_costs.sh pacing [BUILD...]           one Tokyo ward, one genre, PauseScale=100:
+#   bench/run_costs.sh pacing [BUILD...]           two Tokyo wards, one genre, PauseScale=100:
 #       wall time over the sum of the fixed pauses the run must make (800 ms after an address
 #       answer or a listing, 1000 ms after a detail page, 300 ms after a postal answer)
 #
@@ -58,7 +58,8 @@ tries = {k: v["made"] + v["retries"] for k, v in r["requests"].items()}
 print(sum(v["made"] for v in r["requests"].values()),
       sum(tries[k] * pause[k] for k in tries) * int(sys.argv[2]) / 100,
       r["seconds"]["pauses"])' "$home/report.json" "$scale")
-  echo "$(basename "$build") $trust $wall $user $sys $counts" | tee -a "$work/results" >&2
+  echo "$(basename "$(dirname "$build")")/$(basename "$build") $trust $wall $user $sys $counts" |
+    tee -a "$work/results" >&2
 }
 
 case $mode in
@@ -77,14 +78,14 @@ rows = {}
 for line in open(sys.argv[1]):
     b, t, wall, user, sys_, req, _, _ = line.split()
     rows.setdefault((b, t), []).append((float(wall), float(user) + float(sys_), int(req)))
-print(f"{'build':<16}{'trust':<8}{'requests':>9}{'wall s':>9}{'cpu s':>8}{'cpu ms/req':>12}")
+print(f"{'build':<28}{'trust':<8}{'requests':>9}{'wall s':>9}{'cpu s':>8}{'cpu ms/req':>12}")
 per_request = {}
 for (b, t), runs in rows.items():
     wall = statistics.median(r[0] for r in runs)
     cpu = statistics.median(r[1] for r in runs)
     req = runs[0][2]
     per_request[(b, t)] = 1000 * cpu / req
-    print(f"{b:<16}{t:<8}{req:>9}{wall:>9.2f}{cpu:>8.2f}{1000 * cpu / req:>12.2f}")
+    print(f"{b:<28}{t:<8}{req:>9}{wall:>9.2f}{cpu:>8.2f}{1000 * cpu / req:>12.2f}")
 for b in dict.fromkeys(k[0] for k in rows):
     if (b, "sim") in per_request and (b, "system") in per_request:
         print(f"{b}: CPU per request, system / sim = "
@@ -93,15 +94,15 @@ PY
     ;;
   pacing)
     for build in "${builds[@]}"; do
-      run "$build" system 100 --pref 13 --cities 千代田区 --genres 20
+      run "$build" system 100 --pref 13 --cities 千代田区,中央区 --genres 20
     done
     /usr/bin/python3 - "$work/results" <<'PY'
 import sys
-print(f"{'build':<16}{'requests':>9}{'wall s':>9}{'pauses s':>10}{'overhead':>10}{'paused s':>10}")
+print(f"{'build':<28}{'requests':>9}{'wall s':>9}{'pauses s':>10}{'overhead':>10}{'paused s':>10}")
 for line in open(sys.argv[1]):
     b, _, wall, _, _, req, pauses_ms, measured = line.split()
     wall, pauses = float(wall), float(pauses_ms) / 1000
-    print(f"{b:<16}{req:>9}{wall:>9.1f}{pauses:>10.1f}{100 * (wall / pauses - 1):>9.2f}%"
+    print(f"{b:<28}{req:>9}{wall:>9.1f}{pauses:>10.1f}{100 * (wall / pauses - 1):>9.2f}%"
           f"{float(measured):>10.1f}")
 PY
     ;;

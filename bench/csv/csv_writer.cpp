@@ -47,7 +47,8 @@ int WriteRows(const std::filesystem::path& db, const std::filesystem::path& rawF
   if (records.empty()) return std::cerr << "no records\n", 1;
   std::ofstream raw(rawFile, std::ios::binary), final(finalFile, std::ios::binary);
   for (long i = 0; i < count; ++i) {
-    const zlv::sim::Columns& columns = records[static_cast<std::size_t>(i) % records.size()].columns;
+    const zlv::sim::Columns& columns =
+        records[static_cast<std::size_t>(i) % records.size()].columns;
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const std::string written = zlv::NeutraliseFormula(zlv::DecodeEntities(columns[c]));
       if (!Writable(columns[c]) || !Writable(written)) return std::cerr << "tab or line break\n", 1;
@@ -77,8 +78,7 @@ std::vector<CsvFields> ReadRows(const std::filesystem::path& file) {
   return rows;
 }
 
-int TimeWriter(const std::filesystem::path& rawFile, const std::filesystem::path& out,
-               int repeat) {
+int TimeWriter(const std::filesystem::path& rawFile, const std::filesystem::path& out, int repeat) {
   const std::vector<CsvFields> rows = ReadRows(rawFile);
   std::vector<double> seconds;
   for (int r = 0; r < repeat; ++r) {
@@ -94,8 +94,8 @@ int TimeWriter(const std::filesystem::path& rawFile, const std::filesystem::path
   std::sort(seconds.begin(), seconds.end());
   const double median = seconds[seconds.size() / 2];
   const double megabytes = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
-  std::printf("%zu rows, %.1f MB: median %.3f s (%.3f-%.3f), %.1f MB/s, %.0f rows/s\n",
-              rows.size(), megabytes, median, seconds.front(), seconds.back(), megabytes / median,
+  std::printf("%zu rows, %.1f MB: median %.3f s (%.3f-%.3f), %.1f MB/s, %.0f rows/s\n", rows.size(),
+              megabytes, median, seconds.front(), seconds.back(), megabytes / median,
               static_cast<double>(rows.size()) / median);
   return 0;
 }
@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 5 && args[0] == "rows")
     return WriteRows(args[1], args[2], args[3], std::stol(args[4]));
-  if (args.size() == 4 && args[0] == "write") return TimeWriter(args[1], args[2], std::stoi(args[3]));
+  if (args.size() == 4 && args[0] == "write")
+    return TimeWriter(args[1], args[2], std::stoi(args[3]));
   return Usage();
 }

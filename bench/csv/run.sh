@@ -27,8 +27,14 @@ python=$(/usr/bin/python3 "$root/bench/csv/python_writer.py" "$work/final.tsv" "
 echo "python csv: $python"
 for build in "${builds[@]}"; do
   ours=$("$build/bin/csv_writer" write "$work/raw.tsv" "$work/ours.csv" "$repeat")
-  same=identical
-  cmp -s "$work/ours.csv" "$work/python.csv" || same=DIFFERENT
+  # Python's cp932 encoder writes a few IBM-extension kanji (e.g. 髙) by their NEC-selected
+  # codes, so the files are compared as text when their bytes differ.
+  same="identical bytes"
+  if ! cmp -s "$work/ours.csv" "$work/python.csv"; then
+    same="the same text"
+    /usr/bin/python3 -c 'import sys; a, b = (open(f, "rb").read().decode("cp932") for f in sys.argv[1:])
+sys.exit(a != b)' "$work/ours.csv" "$work/python.csv" || same=DIFFERENT
+  fi
   awk -v b="$build" -v o="$ours" -v p="$python" -v s="$same" 'BEGIN {
     split(o, a, "median "); split(p, q, "median ")
     printf "%s: %s\n  speed ours/python %.2fx, file %s\n", b, o, q[2] / a[2], s
