@@ -64,17 +64,17 @@ void TrustedCertificates::Apply(CURL* h) {
     tried_ = true;
     store_ = BuildStore(caFile_);
   }
-  if (!store_) {
-    // CaFile takes the place of the bundle file only: the system store stays in reach through
-    // libcurl's hashed certificate folder (/etc/ssl/certs), which is left at its default.
-    if (!caFile_.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile_.c_str());
+  // A libcurl built on another TLS library has no context to lend the store to.
+  if (store_ && curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, LendStore) == CURLE_OK) {
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, store_);
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     return;
   }
-  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, LendStore);
-  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, store_);
+  // CaFile takes the place of the bundle file only: the system store stays in reach through
+  // libcurl's hashed certificate folder (/etc/ssl/certs), which is left at its default.
+  if (!caFile_.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile_.c_str());
 }
 
 }  // namespace Unicommon

@@ -24,7 +24,8 @@ class TrustedCertificates {
 
   // Makes h verify its server against these certificates. When they cannot be read (a file
   // gone or broken since the run's check), h reads the files itself as it always did, so that
-  // the request fails with libcurl's own certificate error.
+  // the request fails with libcurl's own certificate error; so it does when libcurl cannot
+  // take a store.
   void Apply(CURL* h);
 
  private:
