@@ -15,7 +15,9 @@ struct HttpRequest {
   std::string version;
   std::vector<std::string> headerLines;  // "Name: value", in arrival order
   std::string body;
-  int localPort = 0;  // the server's port the request came in on
+  int localPort = 0;            // the server's port the request came in on
+  long connection = 0;          // the connection it came on, numbered from 1 as they came
+  bool resumedSession = false;  // that connection took up the TLS session of an earlier one
 };
 
 // How the answer travels: whole, or one of the network faults.

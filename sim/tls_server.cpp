@@ -255,6 +255,7 @@ void TlsServer::AcceptLoop() {
     }
     auto conn = std::make_unique<Connection>();
     conn->fd = fd;
+    conn->number = ++connectionsAccepted_;
     Connection& ref = *conn;
     connections_.push_back(std::move(conn));
     ref.thread = std::thread([this, &ref] { Serve(ref); });
@@ -267,9 +268,13 @@ void TlsServer::Serve(Connection& conn) {
   SSL_set_fd(ssl, fd);
   bool polite = false;
   if (SSL_accept(ssl) == 1) {
-    int errorStatus = 0;
-    std::optional<HttpRequest> req = ReadRequest(ssl, errorStatus);
-    if (req) {
+    const bool resumed = SSL_session_reused(ssl) == 1;
+    do {
+      int errorStatus = 0;
+      std::optional<HttpRequest> req = ReadRequest(ssl, errorStatus);
+      if (!req) break;
+      req->connection = conn.number;
+      req->resumedSession = resumed;
       sockaddr_in local{};
       socklen_t len = sizeof local;
       if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
@@ -290,7 +295,7 @@ void TlsServer::Serve(Connection& conn) {
       polite = response.raw || response.delivery == Delivery::kNormal ||
                response.delivery == Delivery::kSlow || response.delivery == Delivery::kHuge ||
                response.delivery == Delivery::kDrip;
-    }
+    } while (keepOpen_ && polite && !stopping_);
   }
   if (polite) {
     SSL_shutdown(ssl);

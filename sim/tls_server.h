@@ -1,6 +1,7 @@
 // A small HTTPS/1.1 server on a loopback port. It reads each request by hand so that the
-// header lines are kept in the order they arrived, answers once per connection, and can
-// deliver an answer faultily (dropped, cut, slow, stalled) on request of the handler.
+// header lines are kept in the order they arrived, answers once per connection (or, asked to,
+// as long as the client goes on asking on it), and can deliver an answer faultily (dropped,
+// cut, slow, stalled) on request of the handler.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -34,11 +35,15 @@ class TlsServer {
   // Binds 127.0.0.1:port (0: any free port) and starts accepting; returns the port.
   // Throws std::runtime_error.
   int Start(int port);
+  // Keeps a connection open after a whole answer and reads the next request on it, so that a
+  // client that would use a connection again can be seen doing so. Before Start.
+  void KeepConnectionsOpen() { keepOpen_ = true; }
   void Stop();
 
  private:
   struct Connection {
     int fd = -1;
+    long number = 0;
     std::thread thread;
     std::atomic<bool> done{false};
   };
@@ -54,6 +59,8 @@ class TlsServer {
   int listenFd_ = -1;
   int wakePipe_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
+  bool keepOpen_ = false;
+  long connectionsAccepted_ = 0;
   std::thread acceptThread_;
   std::mutex mutex_;
   std::list<std::unique_ptr<Connection>> connections_;

@@ -10,6 +10,7 @@
 #include "common/request_cancel.h"
 #include "common/request_outcome.h"
 #include "common/settings.h"
+#include "common/trusted_certificates.h"
 
 namespace zlv {
 
@@ -23,18 +24,21 @@ class Fetcher {
                                   const std::string& path, const std::string& referer) = 0;
 };
 
-// The web itself, through the HTTP client and the [Network] settings. A raised cancel (when
-// given; it must outlive the fetcher) ends the request in progress at once.
+// The web itself, through the HTTP client and the [Network] settings. One fetcher serves one
+// run (one thread at a time): the trusted certificates are read at its first request and kept
+// for the others. A raised cancel (when given; it must outlive the fetcher) ends the request in
+// progress at once.
 class HttpFetcher final : public Fetcher {
  public:
   explicit HttpFetcher(NetworkSettings net, RequestCancel* cancel = nullptr)
-      : net_(std::move(net)), cancel_(cancel) {}
+      : net_(std::move(net)), trust_(net_.caFile), cancel_(cancel) {}
   RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& file) override;
   RequestOutcome PostForm(const std::string& body, const std::filesystem::path& file,
                           const std::string& path, const std::string& referer) override;
 
  private:
   NetworkSettings net_;
+  Unicommon::TrustedCertificates trust_;
   RequestCancel* cancel_;
 };
 

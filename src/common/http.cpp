@@ -52,9 +52,11 @@ std::string SchemeAndAuthority(const std::string& root) {
   return root.substr(0, root.find('/', kSchemeLength));
 }
 
-// What every request shares: certificates always verified, https only, bounded waiting.
-// Redirects are followed by the transfer itself, within the request's own origin.
-void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net) {
+// What every request shares: certificates always verified, https only, bounded waiting, and
+// a connection and TLS session of its own (none kept, none taken up again, not even by the
+// hops of one request). Redirects are followed by the transfer itself, within the request's
+// own origin.
+void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net, TrustedCertificates& trust) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -62,9 +64,10 @@ void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net) {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  // CaFile takes the place of the bundle file only: the system store stays in reach through
-  // libcurl's hashed certificate folder (/etc/ssl/certs), which is left at its default.
-  if (!net.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, net.caFile.c_str());
+  trust.Apply(h);
+  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(net.stallSeconds));
@@ -74,8 +77,9 @@ zlv::RequestOutcome NoHandle() { return FailureOf(CURLE_FAILED_INIT, {}); }
 
 }  // namespace
 
-zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& url,
-                            const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
+zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, TrustedCertificates& trust,
+                            const std::string& url, const std::filesystem::path& fileName,
+                            zlv::RequestCancel* cancel) {
   const std::string userAgent(http_internal::NextGetUserAgent());
   EasyHandle h = NewHandle();
   if (!h) return NoHandle();
@@ -92,7 +96,7 @@ zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& 
   }
   HeaderList headers;
   if (!MakeHeaderList(lines, headers)) return NoHandle();
-  SetCommonOptions(h.get(), net);
+  SetCommonOptions(h.get(), net, trust);
   curl_easy_setopt(h.get(), CURLOPT_PROXY, "");  // direct, whatever the environment says
   // HTTP/2 would drop the Connection line and rewrite the others.
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -101,9 +105,10 @@ zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& 
                     cancel);
 }
 
-zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string& body,
-                             const std::filesystem::path& fileName, const std::string& path,
-                             const std::string& referer, zlv::RequestCancel* cancel) {
+zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, TrustedCertificates& trust,
+                             const std::string& body, const std::filesystem::path& fileName,
+                             const std::string& path, const std::string& referer,
+                             zlv::RequestCancel* cancel) {
   const std::string origin = SchemeAndAuthority(net.portalRoot);
   if (origin.empty()) return FailureOf(CURLE_URL_MALFORMAT, "PortalRoot");
   EasyHandle h = NewHandle();
@@ -122,7 +127,7 @@ zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string&
   HeaderList headers, headersWithoutBody;
   if (!MakeHeaderList(lines, headers) || !MakeHeaderList(otherLines, headersWithoutBody))
     return NoHandle();
-  SetCommonOptions(h.get(), net);
+  SetCommonOptions(h.get(), net, trust);
   // CURLOPT_PROXY stays unset: the environment's proxy settings apply.
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h.get(), CURLOPT_USERAGENT, std::string(http_internal::kPostUserAgent).c_str());
@@ -130,6 +135,19 @@ zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string&
   return RunRequest(h.get(),
                     RequestPlan{origin + path, &body, headers.get(), headersWithoutBody.get()}, net,
                     fileName, cancel);
+}
+
+zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, const std::string& url,
+                            const std::filesystem::path& fileName, zlv::RequestCancel* cancel) {
+  TrustedCertificates trust(net.caFile);
+  return GetHtml(net, trust, url, fileName, cancel);
+}
+
+zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, const std::string& body,
+                             const std::filesystem::path& fileName, const std::string& path,
+                             const std::string& referer, zlv::RequestCancel* cancel) {
+  TrustedCertificates trust(net.caFile);
+  return PostForm(net, trust, body, fileName, path, referer, cancel);
 }
 
 }  // namespace Unicommon

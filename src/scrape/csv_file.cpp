@@ -9,36 +9,120 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/cp932.h"
 #include "common/digest.h"
 #include "scrape/run_file_mark.h"
 
 namespace zlv {
 
-std::string DecodeEntities(std::string_view text) {
-  static const std::vector<std::pair<std::string, std::string>> kReplacements = {
-      {Sjis("　"), " "},        {"&amp;", "&"},         {"&nbsp;", " "}, {"&rArr;", Sjis("→")},
-      {"&times;", Sjis("×")},   {"&rsquo;", "'"},       {"&#39;", "'"},  {"&#039;", "'"},
-      {"&middot;", Sjis("・")}, {"&alpha;", Sjis("α")},
+namespace {
+
+// An entity after its "&", in lower case (letters match in either case), and what it becomes.
+struct Entity {
+  std::string_view name;
+  std::string to;
+};
+
+const std::vector<Entity>& Entities() {
+  static const std::vector<Entity> entities = {
+      {"nbsp;", " "}, {"rarr;", Sjis("→")}, {"times;", Sjis("×")},   {"rsquo;", "'"},
+      {"#39;", "'"},  {"#039;", "'"},       {"middot;", Sjis("・")}, {"alpha;", Sjis("α")},
   };
-  std::string out(text);
-  for (const auto& [from, to] : kReplacements) out = cp932::ReplaceAllNoCase(out, from, to);
+  return entities;
+}
+
+bool NameAt(std::string_view text, std::size_t at, std::string_view name) {
+  if (text.size() - at < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (ascii::ToLower(static_cast<unsigned char>(text[at + i])) !=
+        static_cast<unsigned char>(name[i]))
+      return false;
+  }
+  return true;
+}
+
+// The entity (other than "&amp;") whose name starts at text[at], if any: no name is the start
+// of another, so at most one fits.
+const Entity* EntityAt(std::string_view text, std::size_t at) {
+  for (const Entity& entity : Entities()) {
+    if (NameAt(text, at, entity.name)) return &entity;
+  }
+  return nullptr;
+}
+
+bool IsFormulaStart(char c) { return std::string_view("=+-@").find(c) != std::string_view::npos; }
+
+// The replacements in one pass from left to right, appended to out, each double quote doubled
+// when asked. It gives what the fixed replacements give applied one after the other over the
+// whole text (the ideographic space, then "&amp;", then the other entities): a match always
+// begins a character and every replacement is whole characters, so the characters stay where
+// they were; and the only text a replacement makes that a later one takes is the "&" of
+// "&amp;" with the name after it ("&amp;nbsp;" is a space, "&amp;amp;" only "&amp;").
+void AppendDecoded(std::string& out, std::string_view text, bool doubleQuotes) {
+  const std::string_view ideographicSpace = "\x81\x40";
+  std::size_t copied = 0;  // text before this is in out
+  std::size_t i = 0;
+  const auto replace = [&](std::size_t end, std::string_view with) {
+    out.append(text.substr(copied, i - copied)).append(with);
+    i = copied = end;
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '&') {
+      const bool amp = NameAt(text, i + 1, "amp;");
+      const std::size_t name = amp ? i + 5 : i + 1;
+      if (const Entity* entity = EntityAt(text, name)) {
+        replace(name + entity->name.size(), entity->to);
+      } else if (amp) {
+        replace(name, "&");
+      } else {
+        ++i;
+      }
+    } else if (c == '"' && doubleQuotes) {
+      ++i;
+      replace(i, "\"");
+    } else if (cp932::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+      if (text.substr(i, 2) == ideographicSpace) {
+        replace(i + 2, " ");
+      } else {
+        i += 2;
+      }
+    } else {
+      ++i;
+    }
+  }
+  out.append(text.substr(copied));
+}
+
+}  // namespace
+
+std::string DecodeEntities(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendDecoded(out, text, false);
   return out;
 }
 
 std::string NeutraliseFormula(std::string value) {
-  if (!value.empty() && std::string_view("=+-@").find(value.front()) != std::string_view::npos)
-    value.insert(0, 1, '\'');
+  if (!value.empty() && IsFormulaStart(value.front())) value.insert(0, 1, '\'');
   return value;
 }
 
+// One pass over each value: entities replaced and quotes doubled together (no replacement
+// makes or takes a quote), the apostrophe put before a formula afterwards.
 std::string CsvRecordLine(const CsvFields& fields) {
+  std::size_t size = 0;
+  for (const std::string& value : fields) size += value.size() + 3;
   std::string line;
+  line.reserve(size + size / 16);
   for (const std::string& value : fields) {
     if (!line.empty()) line.push_back(',');
     line.push_back('"');
+    const std::size_t start = line.size();
     // A quote inside a value is doubled, or spreadsheet programs split the record there.
-    line.append(cp932::ReplaceAll(NeutraliseFormula(DecodeEntities(value)), "\"", "\"\""));
+    AppendDecoded(line, value, true);
+    if (start < line.size() && IsFormulaStart(line[start])) line.insert(start, 1, '\'');
     line.push_back('"');
   }
   return line;

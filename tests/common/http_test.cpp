@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <thread>
 
+#include "common/fetch.h"
 #include "common/http_user_agent.h"
 #include "https_test_server.h"
+#include "sim/certificates.h"
 #include "temp_dir.h"
 
 namespace {
@@ -300,6 +303,14 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
       {"unknown authority",
        [&] { return Unicommon::GetHtml(withoutCa(), server.root() + "/x", file); }, 0,
        "接続先の証明書を確認できませんでした（", zlv::Outcome::kTls},
+      {"certificate file gone",
+       [&] {
+         zlv::NetworkSettings net = Net();
+         net.caFile = (dir / "gone.pem").string();
+         return Unicommon::GetHtml(net, server.root() + "/x", file);
+       },
+       0, "接続先の証明書を確認できませんでした（error setting certificate file: ",
+       zlv::Outcome::kTls},
       {"certificate for another host",
        [&] {
          zlv::NetworkSettings net = Net();
@@ -347,6 +358,60 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
   }
   EXPECT_TRUE(wrongName.requests().empty());
   EXPECT_FALSE(plainHttp.WasContacted());
+}
+
+// A run's requests through one fetcher, against a server that would keep each connection open
+// and take up each TLS session again: every request, and every hop of a redirected one, comes on
+// a connection of its own after a full handshake.
+TEST_F(HttpTest, EveryRequestOfARunHasAConnectionAndAHandshakeOfItsOwn) {
+  HttpsTestServer kept("IP:127.0.0.1", HttpsTestServer::Connections::kKeptOpen);
+  kept.Route("/page", [](const HttpRequest&) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+  });
+  kept.Route("/moved", [&](const HttpRequest&) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + kept.root() +
+           "/page\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n";
+  });
+  zlv::NetworkSettings net;
+  net.portalRoot = kept.root();
+  net.caFile = kept.caFile().string();
+  zlv::HttpFetcher run(net);
+  EXPECT_EQ(Said(run.GetHtml(kept.root() + "/page", file)), "");
+  EXPECT_EQ(Said(run.PostForm("&zip=1", file, "/page", kept.root() + "/")), "");
+  EXPECT_EQ(Said(run.GetHtml(kept.root() + "/moved", file)), "");
+  EXPECT_EQ(Said(run.GetHtml(kept.root() + "/page", file)), "");
+  const std::vector<HttpRequest> requests = kept.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  std::set<long> connections;
+  for (const HttpRequest& request : requests) {
+    connections.insert(request.connection);
+    EXPECT_FALSE(request.resumedSession) << request.method << " " << request.target;
+  }
+  EXPECT_EQ(connections.size(), requests.size());
+}
+
+// The certificates are read at a run's first request and kept for the rest of it: a file
+// replaced during the run changes nothing until the next run, which reads it again.
+TEST_F(HttpTest, ACertificateFileIsReadOnceARunAndAgainByTheNext) {
+  server.Route("/page", [](const HttpRequest&) { return RawResponse(200, "ok"); });
+  TempDir otherAuthority;
+  zlv::sim::EnsureCertificates(otherAuthority.path(), "IP:127.0.0.1");
+  const fs::path trusted = dir / "trusted.pem";
+  const auto trust = [&](const fs::path& authority) {
+    fs::copy_file(authority, trusted, fs::copy_options::overwrite_existing);
+  };
+  zlv::NetworkSettings net = Net();
+  net.caFile = trusted.string();
+  trust(server.caFile());
+  zlv::HttpFetcher first(net);
+  EXPECT_EQ(Said(first.GetHtml(server.root() + "/page", file)), "");
+  trust(otherAuthority / "ca.pem");
+  EXPECT_EQ(Said(first.GetHtml(server.root() + "/page", file)), "");
+  EXPECT_EQ(Said(first.PostForm("&zip=1", file, "/page", server.root() + "/")), "");
+  EXPECT_EQ(zlv::HttpFetcher(net).GetHtml(server.root() + "/page", file).kind, zlv::Outcome::kTls);
+  trust(server.caFile());
+  EXPECT_EQ(Said(zlv::HttpFetcher(net).GetHtml(server.root() + "/page", file)), "");
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 // An answer that cannot be stored is a failed request whose cause names the file.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "common/cp932.h"
 #include "file_size_limit.h"
 #include "temp_dir.h"
@@ -36,6 +40,71 @@ TEST(CsvTest, DecodeEntitiesAppliesTheFixedReplacementsInOrder) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(cp932::ToUtf8(DecodeEntities(Sjis(c.input))), c.expected) << c.input;
+}
+
+// The replacements as they were first written: ten passes over the whole value, in order, each
+// over the last one's output. The writer does them in one pass and must give the same bytes.
+std::string DecodeEntitiesInTenPasses(std::string_view text) {
+  const std::pair<std::string, std::string> replacements[] = {
+      {Sjis("　"), " "},        {"&amp;", "&"},         {"&nbsp;", " "}, {"&rArr;", Sjis("→")},
+      {"&times;", Sjis("×")},   {"&rsquo;", "'"},       {"&#39;", "'"},  {"&#039;", "'"},
+      {"&middot;", Sjis("・")}, {"&alpha;", Sjis("α")},
+  };
+  std::string out(text);
+  for (const auto& [from, to] : replacements) out = cp932::ReplaceAllNoCase(out, from, to);
+  return out;
+}
+
+std::string QuotedInTenPasses(std::string_view value) {
+  return "\"" +
+         cp932::ReplaceAll(NeutraliseFormula(DecodeEntitiesInTenPasses(value)), "\"", "\"\"") +
+         "\"";
+}
+
+// Every entity in mixed case, side by side, one inside another, cut short, after "&amp;" (which
+// makes a new one) and after a lead byte (which takes the "&" or the quote as its second byte);
+// then every sequence of up to four pieces of such text.
+TEST(CsvTest, OnePassGivesWhatTheTenPassesGave) {
+  const std::string kLead = "\x81", kSpace = Sjis("　");
+  std::vector<std::string> values = {
+      "&amp;&nbsp;&rArr;&times;&rsquo;&#39;&#039;&middot;&alpha;",
+      "&AMP;&NBSP;&RARR;&TIMES;&RSQUO;&#39;&#039;&MIDDOT;&ALPHA;&aMp;&NbSp;&RaRr;",
+      "&amp;nbsp;&amp;amp;&amp;amp;nbsp;&amp;#39;&amp;#039;&AMP;Alpha;&amp;rarr",
+      "&&amp;nbsp;&amp&nbsp;&nbsp&amp;;&#0039;&#39&#;&;&amp;&amp;",
+      "&&&amp;&amp;amp;&nbsp;nbsp;&rarr;rArr;&amp;middot;&middot",
+      kLead + "&amp;" + kLead + "\"" + kLead + kSpace + kSpace + kSpace + "\"\"" + kLead,
+      "=&amp;1",
+      "&amp;=1",
+      "-" + kSpace,
+      kSpace + "=",
+      "\"=",
+      "@&nbsp;",
+      kLead,
+  };
+  const std::string pieces[] = {"&",   "amp;", "&amp;", "&AmP;", "nbsp;", "RARR;", "#39;", "#0",
+                                "39;", kLead,  "@",     kSpace,  "\"",    "=",     "a",    ";"};
+  std::vector<std::string> level = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& start : level) {
+      for (const std::string& piece : pieces) longer.push_back(start + piece);
+    }
+    values.insert(values.end(), longer.begin(), longer.end());
+    level = std::move(longer);
+  }
+  int differing = 0;
+  for (const std::string& value : values) {
+    CsvFields fields;
+    fields[CsvColumn::kShopName] = value;
+    fields[CsvColumn::kRemarks] = value + value;
+    std::string expected;
+    for (const std::string& v : fields)
+      expected += (expected.empty() ? "" : ",") + QuotedInTenPasses(v);
+    const bool same = DecodeEntities(value) == DecodeEntitiesInTenPasses(value) &&
+                      CsvRecordLine(fields) == expected;
+    if (!same && ++differing <= 5) ADD_FAILURE() << "differs for \"" << value << "\"";
+  }
+  EXPECT_EQ(differing, 0) << "of " << values.size() << " values";
 }
 
 TEST(CsvTest, RecordQuotesEveryValueAndDoublesInnerQuotes) {

@@ -46,9 +46,10 @@ std::string RawResponse(int status, std::string_view body,
   return out;
 }
 
-HttpsTestServer::HttpsTestServer(const char* subjectAltName)
+HttpsTestServer::HttpsTestServer(const char* subjectAltName, Connections connections)
     : server_(MakeContext(certificates_.path(), subjectAltName),
               [this](const sim::HttpRequest& request) { return Answer(request); }) {
+  if (connections == Connections::kKeptOpen) server_.KeepConnectionsOpen();
   port_ = server_.Start(0);
 }
 

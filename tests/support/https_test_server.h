@@ -24,12 +24,16 @@ std::string RawResponse(int status, std::string_view body,
 
 class HttpsTestServer {
  public:
-  // The bytes to send back; the connection is closed after them.
+  // The bytes to send back; the connection is closed after them unless kept open.
   using Handler = std::function<std::string(const sim::HttpRequest&)>;
+
+  // kOneAnswer closes a connection after its answer; kKeptOpen reads on while the client asks.
+  enum class Connections { kOneAnswer, kKeptOpen };
 
   // A fresh authority and a server certificate for subjectAltName (OpenSSL's notation).
   // Unrouted paths get a 404 page.
-  explicit HttpsTestServer(const char* subjectAltName = "IP:127.0.0.1");
+  explicit HttpsTestServer(const char* subjectAltName = "IP:127.0.0.1",
+                           Connections connections = Connections::kOneAnswer);
 
   // path is the target without its query.
   void Route(const std::string& path, Handler handler);
