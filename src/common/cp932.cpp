@@ -196,19 +196,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string Trim(std::string_view text) { return std::string(ascii::Trim(text)); }
 
-std::string FoldCase(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if (IsLeadByte(c)) {
-      ++i;
-    } else {
-      out[i] = static_cast<char>(ascii::ToLower(c));
-    }
-  }
-  return out;
-}
-
 std::string_view CutBytes(std::string_view text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return text;
   std::size_t pos = 0;

@@ -33,8 +33,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 
 // Leading and trailing bytes <= 0x20 removed (ascii::Trim, owned: no trail byte is that low).
 std::string Trim(std::string_view text);
-// ASCII letters in lower case; trail bytes of double-byte characters stay as they are.
-std::string FoldCase(std::string_view text);
 
 // At most maxBytes bytes, never splitting a double-byte character.
 std::string_view CutBytes(std::string_view text, std::size_t maxBytes);

@@ -77,7 +77,6 @@ void TMyThread::WaitFor() {
 }
 
 void TMyThread::Execute() {
-  running = true;
   RemoveResponseFile(tmpFileName);  // what a killed run left behind
   RunOutcome outcome;
   try {
@@ -111,7 +110,6 @@ void TMyThread::Execute() {
   }
   RemoveResponseFile(tmpFileName);
   outcome.cancelled = cancelRequested;
-  running = false;
   terminated = true;
   NotifyEnd(outcome);
 }

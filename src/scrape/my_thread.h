@@ -60,9 +60,6 @@ class TMyThread {
   // Waits until the thread body has returned (after its NotifyEnd).
   void WaitFor();
 
-  // True from the start of Execute until just before NotifyEnd.
-  bool Running() const { return running.load(); }
-
   // The thread body; Start runs it, a front end may also call it on a thread of its own.
   void Execute();
 
@@ -133,7 +130,6 @@ class TMyThread {
   int namelessDetailsInARow = 0;    // detail pages without a labelled item
   int unreadableAnswersInARow = 0;  // address answers without a piece the walk reads
 
-  std::atomic<bool> running{false};
   CancelFlag terminated{false};
   std::atomic<bool> cancelRequested{false};  // Terminate() from outside, not the own one at the end
   std::mutex pauseMutex;

@@ -27,7 +27,6 @@ struct RequestTally {
   void Count(RequestKind kind, const RequestOutcome& outcome);
   int Made() const;
   int FailedTotal() const;
-  bool AllFailed() const { return Made() > 0 && FailedTotal() == Made(); }
 };
 
 // The kind's name for the user: 住所の問い合わせ, 店舗一覧, 店舗詳細, 郵便番号.

@@ -163,12 +163,6 @@ std::vector<TargetRow> Store::TargetsByCity(int areaKey,
   return ReadTargets(query);
 }
 
-std::optional<std::string> Store::LookupAreaName(std::string_view cityPart) {
-  const std::vector<std::string> names = LookupAreaNames(cityPart);
-  if (names.empty()) return std::nullopt;
-  return names.front();
-}
-
 std::vector<std::string> Store::LookupAreaNames(std::string_view cityPart) {
   // Ordered so that a name two prefectures share always gives the same answers.
   SqliteStatement query(Db(),

@@ -44,9 +44,8 @@ class Store {
   std::vector<TargetRow> TargetsByPrefecture(const std::vector<int>& areaKeys);  // 4
   std::vector<TargetRow> TargetsByCity(int areaKey,
                                        const std::vector<std::string>& cityNames);  // 5
-  // 6: prefecture of the first city whose name begins with cityPart; nullopt when none.
-  std::optional<std::string> LookupAreaName(std::string_view cityPart);
-  // Every prefecture with a city beginning with cityPart, in key order.
+  // 6: every prefecture with a city beginning with cityPart, in key order (the first is the
+  // lookup's answer).
   std::vector<std::string> LookupAreaNames(std::string_view cityPart);
   bool ShopKnown(std::string_view shopId);   // 7
   void InsertShop(std::string_view shopId);  // 8

@@ -60,7 +60,6 @@ class MyThreadTest : public test::ScrapeDbFixture {
     TMyThread worker(config, host_);
     worker.Start();
     worker.WaitFor();
-    EXPECT_FALSE(worker.Running());
     EXPECT_EQ(host_.endCalls, 1);
   }
 

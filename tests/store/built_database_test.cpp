@@ -83,7 +83,9 @@ TEST_F(BuiltDatabaseTest, PostalCodesAreSevenDigitTargetsInAscendingOrder) {
   const auto akita = store.TargetsByCity(5, {Sjis("秋田市")});
   ASSERT_FALSE(akita.empty());
   EXPECT_EQ(akita.front().postNum.substr(0, 2), "01");
-  EXPECT_EQ(cp932::ToUtf8(store.LookupAreaName(Sjis("秋田市")).value_or("")), "秋田県");
+  const std::vector<std::string> akitaAreas = store.LookupAreaNames(Sjis("秋田市"));
+  ASSERT_FALSE(akitaAreas.empty());
+  EXPECT_EQ(cp932::ToUtf8(akitaAreas.front()), "秋田県");
 }
 
 }  // namespace

@@ -98,12 +98,12 @@ class LookupAreaNameTest : public StatementsTest,
                            public ::testing::WithParamInterface<LookupCase> {};
 
 TEST_P(LookupAreaNameTest, FindsThePrefectureOfACityBeginningWithThePart) {
-  const auto area = store_.LookupAreaName(Sjis(GetParam().cityPart));
+  const std::vector<std::string> areas = store_.LookupAreaNames(Sjis(GetParam().cityPart));
   if (GetParam().area == nullptr) {
-    EXPECT_FALSE(area.has_value()) << cp932::ToUtf8(*area);
+    EXPECT_TRUE(areas.empty()) << cp932::ToUtf8(areas.front());
   } else {
-    ASSERT_TRUE(area.has_value());
-    EXPECT_EQ(cp932::ToUtf8(*area), GetParam().area);
+    ASSERT_FALSE(areas.empty());
+    EXPECT_EQ(cp932::ToUtf8(areas.front()), GetParam().area);
   }
 }
 
