@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -11,12 +12,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
+#include <algorithm>
 #include <system_error>
 
 #include "app/app_fonts.h"
 #include "app/app_setup.h"
 #include "app/check_list_box.h"
-#include "app/fixed_height_delegate.h"
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
 #include "app/list_popup_style.h"
@@ -33,12 +34,17 @@ namespace {
 const QString kImg01Hint = QStringLiteral(
     "チェックを入れると一度出力したデータは処理を\n中断して再開した時でも除外されます。");
 
+// The lists' rows are 16 pixels, as the window was drawn; a font taller than that gets rows to
+// fit it.
+int CheckListRowHeight() {
+  constexpr int kDesignedRowHeight = 16;
+  return std::max(kDesignedRowHeight, QFontMetrics(CheckListFont()).height() + 2);
+}
+
 QListWidget* MakeCheckList(QWidget* parent, const QRect& geometry) {
-  auto* list = new CheckListBox(parent);
-  list->setGeometry(geometry);
+  auto* list = new CheckListBox(CheckListRowHeight(), parent);
   list->setFont(CheckListFont());
-  list->setItemDelegate(new FixedHeightDelegate(16, list));
-  list->setUniformItemSizes(true);
+  list->setGeometry(geometry);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setAttribute(Qt::WA_InputMethodEnabled, false);
   return list;
