@@ -251,9 +251,13 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::OnAfterShow() {
   if (!dbReady) {
+    // The user's data folder that could not be made is why the database is missing: its reason
+    // and path follow, so that the user need not look for them on a terminal.
+    const QString detail = folderProblem.isEmpty() ? QString() : "\n\n" + folderProblem;
     prompts_->Information(
         this, QStringLiteral("設定エラー"),
-        QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。"));
+        QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。") +
+            detail);
     emit applicationEndRequested();
     return;
   }

@@ -64,6 +64,9 @@ class TFrmMain : public QWidget {
   bool taskbarReady = false;
   QString outFileName;
   bool dbReady = false;
+  // Why the user's data folder could not be made (the reason and the path), told with the
+  // missing database at start-up; empty when there was nothing wrong.
+  QString folderProblem;
 
   bool Img01HintOn() const { return img01HintOn_; }
   // True while a worker (current, or cancelled and left behind) has not yet ended.

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     return *answered;
   }
   const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
-  // Without a database the window says so itself; this says why the user's copy is missing.
+  // Without a database the window says so itself, and why the user's copy is missing (here
+  // too, for a start without a display).
   if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());
   const std::filesystem::path& programFolder = place.folder;
   // The lock comes before any window: a second window leaves at once however it was started,
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     Unizelvino::TFrmMain window(programFolder, std::make_unique<Unizelvino::QtPrompts>());
+    window.folderProblem = QString::fromStdString(place.problem);
     QObject::connect(
         &window, &Unizelvino::TFrmMain::applicationEndRequested, &app,
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
