@@ -21,6 +21,7 @@
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
 #include "app/list_popup_style.h"
+#include "app/manual_window.h"
 #include "app/question_icon.h"
 #include "common/program_files.h"
 #include "common/reference_lists.h"
@@ -98,6 +99,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      manualFile(InstalledManualPath()),
       programFolder_(std::move(programFolder)),
       prompts_(std::move(prompts)) {
   setWindowTitle(kProgramTitle);
@@ -177,6 +179,18 @@ void TFrmMain::CreateControls() {
   connect(connectionKey, &QShortcut::activated, this, [this] {
     if (btnConnection->isEnabled()) EditConnection();
   });
+
+  // In the free corner right of the genre caption, so that no control moves. Not a tab stop:
+  // the tab order stays as designed, and F1 is the keyboard's way.
+  btnHelp = new QToolButton(this);
+  btnHelp->setGeometry(362, 10, 50, 20);
+  btnHelp->setText(QStringLiteral("ヘルプ"));
+  btnHelp->setFocusPolicy(Qt::NoFocus);
+  btnHelp->setToolTip(QStringLiteral("マニュアルを開きます (F1)"));
+  btnHelp->setAccessibleName(QStringLiteral("ヘルプ"));
+  connect(btnHelp, &QToolButton::clicked, this, &TFrmMain::ShowManual);
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(helpKey, &QShortcut::activated, this, &TFrmMain::ShowManual);
 
   chkCtgr = MakeCheckBox(this, QStringLiteral(" ジャンル : "), QRect(215, 15, 82, 14));
   clstCtgr = MakeCheckList(this, QRect(212, 34, 200, 324));
