@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
       QApplication app(argc, argv);
+      Unizelvino::SetUpApplication();
       QMessageBox::information(
           nullptr, Unizelvino::kProgramTitle,
           QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     // Also on stderr: the box needs a display, the reason should not.
     std::fprintf(stderr, "zelvino: %s\n", text.c_str());
     QApplication app(argc, argv);
+    Unizelvino::SetUpApplication();
     QMessageBox::critical(nullptr, Unizelvino::kProgramTitle, QString::fromStdString(text));
     return 1;
   }
