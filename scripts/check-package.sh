@@ -42,6 +42,7 @@ expected="./usr/bin/zelvino
 ./usr/share/man/man1/zelvino-cli.1.gz
 ./usr/share/man/man1/zelvino.1.gz
 ./usr/share/metainfo/org.example.zelvino.metainfo.xml
+./usr/share/zelvino/manual.html
 ./usr/share/zelvino/zlv_data.db"
 actual=$(cd "$tmp/root" && find . ! -type d | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "the files differ from the list:

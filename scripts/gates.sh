@@ -85,10 +85,11 @@ tsan_groups=(
   "cli_tests CliRun.WithoutThePostalServiceNoCodeIsAskedFor:CliRun.CtrlC*:CliFaults.AStalled*:CliFaults.ACtrlC*"
   "common_tests HttpTest.*"
   "sim_tests SimEndpoints.*:SimFaults.*:SimLifecycle.*"
-  # The window's runs and maintenance jobs: the worker's calls, cancel and close. Not
-  # SecondCopy (one thread, no worker): once Qt's QProcess has started a child,
+  # The window's runs and maintenance jobs: the worker's calls, cancel and close; the
+  # connection check on Qt's pool, closed mid-request. Not SecondCopy (one thread, no worker)
+  # nor the checks against the simulator: once Qt's QProcess has started a child,
   # ThreadSanitizer takes the test process for a forked child and stops it at its next thread.
-  "app_tests RunTest.*:MaintenanceTest.*"
+  "app_tests RunTest.*:MaintenanceTest.*:ConnectionDialog.TheCheckRunsBeside*"
 )
 
 run_tsan() {

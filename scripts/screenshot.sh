@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Photographs the window against the simulator under a virtual X server. By default the window
-# in the middle of a run, for the documentation; with --scenes, the open area drop-down, an
-# error message, the save dialog and its overwrite question, into a folder. A window manager
-# (openbox), when installed, draws the title bars.
+# in the middle of a run, for the documentation; with --manual, the window beside the manual
+# its help button opens; with --scenes, the open area drop-down, an error message, the save
+# dialog and its overwrite question, into a folder. A window manager (openbox), when
+# installed, draws the title bars.
 # Usage: scripts/screenshot.sh [PNG]            (default docs/window.png)
+#        scripts/screenshot.sh --manual [PNG]   (default docs/manual.png)
 #        scripts/screenshot.sh --scenes DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +18,10 @@ if [ "${1:-}" = "--scenes" ]; then
   export LANG=ja_JP.UTF-8
   scene=Scenes
   shown=$ZLV_SCREENSHOT_DIR
+elif [ "${1:-}" = "--manual" ]; then
+  export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/manual.png}")
+  scene=Manual
+  shown=$ZLV_SCREENSHOT
 else
   export ZLV_SCREENSHOT=$(realpath -m "${1:-$root/docs/window.png}")
   scene=MidRun

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "app/app_fonts.h"
 namespace Unizelvino {
 
 QIcon ProgramIcon() {
@@ -26,6 +27,9 @@ void SetUpApplication() {
   // The desktop entry zelvino.desktop: the taskbar finds the program's name and icon there.
   QGuiApplication::setDesktopFileName(QStringLiteral("zelvino"));
   QApplication::setWindowIcon(ProgramIcon());
+  // Message boxes and the other dialogs are windows of their own, which take no font from the
+  // main window; left to the system's choice for Japanese they get a fixed-pitch face.
+  QApplication::setFont(WindowFont());
 }
 
 }  // namespace Unizelvino

@@ -1,6 +1,7 @@
-// The application as the program runs it: its names, its icon, and Qt's own dialog texts (the
-// save dialog and its overwrite question) in Japanese. No display name is set: Qt would append
-// it to every title, message boxes included, where the titles must be the program's own words.
+// The application as the program runs it: its names, its icon, its font, and Qt's own dialog
+// texts (the save dialog and its overwrite question) in Japanese. No display name is set: Qt
+// would append it to every title, message boxes included, where the titles must be the
+// program's own words.
 #pragma once
 
 #include <QIcon>
@@ -21,8 +22,8 @@ QIcon ProgramIcon();
 // Qt's dialogs then speak English and everything else still works.
 bool InstallQtJapanese(QTranslator& translator);
 
-// Names, desktop entry and icon of the running application. Call once the application object
-// exists.
+// Names, desktop entry, icon and the font of every window of the running application. Call
+// once the application object exists.
 void SetUpApplication();
 
 }  // namespace Unizelvino

@@ -1,13 +1,11 @@
 #include "app/connection_dialog.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include "common/ca_file.h"
-#include "common/http.h"
 #include "common/settings.h"
 
 namespace Unizelvino {
@@ -35,6 +32,9 @@ constexpr int kCaFileField = 3;
 
 // A check must not hold the window for long: each root gets this much, whatever the file says.
 constexpr int kCheckSeconds = 10;
+
+const QString kCheckCaption = QStringLiteral("接続を確認 (&T)");
+const QString kChecking = QStringLiteral("確認中…");
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
@@ -104,7 +104,7 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
   layout->addWidget(lblSaveProblem_);
 
   auto* buttons = new QHBoxLayout;
-  btnCheck = new QPushButton(QStringLiteral("接続を確認 (&T)"), this);
+  btnCheck = new QPushButton(kCheckCaption, this);
   btnSave = new QPushButton(QStringLiteral("保存 (&S)"), this);
   btnClose = new QPushButton(QStringLiteral("閉じる"), this);
   btnSave->setDefault(true);
@@ -123,6 +123,13 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
   });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
   Validate();
+}
+
+ConnectionDialog::~ConnectionDialog() { check_.reset(); }
+
+void ConnectionDialog::done(int result) {
+  if (check_) check_->Cancel();
+  QDialog::done(result);
 }
 
 void ConnectionDialog::Validate() {
@@ -153,8 +160,9 @@ void ConnectionDialog::Validate() {
     if (!problem.isEmpty()) allGood = false;
   }
   btnSave->setEnabled(allGood);
-  // The check needs a usable certificate file; a root left out is simply not tried.
-  btnCheck->setEnabled(problems[kCaFileField]->text().isEmpty());
+  // The check needs a usable certificate file; a root left out is simply not tried. One check
+  // at a time.
+  btnCheck->setEnabled(!Checking() && problems[kCaFileField]->text().isEmpty());
 }
 
 void ConnectionDialog::ChooseCaFile() {
@@ -165,14 +173,13 @@ void ConnectionDialog::ChooseCaFile() {
 }
 
 void ConnectionDialog::CheckConnections() {
+  if (Checking()) return;
   zlv::NetworkSettings net = zlv::LoadNetworkSettings(programFolder_).settings;
   net.caFile = edits[kCaFileField]->text().trimmed().toUtf8().toStdString();
   net.requestSeconds = std::min(net.requestSeconds, kCheckSeconds);
   net.stallSeconds = std::min(net.stallSeconds, kCheckSeconds);
   net.retries = 0;
-  QTemporaryDir scratch;
-  QApplication::setOverrideCursor(Qt::BusyCursor);
-  btnCheck->setEnabled(false);
+  std::vector<RootToCheck> roots;
   for (int i = 0; i < static_cast<int>(answers.size()); ++i) {
     std::string root = edits[i]->text().trimmed().toUtf8().toStdString();
     if (root.empty() || !problems[i]->text().isEmpty()) {
@@ -180,19 +187,31 @@ void ConnectionDialog::CheckConnections() {
       continue;
     }
     if (root.back() == '/') root.pop_back();
-    answers[i]->setText(QStringLiteral("確認中..."));
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    answers[i]->setText(kChecking);
     if (i == 0) net.portalRoot = root;
-    const std::filesystem::path answer =
-        std::filesystem::path(scratch.path().toStdString()) / ("answer" + std::to_string(i));
-    const zlv::RequestOutcome outcome = Unicommon::GetHtml(net, root + "/", answer);
-    // Whatever status came, the service is there: the check is about reaching it.
-    answers[i]->setText(outcome.Ok() || outcome.kind == zlv::Outcome::kHttpStatus
-                            ? QStringLiteral("応答あり（HTTP %1）").arg(outcome.status)
-                            : Utf8(zlv::DescribeOutcome(outcome)));
+    roots.push_back({i, root});
   }
-  btnCheck->setEnabled(true);
-  QApplication::restoreOverrideCursor();
+  if (roots.empty()) return;
+  // Called by name from the check's thread: nothing of the check travels inside Qt's event.
+  check_ = std::make_unique<ConnectionCheck>(net, std::move(roots), [this] {
+    QMetaObject::invokeMethod(this, "ShowCheckAnswers", Qt::QueuedConnection);
+  });
+  btnCheck->setText(kChecking);
+  setCursor(Qt::BusyCursor);
+  Validate();
+}
+
+void ConnectionDialog::ShowCheckAnswers() {
+  // A call left over from a check that has ended finds none.
+  if (!check_) return;
+  for (const RootAnswer& answer : check_->TakeAnswers())
+    answers[static_cast<std::size_t>(answer.field)]->setText(Utf8(answer.text));
+  if (!check_->Finished()) return;
+  check_.reset();
+  btnCheck->setText(kCheckCaption);
+  unsetCursor();
+  Validate();
+  emit checkFinished();
 }
 
 bool ConnectionDialog::Save() {

@@ -5,6 +5,9 @@
 #include <QDialog>
 #include <array>
 #include <filesystem>
+#include <memory>
+
+#include "app/connection_check.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +22,8 @@ class ConnectionDialog : public QDialog {
   // problem: why the dialog opened by itself (shown on top); empty when the user opened it.
   ConnectionDialog(std::filesystem::path programFolder, const QString& problem,
                    QWidget* parent = nullptr);
+  // A check still running is cancelled and waited for: it tells this dialog of its answers.
+  ~ConnectionDialog() override;
 
   // The fields in the order of their keys: PortalRoot, PostalLookupRoot, PostalSiteRoot, CaFile.
   static constexpr int kFields = 4;
@@ -30,10 +35,22 @@ class ConnectionDialog : public QDialog {
   QPushButton* btnSave = nullptr;
   QPushButton* btnClose = nullptr;
 
-  // One GET of each non-empty root's "/", at most RequestSeconds 10 each.
+  // Starts one GET of each non-empty root's "/", at most RequestSeconds 10 each, off the
+  // window's thread; the answers appear as they come, and checkFinished follows the last.
   void CheckConnections();
+  bool Checking() const { return check_ != nullptr; }
   // Writes the four keys; false (and told beside the buttons) when the file refused it.
   bool Save();
+
+  // Closing the dialog, however it closes, cancels a check still running.
+  void done(int result) override;
+
+ signals:
+  void checkFinished();
+
+ private slots:
+  // The check's answers that came, shown; the end of the check once the last has come.
+  void ShowCheckAnswers();
 
  private:
   void Validate();
@@ -42,6 +59,7 @@ class ConnectionDialog : public QDialog {
   std::filesystem::path programFolder_;
   std::filesystem::path file_;
   QLabel* lblSaveProblem_ = nullptr;
+  std::unique_ptr<ConnectionCheck> check_;  // none while no check runs
 };
 
 }  // namespace Unizelvino

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -11,15 +12,16 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QToolButton>
+#include <algorithm>
 #include <system_error>
 
 #include "app/app_fonts.h"
 #include "app/app_setup.h"
 #include "app/check_list_box.h"
-#include "app/fixed_height_delegate.h"
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
 #include "app/list_popup_style.h"
+#include "app/manual_window.h"
 #include "app/question_icon.h"
 #include "common/program_files.h"
 #include "common/reference_lists.h"
@@ -33,12 +35,17 @@ namespace {
 const QString kImg01Hint = QStringLiteral(
     "チェックを入れると一度出力したデータは処理を\n中断して再開した時でも除外されます。");
 
+// The lists' rows are 16 pixels, as the window was drawn; a font taller than that gets rows to
+// fit it.
+int CheckListRowHeight() {
+  constexpr int kDesignedRowHeight = 16;
+  return std::max(kDesignedRowHeight, QFontMetrics(CheckListFont()).height() + 2);
+}
+
 QListWidget* MakeCheckList(QWidget* parent, const QRect& geometry) {
-  auto* list = new CheckListBox(parent);
-  list->setGeometry(geometry);
+  auto* list = new CheckListBox(CheckListRowHeight(), parent);
   list->setFont(CheckListFont());
-  list->setItemDelegate(new FixedHeightDelegate(16, list));
-  list->setUniformItemSizes(true);
+  list->setGeometry(geometry);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setAttribute(Qt::WA_InputMethodEnabled, false);
   return list;
@@ -92,6 +99,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      manualFile(InstalledManualPath()),
       programFolder_(std::move(programFolder)),
       prompts_(std::move(prompts)) {
   setWindowTitle(kProgramTitle);
@@ -172,6 +180,18 @@ void TFrmMain::CreateControls() {
     if (btnConnection->isEnabled()) EditConnection();
   });
 
+  // In the free corner right of the genre caption, so that no control moves. Not a tab stop:
+  // the tab order stays as designed, and F1 is the keyboard's way.
+  btnHelp = new QToolButton(this);
+  btnHelp->setGeometry(362, 10, 50, 20);
+  btnHelp->setText(QStringLiteral("ヘルプ"));
+  btnHelp->setFocusPolicy(Qt::NoFocus);
+  btnHelp->setToolTip(QStringLiteral("マニュアルを開きます (F1)"));
+  btnHelp->setAccessibleName(QStringLiteral("ヘルプ"));
+  connect(btnHelp, &QToolButton::clicked, this, &TFrmMain::ShowManual);
+  auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(helpKey, &QShortcut::activated, this, &TFrmMain::ShowManual);
+
   chkCtgr = MakeCheckBox(this, QStringLiteral(" ジャンル : "), QRect(215, 15, 82, 14));
   clstCtgr = MakeCheckList(this, QRect(212, 34, 200, 324));
   clstCtgr->setAccessibleName(QStringLiteral("ジャンル"));
@@ -245,9 +265,13 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::OnAfterShow() {
   if (!dbReady) {
+    // The user's data folder that could not be made is why the database is missing: its reason
+    // and path follow, so that the user need not look for them on a terminal.
+    const QString detail = folderProblem.isEmpty() ? QString() : "\n\n" + folderProblem;
     prompts_->Information(
         this, QStringLiteral("設定エラー"),
-        QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。"));
+        QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。") +
+            detail);
     emit applicationEndRequested();
     return;
   }

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,8 @@ class TVistaAltFix;
 
 namespace Unizelvino {
 
+class ManualWindow;
+
 class TFrmMain : public QWidget {
   Q_OBJECT
 
@@ -59,11 +62,17 @@ class TFrmMain : public QWidget {
   QPushButton* btnUpdateArea2 = nullptr;
   QLabel* img01 = nullptr;
   QToolButton* btnConnection = nullptr;  // beside img01: 接続先の設定 (Ctrl+,)
+  QToolButton* btnHelp = nullptr;        // above the genre list: the manual (F1)
   QLabel* lblStatus = nullptr;
 
   bool taskbarReady = false;
   QString outFileName;
   bool dbReady = false;
+  // The manual F1 and btnHelp open; by default the one installed with this executable.
+  std::filesystem::path manualFile;
+  // Why the user's data folder could not be made (the reason and the path), told with the
+  // missing database at start-up; empty when there was nothing wrong.
+  QString folderProblem;
 
   bool Img01HintOn() const { return img01HintOn_; }
   // True while a worker (current, or cancelled and left behind) has not yet ended.
@@ -112,6 +121,9 @@ class TFrmMain : public QWidget {
   void btnUpdateArea2Click();
   // Opens 接続先の設定; problem says why, when the window opened it by itself.
   bool EditConnection(const QString& problem = {});
+  // Shows the manual's window, bringing forward the one already open, or says where the manual
+  // was looked for when it is not there.
+  void ShowManual();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -183,8 +195,9 @@ class TFrmMain : public QWidget {
     int shopsWritten = 0;
     QElapsedTimer sinceStart;  // this part's pace
   } progress_;
-  bool settingsFileRefused_ = false;    // db/zlv.ini could not be read at the start: never written
-  std::unique_ptr<RunController> run_;  // after Adocn: its workers end before the connection
+  bool settingsFileRefused_ = false;     // db/zlv.ini could not be read at the start: never written
+  std::unique_ptr<RunController> run_;   // after Adocn: its workers end before the connection
+  QPointer<ManualWindow> manualWindow_;  // gone once the user closes it
 };
 
 }  // namespace Unizelvino

@@ -140,9 +140,12 @@ QString TFrmMain::NetworkProblem(zlv::NetworkSettings& network) const {
   const zlv::NetworkSettingsResult loaded = zlv::LoadNetworkSettings(programFolder_);
   network = loaded.settings;
   if (loaded.runError.empty() && !loaded.settings.portalRoot.empty()) return {};
-  const QString detail = loaded.runError.empty()
-                             ? QStringLiteral("PortalRoot が設定されていません。")
-                             : QString::fromStdString(loaded.runError);
+  const QString detail =
+      loaded.runError.empty()
+          ? QString::fromStdString(
+                zlv::SettingText(zlv::SettingsPath(programFolder_), "Network", "PortalRoot") +
+                " が設定されていません。")
+          : QString::fromStdString(loaded.runError);
   return QStringLiteral("接続先の設定が正しくありません。\n") + detail;
 }
 

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     return *answered;
   }
   const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
-  // Without a database the window says so itself; this says why the user's copy is missing.
+  // Without a database the window says so itself, and why the user's copy is missing (here
+  // too, for a start without a display).
   if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());
   const std::filesystem::path& programFolder = place.folder;
   // The lock comes before any window: a second window leaves at once however it was started,
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   if (lock.state() == zlv::FolderLock::State::kInUse) {
     if (lock.holder() == zlv::LockHolder::kCommandLine) {
       QApplication app(argc, argv);
+      Unizelvino::SetUpApplication();
       QMessageBox::information(
           nullptr, Unizelvino::kProgramTitle,
           QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     // Also on stderr: the box needs a display, the reason should not.
     std::fprintf(stderr, "zelvino: %s\n", text.c_str());
     QApplication app(argc, argv);
+    Unizelvino::SetUpApplication();
     QMessageBox::critical(nullptr, Unizelvino::kProgramTitle, QString::fromStdString(text));
     return 1;
   }
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     Unizelvino::TFrmMain window(programFolder, std::make_unique<Unizelvino::QtPrompts>());
+    window.folderProblem = QString::fromStdString(place.problem);
     QObject::connect(
         &window, &Unizelvino::TFrmMain::applicationEndRequested, &app,
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

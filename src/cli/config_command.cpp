@@ -43,9 +43,10 @@ const Key* FindKey(const std::string& name) {
 
 // Why value cannot be written under key, for the user; empty when it can. An empty value is
 // always allowed: it means the default.
-std::string ValueProblem(const Key& key, const std::string& value, const std::string& where) {
+std::string ValueProblem(const Key& key, const std::string& value,
+                         const std::filesystem::path& file) {
   if (value.empty()) return {};
-  const std::string prefix = where + " の [Network] " + key.name;
+  const std::string prefix = SettingText(file, "Network", key.name);
   switch (key.kind) {
     case Kind::kRoot:
       return IsAcceptableRoot(value) ? std::string()
@@ -88,7 +89,8 @@ int ConfigCommand(const std::vector<std::string>& args) {
   const Key* key = nullptr;
   if (!positional.empty()) {
     key = FindKey(positional[0]);
-    if (!key) throw UsageError("[Network] に '" + positional[0] + "' というキーはありません");
+    if (!key)
+      throw UsageError(SettingText(file, "Network", positional[0]) + " というキーはありません");
   }
 
   if (positional.size() < 2) {
@@ -115,7 +117,7 @@ int ConfigCommand(const std::vector<std::string>& args) {
   if (value.find_first_of("\r\n") != std::string::npos) {
     throw UsageError("値に改行は使えません");
   }
-  if (const std::string problem = ValueProblem(*key, value, file.string()); !problem.empty()) {
+  if (const std::string problem = ValueProblem(*key, value, file); !problem.empty()) {
     std::fprintf(stderr, "zelvino-cli config: %s\n", problem.c_str());
     return kExitUsage;
   }
@@ -131,9 +133,8 @@ int ConfigCommand(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (!WriteIniValue(file, "Network", key->name, value)) {
-    std::fprintf(stderr,
-                 "zelvino-cli config: 設定ファイル %s の [Network] %s に書き込めませんでした\n",
-                 file.c_str(), key->name);
+    std::fprintf(stderr, "zelvino-cli config: %s に書き込めませんでした\n",
+                 SettingText(file, "Network", key->name).c_str());
     return kExitFailed;
   }
   return kExitRows;

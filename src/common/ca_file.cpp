@@ -20,15 +20,14 @@ struct InfoListFree {
 };
 
 std::string Problem(const std::filesystem::path& caFile, const std::string& why) {
-  return "証明書ファイル（CaFile: " + caFile.string() + "）を使えません: " + why;
+  return "証明書ファイル " + caFile.string() + " を使えません: " + why;
 }
 
 }  // namespace
 
 std::string CaFileProblem(const std::filesystem::path& caFile) {
   std::error_code error;
-  if (std::filesystem::is_directory(caFile, error))
-    return Problem(caFile, "フォルダーです");
+  if (std::filesystem::is_directory(caFile, error)) return Problem(caFile, "フォルダーです");
   const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(caFile.c_str(), "rb"));
   if (!file) return Problem(caFile, std::string("読み込めません（") + std::strerror(errno) + "）");
   ERR_clear_error();

@@ -7,8 +7,9 @@
 
 namespace zlv {
 
-// Why caFile cannot serve as the certificate file (UTF-8, for the user); empty when it holds
-// at least one PEM certificate and nothing unreadable.
+// Why caFile cannot serve as the certificate file (UTF-8, for the user, naming the file; the
+// caller names the setting); empty when it holds at least one PEM certificate and nothing
+// unreadable.
 std::string CaFileProblem(const std::filesystem::path& caFile);
 
 }  // namespace zlv

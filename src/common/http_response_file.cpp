@@ -30,8 +30,12 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-ResponseFile::ResponseFile(std::filesystem::path target, long long maxBytes)
-    : target_(std::move(target)), temp_(zlv::PartFileOf(target_)), maxBytes_(maxBytes) {}
+ResponseFile::ResponseFile(std::filesystem::path target, long long maxBytes,
+                           std::string limitSetting)
+    : target_(std::move(target)),
+      temp_(zlv::PartFileOf(target_)),
+      maxBytes_(maxBytes),
+      limitSetting_(std::move(limitSetting)) {}
 
 ResponseFile::~ResponseFile() { Discard(); }
 
@@ -48,7 +52,7 @@ bool ResponseFile::Append(const char* data, size_t size) {
   if (!Open()) return false;
   if (static_cast<long long>(size) > maxBytes_ - written_) {
     failure_.kind = zlv::Outcome::kTooLarge;
-    failure_.detail = "上限 " + std::to_string(maxBytes_ / 1024) + " KB、[Network] MaxPageKB";
+    failure_.detail = "上限 " + std::to_string(maxBytes_ / 1024) + " KB、" + limitSetting_;
     Discard();
     unwritable_ = true;
     return false;

@@ -13,8 +13,9 @@ namespace Unicommon::http_internal {
 
 class ResponseFile {
  public:
-  // A body longer than maxBytes is refused at the cap: nothing past it is written.
-  ResponseFile(std::filesystem::path target, long long maxBytes);
+  // A body longer than maxBytes is refused at the cap: nothing past it is written, and the
+  // failure names limitSetting, the setting the cap comes from.
+  ResponseFile(std::filesystem::path target, long long maxBytes, std::string limitSetting);
   ~ResponseFile();  // discards whatever has not been committed
   ResponseFile(const ResponseFile&) = delete;
   ResponseFile& operator=(const ResponseFile&) = delete;
@@ -37,6 +38,7 @@ class ResponseFile {
   std::filesystem::path target_;
   std::filesystem::path temp_;
   long long maxBytes_;
+  std::string limitSetting_;
   long long written_ = 0;
   int fd_ = -1;
   bool unwritable_ = false;

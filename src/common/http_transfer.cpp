@@ -138,6 +138,10 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(net.requestSeconds);
   const long long maxBytes = static_cast<long long>(net.maxPageKB) * 1024;
+  // Settings made in code come from no file.
+  const std::string maxBytesSetting = net.file.empty()
+                                          ? std::string("[Network] MaxPageKB")
+                                          : zlv::SettingText(net.file, "Network", "MaxPageKB");
   const std::string origin = Origin(plan.url);
   std::string url = plan.url;
   bool post = plan.postBody != nullptr;
@@ -160,7 +164,7 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
       curl_easy_setopt(h, CURLOPT_HTTPHEADER,
                        plan.postBody ? plan.headersWithoutBody : plan.headers);
     }
-    ResponseFile file(fileName, maxBytes);
+    ResponseFile file(fileName, maxBytes, maxBytesSetting);
     if (zlv::RequestOutcome failed = Transfer(h, file, headers, cancel); !failed.Ok())
       return failed;
     long status = 0;

@@ -217,26 +217,27 @@ void AddError(std::string& errors, const std::string& message) {
   errors += message;
 }
 
-std::string ReadRoot(const std::string& bytes, const std::string& key, std::string& errors) {
+std::string ReadRoot(const std::string& bytes, const std::filesystem::path& file,
+                     const std::string& key, std::string& errors) {
   std::string value = FindValue(bytes, "Network", key).value_or("");
   if (IsAcceptableRoot(value)) {
     if (!value.empty() && value.back() == '/') value.pop_back();
     return value;
   }
   AddError(errors,
-           "db/zlv.ini の [Network] " + key + " は https の URL でなければなりません: " + value);
+           SettingText(file, "Network", key) + " は https の URL でなければなりません: " + value);
   return {};
 }
 
 // A [Network] number of at least minimum; a missing or empty key keeps the default.
-int ReadWholeNumber(const std::string& bytes, const std::string& key, int minimum, int fallback,
-                    std::string& errors) {
+int ReadWholeNumber(const std::string& bytes, const std::filesystem::path& file,
+                    const std::string& key, int minimum, int fallback, std::string& errors) {
   std::optional<std::string> text = FindValue(bytes, "Network", key);
   if (!text || text->empty()) return fallback;
   int number = -1;
   auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), number);
   if (ec == std::errc() && end == text->data() + text->size() && number >= minimum) return number;
-  AddError(errors, "db/zlv.ini の [Network] " + key + " は " + std::to_string(minimum) +
+  AddError(errors, SettingText(file, "Network", key) + " は " + std::to_string(minimum) +
                        " 以上の整数でなければなりません: " + *text);
   return fallback;
 }
@@ -261,6 +262,11 @@ bool IsAcceptableRoot(std::string_view value) {
 
 std::filesystem::path SettingsPath(const std::filesystem::path& programFolder) {
   return ProgramFolder(programFolder).Settings();
+}
+
+std::string SettingText(const std::filesystem::path& file, const std::string& section,
+                        const std::string& key) {
+  return SettingsFileText(file) + " の [" + section + "] " + key;
 }
 
 SettingsFileRead ReadSettingsFile(const std::filesystem::path& file) {
@@ -399,7 +405,9 @@ bool AddMissingIniValues(const std::filesystem::path& file, const std::string& s
 
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder) {
   NetworkSettingsResult result;
-  const SettingsFileRead read = ReadSettingsFile(ProgramFolder(programFolder).Settings());
+  const std::filesystem::path file = ProgramFolder(programFolder).Settings();
+  result.settings.file = file;
+  const SettingsFileRead read = ReadSettingsFile(file);
   if (!read.refusal.empty()) {
     result.error = result.runError = result.rebuildError = read.refusal;
     return result;
@@ -416,27 +424,29 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
     if (rebuild) AddError(result.rebuildError, problem);
     problem.clear();
   };
-  net.portalRoot = ReadRoot(bytes, "PortalRoot", problem);
+  net.portalRoot = ReadRoot(bytes, file, "PortalRoot", problem);
   report(true, true);
-  net.postalLookupRoot = ReadRoot(bytes, "PostalLookupRoot", problem);
+  net.postalLookupRoot = ReadRoot(bytes, file, "PostalLookupRoot", problem);
   report(true, false);
-  net.postalSiteRoot = ReadRoot(bytes, "PostalSiteRoot", problem);
+  net.postalSiteRoot = ReadRoot(bytes, file, "PostalSiteRoot", problem);
   report(false, true);
   net.caFile = FindValue(bytes, "Network", "CaFile").value_or("");
-  net.pauseScale = ReadWholeNumber(bytes, "PauseScale", 0, net.pauseScale, problem);
+  net.pauseScale = ReadWholeNumber(bytes, file, "PauseScale", 0, net.pauseScale, problem);
   report(true, false);
-  net.stallSeconds = ReadWholeNumber(bytes, "StallSeconds", 1, net.stallSeconds, problem);
+  net.stallSeconds = ReadWholeNumber(bytes, file, "StallSeconds", 1, net.stallSeconds, problem);
   report(true, true);
-  net.requestSeconds = ReadWholeNumber(bytes, "RequestSeconds", 1, net.requestSeconds, problem);
+  net.requestSeconds =
+      ReadWholeNumber(bytes, file, "RequestSeconds", 1, net.requestSeconds, problem);
   report(true, true);
-  net.maxPageKB = ReadWholeNumber(bytes, "MaxPageKB", 1, net.maxPageKB, problem);
+  net.maxPageKB = ReadWholeNumber(bytes, file, "MaxPageKB", 1, net.maxPageKB, problem);
   report(true, true);
   net.maxFailuresInARow =
-      ReadWholeNumber(bytes, "MaxFailuresInARow", 0, net.maxFailuresInARow, problem);
+      ReadWholeNumber(bytes, file, "MaxFailuresInARow", 0, net.maxFailuresInARow, problem);
   report(true, false);
-  net.retries = ReadWholeNumber(bytes, "Retries", 0, net.retries, problem);
+  net.retries = ReadWholeNumber(bytes, file, "Retries", 0, net.retries, problem);
   report(true, true);
-  net.retryMaxSeconds = ReadWholeNumber(bytes, "RetryMaxSeconds", 0, net.retryMaxSeconds, problem);
+  net.retryMaxSeconds =
+      ReadWholeNumber(bytes, file, "RetryMaxSeconds", 0, net.retryMaxSeconds, problem);
   report(true, true);
   return result;
 }

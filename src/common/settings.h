@@ -16,6 +16,12 @@ namespace zlv {
 // db/zlv.ini under the program folder.
 std::filesystem::path SettingsPath(const std::filesystem::path& programFolder);
 
+// "設定ファイル /home/u/.local/share/zelvino/db/zlv.ini の [Network] PortalRoot": where a
+// setting is, as every message about one names it, so that the user knows what to put right
+// where.
+std::string SettingText(const std::filesystem::path& file, const std::string& section,
+                        const std::string& key);
+
 struct NetworkSettings {
   std::string portalRoot;        // https root of the delivery portal, no trailing slash
   std::string postalLookupRoot;  // https root of the address-to-postal-code service
@@ -28,6 +34,7 @@ struct NetworkSettings {
   int maxFailuresInARow = 20;    // a run stops after this many failed requests in a row; 0: never
   int retries = 2;               // a transient failure is asked again this many times
   int retryMaxSeconds = 300;     // a Retry-After asking for longer ends the retries
+  std::filesystem::path file;    // the settings file these were read from; empty when made in code
 };
 
 struct NetworkSettingsResult {

@@ -13,6 +13,7 @@
 #include "common/request_outcome.h"
 #include "common/response_file.h"
 #include "common/retry_wait.h"
+#include "common/settings.h"
 #include "common/text_utils.h"
 #include "maintenance/postal_site_parser.h"
 
@@ -73,6 +74,13 @@ int InsertPostalCodes(Store& store, int areaKey, int cityKey,
   for (const std::string& code : codes)
     if (store.InsertPostalCode(areaKey, cityKey, code)) ++inserted;
   return inserted;
+}
+
+// Why the rebuild (or the supplement) cannot start, naming the key to set and its file.
+std::string NoPostalSiteText(const std::filesystem::path& programFolder, const char* cannot) {
+  return std::string("郵便番号検索サイトの接続先が設定されていないため、") + cannot + "。" +
+         SettingText(ProgramFolder(programFolder).Settings(), "Network", "PostalSiteRoot") +
+         " を設定してください。";
 }
 
 std::string StatusText(int position, const std::string& total) {
@@ -157,9 +165,7 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
                                        PostalRebuildHost& host, Fetcher& fetcher) {
   PostalRebuildResult result;
   if (net.postalSiteRoot.empty()) {
-    result.error =
-        "郵便番号検索サイトの接続先（PostalSiteRoot）が db/zlv.ini の [Network] に設定されて"
-        "いないため、郵便番号テーブルを作り直せません。";
+    result.error = NoPostalSiteText(programFolder, "郵便番号テーブルを作り直せません");
     return result;
   }
   const std::filesystem::path response = ResponsePath(programFolder);
@@ -237,9 +243,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
                                           PostalRebuildHost& host, Fetcher& fetcher) {
   PostalRebuildResult result;
   if (net.postalSiteRoot.empty()) {
-    result.error =
-        "郵便番号検索サイトの接続先（PostalSiteRoot）が db/zlv.ini の [Network] に設定されて"
-        "いないため、郵便番号を追加できません。";
+    result.error = NoPostalSiteText(programFolder, "郵便番号を追加できません");
     return result;
   }
   const std::filesystem::path response = ResponsePath(programFolder);

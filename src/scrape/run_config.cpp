@@ -37,13 +37,14 @@ std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
 
 std::string RunSettingsProblem(const std::filesystem::path& programFolder,
                                const NetworkSettings& network) {
+  const std::filesystem::path settings = ProgramFolder(programFolder).Settings();
   if (network.portalRoot.empty()) {
     return "配達ポータルの接続先が設定されていません。" +
-           ProgramFolder(programFolder).Settings().string() +
-           " の [Network] に PortalRoot を設定してください。";
+           SettingText(settings, "Network", "PortalRoot") + " を設定してください。";
   }
   if (!network.caFile.empty()) {
-    if (std::string problem = CaFileProblem(network.caFile); !problem.empty()) return problem;
+    if (std::string problem = CaFileProblem(network.caFile); !problem.empty())
+      return SettingText(settings, "Network", "CaFile") + ": " + problem;
   }
   return ScratchFolderProblem(ProgramFolder(programFolder).RunScratch());
 }

@@ -29,7 +29,9 @@ std::error_code Seed(const fs::path& shipped, const fs::path& folder) {
   const fs::path part = database.string() + "." + std::to_string(::getpid()) + ".part";
   fs::copy_file(shipped, part, fs::copy_options::overwrite_existing, ec);
   // An installed file may be read-only; the copy must take the history.
-  if (!ec) fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!ec)
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                    ec);
   if (!ec && ::link(part.c_str(), database.c_str()) != 0 && errno != EEXIST) {
     // A file system without hard links: an atomic rename is the next best thing.
     fs::rename(part, database, ec);
@@ -52,8 +54,12 @@ ProgramFolderSearch ProcessFolderSearch(std::optional<fs::path> home) {
   return search;
 }
 
+fs::path InstalledDataFolder(const fs::path& executableFolder) {
+  return executableFolder.parent_path() / "share" / "zelvino";
+}
+
 fs::path ShippedDatabasePath(const fs::path& executableFolder) {
-  return executableFolder.parent_path() / "share" / "zelvino" / "zlv_data.db";
+  return InstalledDataFolder(executableFolder) / "zlv_data.db";
 }
 
 fs::path UserDataFolder(const ProgramFolderSearch& search) {

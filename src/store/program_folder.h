@@ -35,7 +35,11 @@ ProgramFolderSearch ProcessFolderSearch(std::optional<std::filesystem::path> hom
 // Picks the folder; seeds the user's data folder when that is the one picked.
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search);
 
-// The database installed with the program: ../share/zelvino/zlv_data.db from its executable.
+// The folder of the files installed with the program: ../share/zelvino from its executable
+// (/usr/share/zelvino when installed, build/share/zelvino in a build tree).
+std::filesystem::path InstalledDataFolder(const std::filesystem::path& executableFolder);
+
+// The database installed with the program, in that folder.
 std::filesystem::path ShippedDatabasePath(const std::filesystem::path& executableFolder);
 
 // $XDG_DATA_HOME/zelvino, or $HOME/.local/share/zelvino; empty when neither is usable.

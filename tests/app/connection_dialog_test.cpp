@@ -6,15 +6,20 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <chrono>
 
 #include "common/cp932.h"
 #include "common/settings.h"
+#include "https_test_server.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -35,6 +40,13 @@ int ClosedPort() {
 }
 
 enum Field { kPortal, kLookup, kSite, kCa };
+
+// Presses 接続を確認 and lets the window's thread work until the check has ended.
+void ClickAndAwaitCheck(Unizelvino::ConnectionDialog& dialog) {
+  QSignalSpy finished(&dialog, &Unizelvino::ConnectionDialog::checkFinished);
+  dialog.btnCheck->click();
+  ASSERT_TRUE(finished.count() > 0 || finished.wait(60 * 1000)) << "hang guard";
+}
 
 TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
   TempDir home;
@@ -120,7 +132,7 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
   dialog.edits[kLookup]->setText(QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
   dialog.edits[kCa]->setText(QString::fromStdString(sim.caFile().string()));
   ASSERT_TRUE(dialog.btnCheck->isEnabled());
-  dialog.btnCheck->click();
+  ClickAndAwaitCheck(dialog);
   EXPECT_TRUE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり（HTTP ")))
       << dialog.answers[kPortal]->text().toStdString();
   EXPECT_TRUE(
@@ -138,9 +150,59 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
 
   // Without the simulator's CA the same server is refused: the check verifies the certificate.
   dialog.edits[kCa]->clear();
-  dialog.btnCheck->click();
+  ClickAndAwaitCheck(dialog);
   EXPECT_FALSE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり")))
       << dialog.answers[kPortal]->text().toStdString();
+}
+
+// The check's requests leave the window's thread free: while a server takes its time, the event
+// loop goes on, the button waits disabled with 確認中…, and a second press starts nothing.
+// Closing the dialog cancels the request in progress; destroying it mid-check is safe.
+TEST(ConnectionDialog, TheCheckRunsBesideTheEventLoopAndEndsWithTheDialog) {
+  TempDir home;
+  HttpsTestServer slow;
+  slow.RouteEndless("/", "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n", "x",
+                    std::chrono::milliseconds(20));
+  const auto startCheck = [&](Unizelvino::ConnectionDialog& dialog) {
+    dialog.edits[kPortal]->setText(QString::fromStdString(slow.root()));
+    dialog.edits[kCa]->setText(QString::fromStdString(slow.caFile().string()));
+    const std::size_t asked = slow.requests().size();
+    dialog.btnCheck->click();
+    EXPECT_TRUE(dialog.Checking());
+    EXPECT_FALSE(dialog.btnCheck->isEnabled());
+    EXPECT_EQ(dialog.btnCheck->text(), QStringLiteral("確認中…"));
+    EXPECT_EQ(dialog.answers[kPortal]->text(), QStringLiteral("確認中…"));
+    // The server has the request, and the window's timers still fire while it is out.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    const QDeadlineTimer hangGuard(60 * 1000);
+    while ((slow.requests().size() == asked || ticks < 3) && !hangGuard.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(slow.requests().size(), asked + 1);
+    EXPECT_TRUE(dialog.Checking()) << "the check ended before the window's loop ran";
+    dialog.btnCheck->click();
+    dialog.CheckConnections();
+  };
+
+  Unizelvino::ConnectionDialog closed(home.path(), QString());
+  closed.show();
+  startCheck(closed);
+  QSignalSpy finished(&closed, &Unizelvino::ConnectionDialog::checkFinished);
+  closed.reject();
+  ASSERT_TRUE(finished.wait(60 * 1000)) << "hang guard";
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_FALSE(closed.answers[kPortal]->text().startsWith(QStringLiteral("応答あり")));
+  EXPECT_TRUE(closed.btnCheck->isEnabled());
+  EXPECT_EQ(slow.requests().size(), 1u) << "a second press while checking asked again";
+
+  auto destroyed = std::make_unique<Unizelvino::ConnectionDialog>(home.path(), QString());
+  destroyed->show();
+  startCheck(*destroyed);
+  destroyed.reset();
+  // Whatever the check still had to say is dropped with the dialog.
+  QCoreApplication::processEvents();
 }
 
 class ConnectionWindowTest : public WindowTest {

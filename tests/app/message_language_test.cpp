@@ -25,16 +25,16 @@ namespace zlv::test {
 namespace {
 
 // The first English word (three or more ASCII letters in a row) outside parentheses, file
-// paths and names, and key names; empty when there is none.
+// paths and names, and the settings file's section and key names; empty when there is none.
 QString EnglishWord(QString text) {
   static const QRegularExpression inParentheses(QStringLiteral("\\([^()]*\\)|（[^（）]*）"));
   static const QRegularExpression path(
       QStringLiteral("[^\\s（(]*/[^\\s）)]*|[\\w.-]+\\.[A-Za-z0-9]{1,4}\\b"));
   static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
   text.remove(inParentheses).remove(path);
-  for (const char* key :
-       {"PortalRoot", "PostalLookupRoot", "PostalSiteRoot", "CaFile", "PauseScale", "StallSeconds",
-        "RequestSeconds", "MaxPageKB", "MaxFailuresInARow", "CSV"}) {
+  for (const char* key : {"[Network]", "[Config]", "[Output]", "PortalRoot", "PostalLookupRoot",
+                          "PostalSiteRoot", "CaFile", "PauseScale", "StallSeconds",
+                          "RequestSeconds", "MaxPageKB", "MaxFailuresInARow", "CSV"}) {
     text.remove(QString::fromLatin1(key));
   }
   return word.match(text).captured();
@@ -48,6 +48,8 @@ TEST(EnglishWord, FindsEnglishOutsideWhatMayStay) {
       {"接続先の設定が正しくありません。\nPortalRoot is not set.", "not"},
       {"Could not create the output file", "Could"},
       {"接続先の設定が正しくありません。\nPortalRoot が設定されていません。", ""},
+      {"設定ファイル /home/u/db/zlv.ini の [Network] PortalRoot が設定されていません。", ""},
+      {"[Network] Portal が設定されていません。", "Portal"},
       {"予期しないエラーが発生しました。\n\n（database disk image is malformed）", ""},
       {"ファイル /tmp/shops/list.csv を開けません (Permission denied)", ""},
       {"CSVファイル (*.csv)", ""},

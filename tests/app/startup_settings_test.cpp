@@ -11,6 +11,7 @@
 
 #include "common/cp932.h"
 #include "common/settings.h"
+#include "store/program_folder.h"
 #include "store/store.h"
 #include "window_fixture.h"
 
@@ -109,6 +110,35 @@ TEST_F(WindowTest, MissingDatabaseIsReportedAndTheProgramEndsWithoutSaving) {
                 "設定エラー|DBファイルの設定が正しくありません。\n管理者に確認してください。"});
   EXPECT_TRUE(applicationEnded);
   EXPECT_FALSE(std::filesystem::exists(Settings()));
+}
+
+// The user's data folder could not be made (a file stands where it should be): the window's
+// message keeps its words and adds the reason and the folder, as the program folder rule gave
+// them.
+TEST_F(WindowTest, ADataFolderThatCouldNotBeMadeIsToldInTheWindow) {
+  const std::filesystem::path bin = home.path() / "usr/bin";
+  std::filesystem::create_directories(bin);
+  WriteFile(home.path() / "usr/share/zelvino/zlv_data.db", "shipped");
+  WriteFile(home.path() / "data/zelvino", "a file where the folder should be");
+  const ProgramFolderChoice place = ChooseProgramFolder(
+      {std::nullopt, bin, (home.path() / "data").string(), home.path().string()});
+  ASSERT_FALSE(place.problem.empty());
+
+  auto scripted = std::make_unique<ScriptedPrompts>();
+  prompts = scripted.get();
+  window = std::make_unique<Unizelvino::TFrmMain>(place.folder, std::move(scripted));
+  window->folderProblem = QString::fromStdString(place.problem);
+  window->show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompts->Kinds(), "info");
+  const QString text = prompts->Log()[0].text;
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。\n\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(window->folderProblem)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString((home.path() / "data/zelvino").string())))
+      << text.toStdString();
 }
 
 // A database file that is there but cannot be used: one clear message, the saved selection

@@ -2,7 +2,8 @@
 // (QT_QPA_PLATFORM=xcb), for the documentation and for looking at the window as a user meets
 // it. scripts/screenshot.sh runs it: MidRun with ZLV_SCREENSHOT naming the picture; Scenes with
 // ZLV_SCREENSHOT_DIR naming a folder for the open area drop-down, an error message, the save
-// dialog and its overwrite question.
+// dialog and its overwrite question; Manual with ZLV_SCREENSHOT naming the picture of the
+// window beside its manual.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -16,10 +17,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdlib>
 
+#include "app/manual_window.h"
 #include "app/qt_prompts.h"
 #include "window_fixture.h"
 
@@ -66,6 +71,21 @@ TEST_F(WindowScreenshot, MidRun) {
   }));
   ASSERT_TRUE(window->WorkerAlive()) << "the run ended before the picture";
   Photograph({window.get()}, QString::fromLocal8Bit(target));
+}
+
+// The window and, beside it, the manual its help button opened.
+TEST_F(WindowScreenshot, Manual) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  ASSERT_TRUE(target && UnderX()) << "set ZLV_SCREENSHOT and run under X";
+  const QRect screen = window->screen()->availableGeometry();
+  window->move(screen.topLeft() + QPoint(20, 20));
+  window->btnHelp->click();
+  auto* manual = window->findChild<Unizelvino::ManualWindow*>();
+  ASSERT_NE(manual, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(manual));
+  manual->move(window->frameGeometry().topRight() + QPoint(12, 0));
+  Settle();
+  Photograph({window.get(), manual}, QString::fromLocal8Bit(target));
 }
 
 // The window with the real dialogs.

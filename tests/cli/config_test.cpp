@@ -61,7 +61,7 @@ TEST(CliConfig, RefusesWhatARunWouldRefuseAndLeavesTheFile) {
       {{"Retries", "-1"}, " の [Network] Retries "},
       {{"StallSeconds", "0"}, " の [Network] StallSeconds "},
       {{"MaxPageKB", "12kb"}, " の [Network] MaxPageKB "},
-      {{"NoSuchKey", "1"}, "NoSuchKey"},
+      {{"NoSuchKey", "1"}, " の [Network] NoSuchKey "},
       {{"PortalRoot", "https://a.example", "extra"}, "extra"},
   };
   for (const Row& row : rows) {

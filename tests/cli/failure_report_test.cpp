@@ -65,7 +65,9 @@ TEST_F(CliFailureReport, ACertificateFileThatCannotServeStopsTheRunBeforeAnyRequ
     ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "CaFile", caFile.string()));
     const CliResult r = Run(kIsland);
     EXPECT_EQ(r.exitCode, 3) << r.err;
-    EXPECT_NE(r.err.find("証明書ファイル（CaFile: " + caFile.string() + "）を使えません: "),
+    // The setting with its file, then the certificate file and why it cannot serve.
+    EXPECT_NE(r.err.find(SettingsPath(Home()).string() + " の [Network] CaFile: 証明書ファイル " +
+                         caFile.string() + " を使えません: "),
               std::string::npos)
         << r.err;
   }

@@ -424,10 +424,12 @@ TEST_F(HttpTest, AnAnswerThatCannotBeStoredFailsNamingTheFile) {
   EXPECT_FALSE(fs::exists(unwritable));
 }
 
-// An answer is refused at the cap (MaxPageKB), with nothing kept of it.
+// An answer is refused at the cap (MaxPageKB), with nothing kept of it; the cause names the
+// setting and its file.
 TEST_F(HttpTest, AnAnswerLargerThanTheCapFails) {
   zlv::NetworkSettings net = Net();
   net.maxPageKB = 1;
+  net.file = "/home/u/db/zlv.ini";
   server.Route("/at-cap",
                [](const HttpRequest&) { return RawResponse(200, std::string(1024, 'x')); });
   server.Route("/past-cap",
@@ -440,7 +442,9 @@ TEST_F(HttpTest, AnAnswerLargerThanTheCapFails) {
     const std::string cause =
         Said(post ? Unicommon::PostForm(net, "&zip=1", file, "/past-cap", server.root() + "/")
                   : Unicommon::GetHtml(net, server.root() + "/past-cap", file));
-    EXPECT_EQ(cause, "応答が大きすぎます（上限 1 KB、[Network] MaxPageKB）");
+    EXPECT_EQ(cause,
+              "応答が大きすぎます（上限 1 KB、設定ファイル /home/u/db/zlv.ini の [Network] "
+              "MaxPageKB）");
     EXPECT_FALSE(fs::exists(file));
     ExpectNoLeftovers();
   }

@@ -36,8 +36,16 @@ struct LoadRow {
 zlv::NetworkSettings Net(std::string portal, std::string lookup = "", std::string site = "",
                          std::string ca = "", int scale = 100, int stall = 60,
                          int requestSeconds = 180, int maxPageKB = 4096) {
-  return {std::move(portal), std::move(lookup), std::move(site), std::move(ca), scale, stall,
-          requestSeconds,    maxPageKB};
+  zlv::NetworkSettings net;
+  net.portalRoot = std::move(portal);
+  net.postalLookupRoot = std::move(lookup);
+  net.postalSiteRoot = std::move(site);
+  net.caFile = std::move(ca);
+  net.pauseScale = scale;
+  net.stallSeconds = stall;
+  net.requestSeconds = requestSeconds;
+  net.maxPageKB = maxPageKB;
+  return net;
 }
 
 TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
@@ -107,6 +115,10 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
     }
     for (const std::string& part : row.errorParts) {
       EXPECT_NE(std::string::npos, got.error.find(part)) << got.error;
+    }
+    // Each problem names the file it is in.
+    if (!row.errorParts.empty()) {
+      EXPECT_NE(std::string::npos, got.error.find((home / "db/zlv.ini").string())) << got.error;
     }
   }
 }
@@ -188,10 +200,9 @@ TEST(NetworkSettings, ARootIsSchemeHostOptionalPortAndPathOnly) {
       EXPECT_EQ("", got.error);
     } else {
       EXPECT_EQ("", got.settings.portalRoot);
-      EXPECT_EQ(
-          std::string("db/zlv.ini の [Network] PortalRoot は https の URL でなければなりません: ") +
-              row.value,
-          got.error);
+      EXPECT_EQ("設定ファイル " + (home / "db/zlv.ini").string() +
+                    " の [Network] PortalRoot は https の URL でなければなりません: " + row.value,
+                got.error);
     }
   }
 }

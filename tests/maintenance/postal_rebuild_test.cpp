@@ -266,8 +266,11 @@ TEST(PostalRebuildSettingsTest, RefusesWithoutPostalSiteRoot) {
   const PostalRebuildResult six = SupplementPostalTable(store, NetworkSettings{}, dir.path(), host);
   EXPECT_FALSE(full.ok);
   EXPECT_FALSE(six.ok);
-  EXPECT_NE(full.error.find("PostalSiteRoot"), std::string::npos);
-  EXPECT_NE(six.error.find("PostalSiteRoot"), std::string::npos);
+  // Which key, and in which file.
+  const std::string file = (dir / "db" / "zlv.ini").string();
+  for (const std::string& error : {full.error, six.error}) {
+    EXPECT_NE(error.find(file + " の [Network] PostalSiteRoot"), std::string::npos) << error;
+  }
   EXPECT_TRUE(host.steps.empty());
 }
 

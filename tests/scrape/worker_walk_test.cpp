@@ -250,9 +250,9 @@ TEST_F(WorkerWalkTest, AnUnusableCertificateFileOrDbFolderStopsTheRunBeforeAnyRe
     bool diskFull;
     std::string named;
   } cases[] = {
-      {ProgramFolder() / "none.pem", false, "none.pem）を使えません: 読み込めません"},
-      {text, false, "notes.txt）を使えません: 証明書が含まれていません"},
-      {broken, false, "broken.pem）を使えません: PEM 形式の証明書として読めません"},
+      {ProgramFolder() / "none.pem", false, "none.pem を使えません: 読み込めません"},
+      {text, false, "notes.txt を使えません: 証明書が含まれていません"},
+      {broken, false, "broken.pem を使えません: PEM 形式の証明書として読めません"},
       {{}, true, "フォルダー " + (ProgramFolder() / "db").string() + " に書き込めません"},
   };
   for (const auto& c : cases) {
@@ -263,6 +263,13 @@ TEST_F(WorkerWalkTest, AnUnusableCertificateFileOrDbFolderStopsTheRunBeforeAnyRe
     Run();
     full.reset();
     EXPECT_NE(host_.end.error.find(c.named), std::string::npos) << host_.end.error;
+    if (!c.diskFull) {
+      // The setting it came from, in its file.
+      EXPECT_NE(host_.end.error.find((ProgramFolder() / "db" / "zlv.ini").string() +
+                                     " の [Network] CaFile: "),
+                std::string::npos)
+          << host_.end.error;
+    }
     EXPECT_TRUE(fetcher_.requests.empty());
     EXPECT_FALSE(std::filesystem::exists(config_.outFile));
   }

@@ -1,0 +1,62 @@
+#include "app/connection_check.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <utility>
+
+#include "common/http.h"
+#include "common/request_outcome.h"
+
+namespace Unizelvino {
+namespace {
+
+std::string AnswerText(const zlv::RequestOutcome& outcome) {
+  // Whatever status came, the service is there: the check is about reaching it.
+  if (outcome.Ok() || outcome.kind == zlv::Outcome::kHttpStatus)
+    return "応答あり（HTTP " + std::to_string(outcome.status) + "）";
+  return zlv::DescribeOutcome(outcome);
+}
+
+}  // namespace
+
+ConnectionCheck::ConnectionCheck(zlv::NetworkSettings net, std::vector<RootToCheck> roots,
+                                 std::function<void()> notify)
+    : notify_(std::move(notify)),
+      thread_([this, net = std::move(net), roots = std::move(roots)] { Work(net, roots); }) {}
+
+ConnectionCheck::~ConnectionCheck() {
+  cancel_.Raise();
+  thread_.join();
+}
+
+std::vector<RootAnswer> ConnectionCheck::TakeAnswers() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(answers_, {});
+}
+
+bool ConnectionCheck::Finished() {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void ConnectionCheck::Work(const zlv::NetworkSettings& net, const std::vector<RootToCheck>& roots) {
+  const QTemporaryDir scratch;
+  const std::filesystem::path folder = scratch.path().toStdString();
+  for (const RootToCheck& each : roots) {
+    if (cancel_.Raised()) break;
+    const zlv::RequestOutcome outcome = Unicommon::GetHtml(
+        net, each.root + "/", folder / ("answer" + std::to_string(each.field)), &cancel_);
+    {
+      std::lock_guard lock(mutex_);
+      answers_.push_back({each.field, AnswerText(outcome)});
+    }
+    notify_();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  notify_();
+}
+
+}  // namespace Unizelvino
