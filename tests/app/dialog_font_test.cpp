@@ -58,7 +58,7 @@ TEST_F(WindowTest, DialogsUseTheWindowsFont) {
        [&] { real.Question(&w, QStringLiteral("確認"), QStringLiteral("本文"), false); }},
       {"save dialog",
        [&] {
-         real.SaveFileName(&w, QStringLiteral("保存先"), QStringLiteral("CSVファイル (*.csv)"),
+         real.SaveFileName(&w, QStringLiteral("保存先"), {QStringLiteral("CSVファイル (*.csv)")}, 0,
                            QStringLiteral("a.csv"));
        }},
       {"connection dialog", [&] { real.EditConnection(&w, home.path(), QString()); }},
