@@ -29,7 +29,9 @@ std::error_code Seed(const fs::path& shipped, const fs::path& folder) {
   const fs::path part = database.string() + "." + std::to_string(::getpid()) + ".part";
   fs::copy_file(shipped, part, fs::copy_options::overwrite_existing, ec);
   // An installed file may be read-only; the copy must take the history.
-  if (!ec) fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!ec)
+    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                    ec);
   if (!ec && ::link(part.c_str(), database.c_str()) != 0 && errno != EEXIST) {
     // A file system without hard links: an atomic rename is the next best thing.
     fs::rename(part, database, ec);
@@ -63,6 +65,15 @@ fs::path UserDataFolder(const ProgramFolderSearch& search) {
   const fs::path home = search.userHome;
   if (home.is_absolute()) return home / ".local" / "share" / "zelvino";
   return {};
+}
+
+fs::path InstalledDatabaseToCompare(const ProgramFolderSearch& search,
+                                    const fs::path& programFolder) {
+  if (search.home || IsFile(Store::DatabasePath(search.executableFolder))) return {};
+  const fs::path userFolder = UserDataFolder(search);
+  if (userFolder.empty() || userFolder != programFolder) return {};
+  const fs::path shipped = ShippedDatabasePath(search.executableFolder);
+  return IsFile(shipped) ? shipped : fs::path();
 }
 
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search) {
