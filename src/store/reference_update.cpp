@@ -167,22 +167,22 @@ void Replace(sqlite3* db, const ReferenceTable& table) {
 }  // namespace
 
 std::optional<int> DataVersionOf(const std::string& packageVersion) {
-  int parts[3] = {0, 0, 0};
-  std::size_t part = 0;
+  int numbers[3] = {0, 0, 0};
+  std::size_t at = 0;
   int digits = 0;
   for (char c : packageVersion) {
     if (c >= '0' && c <= '9' && digits < 2) {
-      parts[part] = parts[part] * 10 + (c - '0');
+      numbers[at] = numbers[at] * 10 + (c - '0');
       ++digits;
-    } else if (c == '.' && digits > 0 && part < 2) {
-      ++part;
+    } else if (c == '.' && digits > 0 && at < 2) {
+      ++at;
       digits = 0;
     } else {
       return std::nullopt;
     }
   }
-  if (part != 2 || digits == 0) return std::nullopt;
-  return parts[0] * 10000 + parts[1] * 100 + parts[2];
+  if (at != 2 || digits == 0) return std::nullopt;
+  return numbers[0] * 10000 + numbers[1] * 100 + numbers[2];
 }
 
 int ReadDataVersion(const fs::path& databaseFile) {
