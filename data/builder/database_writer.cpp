@@ -66,7 +66,7 @@ std::map<int, std::pair<int, int>> NumberCities(const std::vector<Municipality>&
 
 }  // namespace
 
-WrittenCounts WriteReferenceData(const ReferenceData& data,
+WrittenCounts WriteReferenceData(const ReferenceData& data, int dataVersion,
                                  const std::filesystem::path& databaseFile) {
   CheckPrefectures(data.prefectures);
   const auto cityKeys = NumberCities(data.municipalities);
@@ -107,6 +107,8 @@ WrittenCounts WriteReferenceData(const ReferenceData& data,
     ++counts.postalCodes;
   }
 
+  // A pragma takes no parameter; the value is a number, never text.
+  SqliteStatement(db, "PRAGMA user_version = " + std::to_string(dataVersion)).Run();
   SqliteStatement(db, "COMMIT").Run();
   return counts;
 }

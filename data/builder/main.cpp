@@ -23,14 +23,15 @@ int main(int argc, char** argv) {
   temporary += ".tmp";
   try {
     const auto data = zlv::refdata::LoadReferenceData(masterDir);
+    const int dataVersion = zlv::refdata::LoadDataVersion(masterDir);
     if (output.has_parent_path()) fs::create_directories(output.parent_path());
     fs::remove(temporary);
     zlv::Store::CreateSchema(temporary);
-    const auto counts = zlv::refdata::WriteReferenceData(data, temporary);
+    const auto counts = zlv::refdata::WriteReferenceData(data, dataVersion, temporary);
     fs::rename(temporary, output);
     std::cout << "zlv-builddb: " << counts.prefectures << " prefectures, " << counts.cities
-              << " cities, " << counts.postalCodes << " postal codes -> " << output.string()
-              << "\n";
+              << " cities, " << counts.postalCodes << " postal codes, data version " << dataVersion
+              << " -> " << output.string() << "\n";
     return 0;
   } catch (const std::exception& e) {
     std::error_code ignored;

@@ -1,5 +1,7 @@
 #include "reference_data.h"
 
+#include "store/reference_update.h"
+
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -72,6 +74,24 @@ class PostalDecoder {
 };
 
 }  // namespace
+
+int LoadDataVersion(const std::filesystem::path& masterDir) {
+  const auto file = masterDir.parent_path() / "package.json";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::string version;
+  try {
+    version = json::parse(in).at("version").get<std::string>();
+  } catch (const json::exception& e) {
+    throw std::runtime_error(file.string() + ": " + e.what());
+  }
+  const auto dataVersion = DataVersionOf(version);
+  if (!dataVersion) {
+    throw std::runtime_error(file.string() + ": version " + version +
+                             " is not three numbers 0-99 joined by dots");
+  }
+  return *dataVersion;
+}
 
 ReferenceData LoadReferenceData(const std::filesystem::path& masterDir) {
   ReferenceData data;

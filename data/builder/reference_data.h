@@ -33,4 +33,9 @@ struct ReferenceData {
 // std::runtime_error on a missing file or data that does not fit together.
 ReferenceData LoadReferenceData(const std::filesystem::path& masterDir);
 
+// The data version of the package masterDir belongs to: its package.json's version (one folder
+// up) as major * 10000 + minor * 100 + patch. Throws std::runtime_error when there is no such
+// version, so that no database is built without one.
+int LoadDataVersion(const std::filesystem::path& masterDir);
+
 }  // namespace zlv::refdata

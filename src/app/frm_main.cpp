@@ -23,10 +23,12 @@
 #include "app/list_popup_style.h"
 #include "app/manual_window.h"
 #include "app/question_icon.h"
+#include "app/reference_update_offer.h"
 #include "common/program_files.h"
 #include "common/reference_lists.h"
 #include "desktop/vista_alt_fix.h"
 #include "desktop/w7taskbar.h"
+#include "store/program_folder.h"
 #include "store/store.h"
 
 namespace Unizelvino {
@@ -276,8 +278,12 @@ void TFrmMain::OnAfterShow() {
     return;
   }
   // An interrupted run is asked about before the settings are restored: restoring them may
-  // empty the output history the run would go on with.
+  // empty the output history the run would go on with. Newer reference data is offered before
+  // both, while no list has been filled from the old.
   Guarded([this] {
+    OfferReferenceUpdate(
+        this, *prompts_, programFolder_,
+        zlv::InstalledDatabaseToCompare(zlv::ProcessFolderSearch(), programFolder_));
     switch (OfferResume()) {
       case ResumeOffer::kNone:
         LoadSettings();

@@ -149,6 +149,14 @@ RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+UpdateDataOptions ParseUpdateDataOptions(const std::vector<std::string>& args) {
+  const command_line::OptionMap reader = ReadOptions(args, {{"--home", "--from"}, {}});
+  UpdateDataOptions options;
+  options.home = reader.Get("--home");
+  options.from = reader.Get("--from");
+  return options;
+}
+
 const char* UsageText() {
   return "使い方:\n"
          "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
@@ -157,6 +165,7 @@ const char* UsageText() {
          "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
          "  zelvino-cli run --discard [--home DIR]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
+         "  zelvino-cli update-data [--home DIR] [--from FILE]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
          "  zelvino-cli genres\n"
          "  zelvino-cli config [--home DIR] [KEY [VALUE]]\n"
@@ -178,6 +187,10 @@ const char* UsageText() {
          "  --report FILE    取得の内訳を JSON で書き出す\n"
          "  --supplement     rebuild-postal: 郵便番号テーブル全体を作り直す代わりに、\n"
          "                   決まった 6 市の郵便番号を追加する\n"
+         "  --from FILE      update-data: 参照データ（都道府県・市区町村・郵便番号）を読む\n"
+         "                   データベース（既定: プログラムとともにインストールされたもの）。\n"
+         "                   書き出した店舗の履歴は残り、rebuild-postal で作り直した\n"
+         "                   郵便番号テーブルも置き換わる\n"
          "\n"
          "終了コード: 0 書き出した、1 該当なし、2 使い方または選択の誤り、\n"
          "            3 開始できないか失敗した、130 中断した（Ctrl-C）\n";

@@ -42,9 +42,15 @@ struct RebuildOptions {
   bool supplement = false;  // the six-city supplement instead of the full rebuild
 };
 
+struct UpdateDataOptions {
+  std::optional<std::string> home;
+  std::optional<std::string> from;  // none: the database installed with the program
+};
+
 RunOptions ParseRunOptions(const std::vector<std::string>& args);
 AreasOptions ParseAreasOptions(const std::vector<std::string>& args);
 RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args);
+UpdateDataOptions ParseUpdateDataOptions(const std::vector<std::string>& args);
 
 const char* UsageText();
 

@@ -18,7 +18,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"run", zlv::cli::RunCommand},       {"rebuild-postal", zlv::cli::RebuildPostalCommand},
     {"areas", zlv::cli::AreasCommand},   {"config", zlv::cli::ConfigCommand},
-    {"genres", zlv::cli::GenresCommand},
+    {"genres", zlv::cli::GenresCommand}, {"update-data", zlv::cli::UpdateDataCommand},
 };
 
 }  // namespace

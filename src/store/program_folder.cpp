@@ -71,6 +71,15 @@ fs::path UserDataFolder(const ProgramFolderSearch& search) {
   return {};
 }
 
+fs::path InstalledDatabaseToCompare(const ProgramFolderSearch& search,
+                                    const fs::path& programFolder) {
+  if (search.home || IsFile(Store::DatabasePath(search.executableFolder))) return {};
+  const fs::path userFolder = UserDataFolder(search);
+  if (userFolder.empty() || userFolder != programFolder) return {};
+  const fs::path shipped = ShippedDatabasePath(search.executableFolder);
+  return IsFile(shipped) ? shipped : fs::path();
+}
+
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search) {
   if (search.home) return {*search.home, {}};
   const fs::path& exeFolder = search.executableFolder;

@@ -42,6 +42,12 @@ std::filesystem::path InstalledDataFolder(const std::filesystem::path& executabl
 // The database installed with the program, in that folder.
 std::filesystem::path ShippedDatabasePath(const std::filesystem::path& executableFolder);
 
+// The installed database a newer data version may be offered from: the shipped one, when
+// programFolder is the user's data folder that ChooseProgramFolder picks for this search (so a
+// copy of it); empty for --home, a build tree, a portable copy, or nothing installed.
+std::filesystem::path InstalledDatabaseToCompare(const ProgramFolderSearch& search,
+                                                 const std::filesystem::path& programFolder);
+
 // $XDG_DATA_HOME/zelvino, or $HOME/.local/share/zelvino; empty when neither is usable.
 std::filesystem::path UserDataFolder(const ProgramFolderSearch& search);
 

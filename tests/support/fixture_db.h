@@ -3,9 +3,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace zlv::test {
 
 void WriteFixtureDb(const std::filesystem::path& file);
+
+// Runs statements on a database file (a test's own fixed SQL); throws on failure.
+void ExecSql(const std::filesystem::path& file, const std::string& sql);
+// The first column of every row of a query, each followed by "\n".
+std::string QuerySql(const std::filesystem::path& file, const std::string& sql);
 
 }  // namespace zlv::test

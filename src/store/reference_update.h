@@ -1,0 +1,57 @@
+// The reference tables (T01_AREA prefectures, T02_CITY cities, T03_POST postal codes) of a
+// program folder's database replaced by those of a newer database, keeping everything that is
+// the user's: the output history T00_DATA and the run tables T90..T92.
+//
+// The data version is the database's PRAGMA user_version, stamped by the database builder from
+// the reference-data package's version: major * 10000 + minor * 100 + patch (1.2.3 -> 10203),
+// 0 for a database made before versions were stamped.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zlv {
+
+// "1.2.3" -> 10203; nullopt unless three numbers 0-99 joined by dots (a suffix such as
+// "-beta.1" is refused too: a pre-release has no place between two releases).
+std::optional<int> DataVersionOf(const std::string& packageVersion);
+
+// The data version of a database, opened read-only. Throws StoreError when it cannot be read.
+int ReadDataVersion(const std::filesystem::path& databaseFile);
+
+struct ReferenceTableChange {
+  std::string table;  // T01_AREA, T02_CITY, T03_POST
+  long long before = 0;
+  long long after = 0;
+  long long added = 0;    // rows only the source has
+  long long removed = 0;  // rows only the folder's database has
+  long long changed = 0;  // same key, another name (not for T03_POST, which has no key)
+};
+
+struct ReferenceUpdate {
+  enum class Outcome {
+    kUpdated,
+    kAlreadyCurrent,  // same version and the same rows: nothing written
+    kRunRecorded,     // an interrupted run is recorded: nothing written
+  };
+  Outcome outcome = Outcome::kUpdated;
+  int fromVersion = 0;
+  int toVersion = 0;
+  std::vector<ReferenceTableChange> tables;
+};
+
+// Replaces the reference tables of database with those of source in one transaction and sets
+// database's data version to source's. source is only ever opened read-only. Refused with a
+// StoreError (nothing changed), naming the file: a source that is missing, not a regular file,
+// the database itself, not an SQLite database, or without the three tables (or with an empty
+// one). The caller holds the program folder's lock.
+ReferenceUpdate UpdateReferenceData(const std::filesystem::path& database,
+                                    const std::filesystem::path& source);
+
+// The change of one table as the user reads it (UTF-8), e.g.
+// "市区町村 (T02_CITY): 1,892 → 1,893 件（追加 1、削除 0、変更 1）".
+std::string DescribeTableChange(const ReferenceTableChange& change);
+
+}  // namespace zlv
