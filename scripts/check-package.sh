@@ -4,7 +4,8 @@
 # area and no history, both --version answers; then a user with an empty home: the first
 # start seeds the user's folder from the shipped database, a short run against the simulator
 # writes the file the simulator's ground truth expects, and the window starts on that folder.
-# Last the validators: desktop-file-validate, appstreamcli and lintian (no error).
+# Last the man pages in both languages rendered without a warning, and the validators:
+# desktop-file-validate, appstreamcli and lintian (no error).
 # Usage: scripts/check-package.sh DEB ZLV-SIM
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,6 +40,8 @@ expected="./usr/bin/zelvino
 ./usr/share/icons/hicolor/256x256/apps/zelvino.png
 ./usr/share/icons/hicolor/48x48/apps/zelvino.png
 ./usr/share/icons/hicolor/scalable/apps/zelvino.svg
+./usr/share/man/ja/man1/zelvino-cli.1.gz
+./usr/share/man/ja/man1/zelvino.1.gz
 ./usr/share/man/man1/zelvino-cli.1.gz
 ./usr/share/man/man1/zelvino.1.gz
 ./usr/share/metainfo/org.example.zelvino.metainfo.xml
@@ -105,6 +108,11 @@ for _ in $(seq 100); do
 done
 [ "$(cat "$folder/db/zlv.lock")" = "window $windowpid" ] || fail "the window did not lock $folder"
 
+for page in "$usr"/share/man/man1/*.1.gz "$usr"/share/man/ja/man1/*.1.gz; do
+  warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+    fail "man could not render ${page#"$usr"/}"
+  [ -z "$warnings" ] || fail "${page#"$usr"/} renders with warnings: $warnings"
+done
 desktop-file-validate "$usr/share/applications/zelvino.desktop" >&2 || fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/org.example.zelvino.metainfo.xml" >&2 ||
   fail "appstreamcli validate"

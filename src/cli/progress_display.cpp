@@ -44,17 +44,20 @@ std::string FitWidth(const std::string& utf8, std::size_t columns) {
   return utf8.substr(0, i);
 }
 
-ProgressDisplay::ProgressDisplay(std::FILE* out, bool live, long long minPairMs)
-    : out_(out), live_(live), minPairMs_(minPairMs), start_(Clock::now()) {}
+ProgressDisplay::ProgressDisplay(std::FILE* out, bool live, long long minPairMs, Unit unit)
+    : out_(out), live_(live), minPairMs_(minPairMs), unit_(unit), start_(Clock::now()) {}
 
 void ProgressDisplay::SetTotal(int pairs) {
   std::lock_guard<std::mutex> lock(mutex_);
   total_ = pairs;
   steps_ = 0;
+  status_.clear();
+  unitOpen_ = false;
   start_ = lastStep_ = Clock::now();
   // The plan first, on its own line, also above a live bar.
-  std::fprintf(out_, "郵便番号とジャンルの組 %d 件を順に取得します%s\n", pairs,
-               estimate_.empty() ? "" : (": " + estimate_).c_str());
+  const char* plan = unit_ == Unit::kCity ? "市区町村 %d 件の郵便番号を順に取得します%s\n"
+                                          : "郵便番号とジャンルの組 %d 件を順に取得します%s\n";
+  std::fprintf(out_, plan, pairs, estimate_.empty() ? "" : (": " + estimate_).c_str());
 }
 
 void ProgressDisplay::SetEstimate(const std::string& utf8Text) {
@@ -64,19 +67,28 @@ void ProgressDisplay::SetEstimate(const std::string& utf8Text) {
 
 void ProgressDisplay::Step() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!live_) EndUnitLine();
   ++steps_;
   lastStep_ = Clock::now();
-  if (live_) Draw(false);
+  if (live_) {
+    Draw(false);
+  } else {
+    status_.clear();
+    unitOpen_ = true;
+  }
 }
 
 void ProgressDisplay::Status(const std::string& utf8Line) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (live_) {
-    status_ = utf8Line;
-    Draw(false);
-  } else {
-    std::fprintf(out_, "[%d/%d] %s\n", steps_, total_, utf8Line.c_str());
-  }
+  status_ = utf8Line;
+  if (live_) Draw(false);
+}
+
+void ProgressDisplay::EndUnitLine() {
+  if (!unitOpen_) return;
+  unitOpen_ = false;
+  std::fprintf(out_, "[%d/%d]%s%s\n", steps_, total_, status_.empty() ? "" : " ", status_.c_str());
+  std::fflush(out_);
 }
 
 void ProgressDisplay::Message(const std::string& utf8Text) {
@@ -93,6 +105,7 @@ void ProgressDisplay::Finish() {
     Draw(true);
     std::fputs("\n", out_);
   }
+  if (!live_) EndUnitLine();
   std::fflush(out_);
 }
 

@@ -1,5 +1,6 @@
-// Progress of a run on stderr: on a terminal one live line (bar, pairs done, time left, the
-// status line); otherwise plain lines, one per status. Texts arrive as UTF-8.
+// Progress of a run on stderr: on a terminal one live line (bar, units done, time left, the
+// status line); otherwise plain lines, one per unit (its last status, once the unit has ended),
+// so that the log of a scripted run reads as a list of what was walked. Texts arrive as UTF-8.
 #pragma once
 
 #include <chrono>
@@ -11,8 +12,11 @@ namespace zlv::cli {
 
 class ProgressDisplay {
  public:
-  // minPairMs: the least time one (postal code, genre) pair takes (its fixed pause).
-  ProgressDisplay(std::FILE* out, bool live, long long minPairMs);
+  // What one step of the walk is, for the plan's line.
+  enum class Unit { kPair, kCity };
+
+  // minPairMs: the least time one unit takes (its fixed pause).
+  ProgressDisplay(std::FILE* out, bool live, long long minPairMs, Unit unit = Unit::kPair);
 
   // Before SetTotal: the pauses' estimate, told with the total.
   void SetEstimate(const std::string& utf8Text);
@@ -28,11 +32,14 @@ class ProgressDisplay {
   using Clock = std::chrono::steady_clock;
   void Draw(bool force);
   std::string TimeLeft() const;
+  // Without a terminal: the line of the unit just ended, once.
+  void EndUnitLine();
 
   std::mutex mutex_;
   std::FILE* out_;
   bool live_;
   long long minPairMs_;
+  Unit unit_;
   int total_ = 0;
   int steps_ = 0;
   std::string status_;
@@ -41,6 +48,7 @@ class ProgressDisplay {
   Clock::time_point lastStep_;
   Clock::time_point lastDraw_;
   bool drawn_ = false;
+  bool unitOpen_ = false;  // without a terminal: a unit has begun and its line is not out yet
 };
 
 // The longest head of the text that fits in the given columns (East Asian wide characters

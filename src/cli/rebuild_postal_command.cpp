@@ -56,7 +56,7 @@ int RebuildPostalCommand(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   Store store(databaseFile);
-  ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, 0);
+  ProgressDisplay display(stderr, isatty(STDERR_FILENO) == 1, 0, ProgressDisplay::Unit::kCity);
   // The supplement walks six fixed entries; the full rebuild sets its own range.
   if (options.supplement) display.SetTotal(6);
   CliRebuildHost host(display);

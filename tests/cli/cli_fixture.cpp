@@ -1,5 +1,8 @@
 #include "cli_fixture.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "sim/reference_data.h"
 
 namespace zlv::test {
@@ -66,6 +69,31 @@ std::vector<std::string> CliFixture::Records() const {
   }
   if (!lines.empty()) lines.erase(lines.begin());
   return lines;
+}
+
+UnitLines ProgressUnits(const std::string& err, const std::string& planHead) {
+  UnitLines units;
+  for (std::size_t start = 0; start < err.size();) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(start, end - start);
+    start = end + 1;
+    if (units.planned < 0 && line.rfind(planHead, 0) == 0) {
+      units.planned = std::atoi(line.c_str() + planHead.size());
+      continue;
+    }
+    int k = 0, n = 0, length = 0;
+    if (std::sscanf(line.c_str(), "[%d/%d]%n", &k, &n, &length) != 2 || length == 0) continue;
+    units.steps.push_back(n == units.planned ? k : -1);
+    units.end = start;
+  }
+  return units;
+}
+
+std::vector<int> OneTo(int n) {
+  std::vector<int> steps;
+  for (int k = 1; k <= n; ++k) steps.push_back(k);
+  return steps;
 }
 
 std::set<std::string> IdsOf(const std::vector<std::string>& records) {

@@ -66,6 +66,20 @@ const sim::World& TruthWorld();
 // The values of a record line (each quoted, a quote inside doubled).
 std::vector<std::string> ValuesOf(const std::string& line);
 
+// The progress of a command on stderr without a terminal: the count its plan's line (the first
+// line starting with planHead) gives, the k of each "[k/N]" line in order, and the byte where the
+// last of them ends. N is -1 without a plan's line; a line whose N differs from the plan's gives
+// k = -1.
+struct UnitLines {
+  int planned = -1;
+  std::vector<int> steps;
+  std::size_t end = 0;
+};
+UnitLines ProgressUnits(const std::string& err, const std::string& planHead);
+
+// 1, 2, ..., n.
+std::vector<int> OneTo(int n);
+
 // Shop IDs of record lines (the first quoted value).
 std::set<std::string> IdsOf(const std::vector<std::string>& records);
 

@@ -30,6 +30,17 @@ std::vector<std::string> PostalRows(const fs::path& db, const char* where = "") 
   return rows;
 }
 
+int CityCount(const fs::path& db) {
+  sqlite3* handle = nullptr;
+  sqlite3_open(db.c_str(), &handle);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(handle, "SELECT COUNT(*) FROM T02_CITY", -1, &stmt, nullptr);
+  const int count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+  sqlite3_finalize(stmt);
+  sqlite3_close(handle);
+  return count;
+}
+
 class RebuildPostalCliTest : public CliFixture {
  protected:
   // The built database with the cities of two small prefectures only (秋田県, 鳥取県), whose
@@ -74,6 +85,12 @@ TEST_F(RebuildPostalCliTest, APartlyFailingSiteLosesNoCity) {
                             " 件は以前の郵便番号を残しました）。"),
             std::string::npos)
       << result.err;
+  // The rebuild walks cities and says so: one line for each.
+  const UnitLines units = ProgressUnits(result.err, "市区町村 ");
+  EXPECT_EQ(units.planned, CityCount(Database())) << result.err;
+  EXPECT_NE(result.err.find("件の郵便番号を順に取得します"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("組"), std::string::npos) << result.err;
+  EXPECT_EQ(units.steps, OneTo(units.planned)) << result.err;
 }
 
 // Not one postal code fetched: rolled back, exit 3, and err.txt lists every city all the same.

@@ -39,6 +39,16 @@ TEST_F(CliRun, CityRunWritesEveryShopOfTheTruthOnceWithAllColumns) {
   ExpectFileIsTruth(ReadFile(OutFile()), sim::ExpectedCsv(truth));
   EXPECT_EQ(IdsOf(Records()).size(), truth.size());
   EXPECT_FALSE(fs::exists(Home() / "db" / "tmp.dat"));
+  // stderr is a file here: one line for each pair of the plan, then the whole end message.
+  const UnitLines units = ProgressUnits(r.err, "郵便番号とジャンルの組 ");
+  ASSERT_GT(units.planned, 1) << r.err;
+  EXPECT_EQ(units.steps, OneTo(units.planned)) << r.err;
+  const std::string tail = r.err.substr(units.end);
+  EXPECT_EQ(tail.rfind("店舗情報の取得が完了しました。", 0), 0u) << r.err;
+  EXPECT_NE(
+      tail.find("取得の内訳: 郵便番号とジャンルの組 " + std::to_string(units.planned) + " 件"),
+      std::string::npos)
+      << r.err;
 }
 
 TEST_F(CliRun, EachGenreGetsItsOwnListings) {
@@ -112,6 +122,11 @@ TEST_F(CliRun, CtrlCLeavesTheRowsWrittenSoFarAsWholeRecords) {
   cli.Signal(SIGINT);
   const CliResult r = cli.Wait();
   EXPECT_EQ(r.exitCode, 130) << r.err;
+  // The pair in hand at the cancel still gets its line; none after it.
+  const UnitLines units = ProgressUnits(r.err, "郵便番号とジャンルの組 ");
+  ASSERT_FALSE(units.steps.empty()) << r.err;
+  EXPECT_LT(units.steps.size(), static_cast<std::size_t>(units.planned));
+  EXPECT_EQ(units.steps, OneTo(static_cast<int>(units.steps.size()))) << r.err;
   const std::string file = ReadFile(OutFile());
   ASSERT_GE(file.size(), 2u);
   EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
