@@ -32,7 +32,8 @@ std::string CsvRecordLine(const Columns& row) {
     if (i > 0) line += ',';
     std::string value = DecodeEntities(row[i]);
     // What a spreadsheet would evaluate is written as text, behind an apostrophe.
-    if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@'))
+    if (!value.empty() &&
+        (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@'))
       value = "'" + value;
     line += '"';
     line += cp932::ReplaceAll(value, "\"", "\"\"");

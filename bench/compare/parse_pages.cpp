@@ -57,8 +57,7 @@ void WriteResults(std::ofstream& out, const std::string& name, const Extracted& 
   }
   for (int column : {1, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16}) {
     const std::string& value = e.detail[static_cast<CsvColumn>(column)];
-    if (!value.empty())
-      out << "detail\t" << name << "\t" << column << "\t" << utf8(value) << "\n";
+    if (!value.empty()) out << "detail\t" << name << "\t" << column << "\t" << utf8(value) << "\n";
   }
 }
 

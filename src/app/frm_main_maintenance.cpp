@@ -58,8 +58,9 @@ void TFrmMain::RunPostalMaintenance(bool fullRebuild) {
     }
     if (!result.doneMessage.empty()) {
       const std::string errorCities = zlv::ErrorCitiesText(result);
-      prompts_->Plain(this, QString::fromStdString(zlv::cp932::ToUtf8(result.doneMessage) +
-                                                   (errorCities.empty() ? "" : "\n\n" + errorCities)));
+      prompts_->Plain(this,
+                      QString::fromStdString(zlv::cp932::ToUtf8(result.doneMessage) +
+                                             (errorCities.empty() ? "" : "\n\n" + errorCities)));
     }
   });
 }

@@ -146,9 +146,9 @@ void TFrmMain::ShowSelection(const zlv::RunSelection& selection, bool keepHistor
   }
   MirrorCheckAll(clstArea, chkArea);
   for (int i = 0; i < clstCtgr->count(); ++i) {
-    SetItemChecked(clstCtgr, i,
-                   std::find(selection.genres.begin(), selection.genres.end(), i) !=
-                       selection.genres.end());
+    SetItemChecked(
+        clstCtgr, i,
+        std::find(selection.genres.begin(), selection.genres.end(), i) != selection.genres.end());
   }
   SetCheckAllDetached(chkCtgr, selection.allGenres);
 }

@@ -8,7 +8,8 @@
 namespace zlv {
 
 // Loads file as lines, breaking at CR LF, LF or a lone CR; a final line break adds no empty
-// line. NUL bytes are dropped. Returns false (and leaves lines empty) when the file does not exist or cannot be read.
+// line. NUL bytes are dropped. Returns false (and leaves lines empty) when the file does not exist
+// or cannot be read.
 bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& lines);
 
 // Where a body is written while it arrives (file + ".part"); it replaces the file only when

@@ -72,16 +72,18 @@ class VirtualDisplay {
   VirtualDisplay() {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) return;
-    server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                         QStringLiteral("0"), QStringLiteral("1280x900x24"),
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server_.start(xvfb,
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")});
     if (!server_.waitForStarted(-1)) return;
     PollUntil([&] {
       server_.waitForReadyRead(20);
       buffer_ += server_.readAllStandardOutput();
       return buffer_.contains('\n') || server_.state() == QProcess::NotRunning;
     });
-    if (buffer_.contains('\n')) name_ = QStringLiteral(":") + QString::fromLatin1(buffer_.trimmed());
+    if (buffer_.contains('\n'))
+      name_ = QStringLiteral(":") + QString::fromLatin1(buffer_.trimmed());
   }
   ~VirtualDisplay() {
     server_.terminate();
@@ -94,8 +96,8 @@ class VirtualDisplay {
     static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\": \\("),
                                          QRegularExpression::MultilineOption);
     std::map<QString, QString> names;
-    auto lines = line.globalMatch(Query(QStringLiteral("xwininfo"),
-                                        {QStringLiteral("-root"), QStringLiteral("-children")}));
+    auto lines = line.globalMatch(
+        Query(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}));
     while (lines.hasNext()) {
       const auto match = lines.next();
       names[match.captured(1)] = match.captured(2);

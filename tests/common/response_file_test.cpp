@@ -19,7 +19,10 @@ TEST(ResponseFileTest, BreaksAtEveryKindOfLineEnd) {
       {"a\nb", {"a", "b"}},
       {"a\rb\r\rc", {"a", "b", "", "c"}},
       {"\n\n", {"", ""}},
-      {std::string("2\0" "003\r\nna\0me\0", 13), {"2003", "name"}},  // NUL bytes are dropped
+      {std::string("2\0"
+                   "003\r\nna\0me\0",
+                   13),
+       {"2003", "name"}},  // NUL bytes are dropped
   };
   for (const auto& c : cases) {
     test::WriteFile(dir / "tmp.dat", c.bytes);

@@ -85,7 +85,8 @@ TEST(DetailPageTest, HeadingsMatchWholeAndWithoutRegardToLetterCase) {
 }
 
 TEST(DetailPageTest, GenreComesFromTheCurrentPageLinkUnlessItIsTheDetailsTab) {
-  EXPECT_EQ(Utf8(Parse("<a href=\"/g/1\" aria-current=\"page\">和食 </a>")[CsvColumn::kGenre]), "和食 ");
+  EXPECT_EQ(Utf8(Parse("<a href=\"/g/1\" aria-current=\"page\">和食 </a>")[CsvColumn::kGenre]),
+            "和食 ");
   EXPECT_EQ(Utf8(Parse("<a href=\"/g/1\" aria-current=\"page\">和食</a>"
                        "<a href=\"/g/2\" aria-current=\"page\">洋食</a>")[CsvColumn::kGenre]),
             "洋食");
@@ -97,7 +98,8 @@ TEST(DetailPageTest, IntroductionLosesQuotesAndDoubledSpaces) {
   const CsvFields f =
       Parse("<p class=\"text-secondary small\">　&quot;旬の味&QUOT;を　　お届け    します </p>");
   EXPECT_EQ(Utf8(f[CsvColumn::kIntroduction]), "旬の味を お届け  します");
-  EXPECT_EQ(Parse("<p class=\"text-secondary\">一行目<br>二行目</p>")[CsvColumn::kIntroduction], "");
+  EXPECT_EQ(Parse("<p class=\"text-secondary\">一行目<br>二行目</p>")[CsvColumn::kIntroduction],
+            "");
 }
 
 TEST(DetailPageTest, AnAddressStartingWithACityGetsItsPrefectureInFront) {

@@ -94,7 +94,9 @@ BlockResult Block(const std::string& body) {
   const PagePieces page =
       PageOf(Article("1", body) + Article("2", "<p class=\"_shopname_\">Z</p>"));
   CsvFields fields = ReadShopBlock(page, 0);
-  return {Utf8(fields[CsvColumn::kShopName]), Utf8(fields[CsvColumn::kStatus]), Utf8(fields[CsvColumn::kMinimumOrder]), Utf8(fields[CsvColumn::kRating]), Utf8(fields[CsvColumn::kRemarks])};
+  return {Utf8(fields[CsvColumn::kShopName]), Utf8(fields[CsvColumn::kStatus]),
+          Utf8(fields[CsvColumn::kMinimumOrder]), Utf8(fields[CsvColumn::kRating]),
+          Utf8(fields[CsvColumn::kRemarks])};
 }
 
 TEST(ListingPageTest, ShopBlockGivesNameStatusOrderRatingAndRemarks) {

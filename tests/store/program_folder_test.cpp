@@ -36,7 +36,8 @@ struct FakeInstall {
   void Ship() const {
     WriteFile(Shipped(), kShipped);
     // Installed read-only here, so that the copy must be made writable for the history.
-    fs::permissions(Shipped(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Shipped(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   }
   ProgramFolderSearch Search(const std::string& xdg) const {
     return {std::nullopt, ExeFolder(), xdg, HomeDir().string()};
@@ -49,11 +50,11 @@ TEST(ProgramFolder, PicksTheFirstFolderThatServes) {
   enum Place { kGiven, kExe, kXdgUser, kHomeUser };
   struct Case {
     const char* name;
-    bool given;        // --home
-    bool exeHasDb;     // db/zlv_data.db beside the executable
-    bool shipped;      // ../share/zelvino/zlv_data.db
-    bool userHasDb;    // a copy in the user's folder from an earlier start
-    bool xdgSet;       // XDG_DATA_HOME absolute; else unset
+    bool given;      // --home
+    bool exeHasDb;   // db/zlv_data.db beside the executable
+    bool shipped;    // ../share/zelvino/zlv_data.db
+    bool userHasDb;  // a copy in the user's folder from an earlier start
+    bool xdgSet;     // XDG_DATA_HOME absolute; else unset
     Place expected;
     const char* userDb;  // the user's database afterwards (nullptr: no user folder at all)
   };
@@ -68,21 +69,21 @@ TEST(ProgramFolder, PicksTheFirstFolderThatServes) {
        kUserCopy.c_str()},
       {"the user's copy serves without a shipped one", false, false, false, true, true, kXdgUser,
        kUserCopy.c_str()},
-      {"nothing found: as before, the executable's folder", false, false, false, false, true,
-       kExe, nullptr},
+      {"nothing found: as before, the executable's folder", false, false, false, false, true, kExe,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const FakeInstall fresh;
     if (c.exeHasDb) WriteFile(fresh.ExeFolder() / "db" / "zlv_data.db", kExeCopy);
     if (c.shipped) fresh.Ship();
-    const fs::path user = c.xdgSet ? fresh.Xdg() / "zelvino"
-                                   : fresh.HomeDir() / ".local/share/zelvino";
+    const fs::path user =
+        c.xdgSet ? fresh.Xdg() / "zelvino" : fresh.HomeDir() / ".local/share/zelvino";
     if (c.userHasDb) {
       WriteFile(user / "db" / "zlv_data.db", kUserCopy);
       if (c.shipped) {
-        fs::last_write_time(fresh.Shipped(),
-                            fs::last_write_time(user / "db" / "zlv_data.db") + std::chrono::hours(1));
+        fs::last_write_time(fresh.Shipped(), fs::last_write_time(user / "db" / "zlv_data.db") +
+                                                 std::chrono::hours(1));
       }
     }
     ProgramFolderSearch search = fresh.Search(c.xdgSet ? fresh.Xdg().string() : "");
@@ -130,7 +131,8 @@ TEST(ProgramFolder, ASeedThatFailsIsExplainedAndChangesNothing) {
   WriteFile(t.Xdg() / "zelvino", "a file where the folder should be");
   const ProgramFolderChoice choice = ChooseProgramFolder(t.Search(t.Xdg().string()));
   EXPECT_EQ(choice.folder, t.ExeFolder());
-  EXPECT_NE(choice.problem.find("データフォルダー " + (t.Xdg() / "zelvino").string() + " を用意できません"),
+  EXPECT_NE(choice.problem.find("データフォルダー " + (t.Xdg() / "zelvino").string() +
+                                " を用意できません"),
             std::string::npos)
       << choice.problem;
   EXPECT_NE(choice.problem.find(t.Shipped().string()), std::string::npos) << choice.problem;
