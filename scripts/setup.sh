@@ -16,7 +16,7 @@ pkgs=(cmake g++ make ninja-build ccache pkg-config git ca-certificates
   libcurl4-openssl-dev libsqlite3-dev libssl-dev nlohmann-json3-dev libxlsxwriter-dev
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic xvfb xauth xdg-utils x11-utils
   libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3 dbus-daemon
-  time clang libclang-rt-14-dev unzip)
+  time clang clang-format libclang-rt-14-dev unzip)
 command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 ((packaging)) && pkgs+=(dpkg-dev lintian desktop-file-utils appstream)
 missing=()
