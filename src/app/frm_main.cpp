@@ -238,6 +238,13 @@ void TFrmMain::CreateControls() {
   connect(clstCtgr, &QListWidget::itemChanged, this, [this] {
     if (programChecking_ == 0) clstCtgrClickCheck();
   });
+  // Every change of the selection, the program's own included, renews the idle estimate.
+  estimateTimer_.setSingleShot(true);
+  estimateTimer_.setInterval(150);
+  connect(&estimateTimer_, &QTimer::timeout, this, &TFrmMain::ShowPauseEstimate);
+  connect(clstArea, &QListWidget::itemChanged, this, &TFrmMain::SchedulePauseEstimate);
+  connect(clstCtgr, &QListWidget::itemChanged, this, &TFrmMain::SchedulePauseEstimate);
+  connect(cmbArea, &QComboBox::currentIndexChanged, this, &TFrmMain::SchedulePauseEstimate);
   connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
   connect(btnAction, &QPushButton::clicked, this, &TFrmMain::btnActionClick);
   connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
@@ -246,6 +253,7 @@ void TFrmMain::CreateControls() {
 }
 
 void TFrmMain::SetStatus(const QString& text) {
+  estimateShown_ = false;
   // Sized to its text, growing to the left from a fixed right edge.
   lblStatus->setText(text);
   const int width = lblStatus->fontMetrics().horizontalAdvance(text);

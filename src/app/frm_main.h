@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -135,6 +136,10 @@ class TFrmMain : public QWidget {
   void FormCloseQuery(QCloseEvent* event);
   void FinishRun(EndCode code);
   void SetStatus(const QString& text);
+  // While idle, the status line gives the least time the pauses of the ticked selection take;
+  // asked for on every change of the selection, worked out once they have settled.
+  void SchedulePauseEstimate();
+  void ShowPauseEstimate();
   void SetImg01Hint(bool on);
   void SetSelectionEnabled(bool enabled);
   // The output format last chosen in the save dialog ([Output] Format); CSV when none or unknown.
@@ -195,7 +200,9 @@ class TFrmMain : public QWidget {
     int shopsWritten = 0;
     QElapsedTimer sinceStart;  // this part's pace
   } progress_;
-  bool settingsFileRefused_ = false;     // db/zlv.ini could not be read at the start: never written
+  bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
+  QTimer estimateTimer_;
+  bool estimateShown_ = false;           // the status line holds the selection's estimate
   std::unique_ptr<RunController> run_;   // after Adocn: its workers end before the connection
   QPointer<ManualWindow> manualWindow_;  // gone once the user closes it
 };

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "common/cp932.h"
+#include "scrape/run_estimate.h"
 #include "store/store.h"
 #include "window_fixture.h"
 
@@ -145,6 +146,32 @@ TEST_F(SelectionTest, RunSelectionIsTakenFromTheControls) {
   EXPECT_EQ(std::get<CitySelection>(cities.areas).names,
             (std::vector<std::string>{cp932::Trim(names[0]), cp932::Trim(names[2])}));
   EXPECT_TRUE(cities.allGenres);
+}
+
+// While idle the status line says how long the selection's pauses take at least, renewed as
+// the selection changes, and gives way again once nothing can run.
+TEST_F(SelectionTest, TheStatusLineEstimatesTheSelectionsPauses) {
+  auto& w = *window;
+  const QString kSuffix = QStringLiteral("（待ち時間の目安）");
+  UserChoose(w.cmbArea, 13);
+  UserToggle(w.clstArea, FindItem(w.clstArea, QStringLiteral("千代田区")));
+  QTest::qWait(300);
+  EXPECT_EQ(w.lblStatus->text(), QStringLiteral("　　"));  // no genre yet
+  UserToggle(w.clstCtgr, 13);
+  ASSERT_TRUE(SpinUntil([&] { return w.lblStatus->text().endsWith(kSuffix); }));
+  // The ward's postal codes once, and the listings of each pair: a few minutes a genre.
+  const std::size_t targets = Store(Database()).TargetsByCity(13, {Sjis("千代田区")}).size();
+  ASSERT_GT(targets, 0u);
+  const QString oneGenre = w.lblStatus->text();
+  EXPECT_EQ(oneGenre.toStdString(),
+            zlv::PauseEstimateText(zlv::EstimatedPauseSeconds(targets, 1, 100)));
+  UserToggle(w.clstCtgr, 20);
+  ASSERT_TRUE(SpinUntil([&] { return w.lblStatus->text() != oneGenre; }));
+  EXPECT_EQ(w.lblStatus->text().toStdString(),
+            zlv::PauseEstimateText(zlv::EstimatedPauseSeconds(targets, 2, 100)));
+  UserToggle(w.clstCtgr, 13);
+  UserToggle(w.clstCtgr, 20);
+  ASSERT_TRUE(SpinUntil([&] { return w.lblStatus->text() == QStringLiteral("　　"); }));
 }
 
 }  // namespace
