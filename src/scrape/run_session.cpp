@@ -121,7 +121,7 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
     const WorkbookResult written = WriteWorkbookBeside(temporary, output.target, workbookTemporary);
     if (!written.Ok()) {
       ::unlink(temporary.c_str());
-      return Refuse(SessionRefusal::kOutputInUse, written.problem + "。");
+      return Refuse(SessionRefusal::kOutputInUse, written.problem);
     }
   }
   const fs::path& placed = workbook ? workbookTemporary : temporary;
@@ -192,7 +192,7 @@ SessionResult RunSession::WriteInterruptedWorkbook() {
   if (written.Ok()) return {};
   return Refuse(SessionRefusal::kOutputInUse,
                 "中断した取得のブックを書き込めません: " + written.problem +
-                    "。\n取得した店舗情報は " + folder_.Journal().string() + " に残っています。");
+                    "\n取得した店舗情報は " + folder_.Journal().string() + " に残っています。");
 }
 
 SessionResult RunSession::Drop() {

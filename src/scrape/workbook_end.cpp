@@ -13,7 +13,7 @@ void EndWorkbookRun(const RunConfig& config, RunHost& host, bool finished, RunOu
       PutWorkbook(ProgramFolder(config.programFolder), config.outFile, *config.workbook);
   if (!written.Ok()) {
     const std::string kept = "ブックを書き込めませんでした: " + written.problem +
-                             "。\n取得した店舗情報は " + config.outFile.string() +
+                             "\n取得した店舗情報は " + config.outFile.string() +
                              " に残っています。";
     outcome.error = outcome.error.empty() ? kept : outcome.error + "\n" + kept;
     return;

@@ -80,6 +80,17 @@ double DisplayWidth(std::string_view text) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// Problems reach the user as whole sentences, whichever check found them.
+WorkbookResult AsSentence(WorkbookResult result) {
+  static const std::string kFullStop = "。";
+  const std::string& problem = result.problem;
+  if (!problem.empty() &&
+      (problem.size() < kFullStop.size() ||
+       problem.compare(problem.size() - kFullStop.size(), kFullStop.size(), kFullStop) != 0))
+    result.problem += kFullStop;
+  return result;
+}
+
 // Writes the journal's lines as rows of the workbook at path.
 WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& shownJournal) {
   WorkbookResult result;
@@ -146,10 +157,7 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
   return result;
 }
 
-}  // namespace
-
-WorkbookResult WriteWorkbookBeside(const fs::path& journal, const fs::path& target,
-                                   fs::path& temporary) {
+WorkbookResult WriteBeside(const fs::path& journal, const fs::path& target, fs::path& temporary) {
   WorkbookResult result;
   const int journalFd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   FileHandle journalFile(journalFd >= 0 ? ::fdopen(journalFd, "rb") : nullptr);
@@ -169,8 +177,9 @@ WorkbookResult WriteWorkbookBeside(const fs::path& journal, const fs::path& targ
   const bool procThere = ::access(byDescriptor.c_str(), F_OK) == 0;
   result =
       WriteRows(journalFile.get(), procThere ? byDescriptor.c_str() : temporary.c_str(), journal);
-  if (result.Ok() && ::fsync(fd) != 0)
-    result.problem = "ブックをディスクに書き込めません（" + ErrnoText(errno) + "）";
+  if (result.Ok() && ::fsync(fd) != 0) result.problem = "ディスクに書き込めません";
+  if (!result.Ok())
+    result.problem = "ブック " + target.string() + " を書き込めません（" + result.problem + "）";
   ::close(fd);
   if (!result.Ok()) {
     ::unlink(temporary.c_str());
@@ -179,15 +188,14 @@ WorkbookResult WriteWorkbookBeside(const fs::path& journal, const fs::path& targ
   return result;
 }
 
-WorkbookResult PutWorkbook(const ProgramFolder& folder, const fs::path& journal,
-                           const fs::path& shown) {
+WorkbookResult Put(const ProgramFolder& folder, const fs::path& journal, const fs::path& shown) {
   WorkbookResult result;
   const UserFileTarget output = ResolveUserFile(shown, "出力ファイル");
   result.problem = output.problem;
   if (result.Ok()) result.problem = OwnFileProblem(folder, output, "出力ファイル");
   if (!result.Ok()) return result;
   fs::path temporary;
-  result = WriteWorkbookBeside(journal, output.target, temporary);
+  result = WriteBeside(journal, output.target, temporary);
   if (!result.Ok()) return result;
   if (::rename(temporary.c_str(), output.target.c_str()) != 0) {
     result.problem =
@@ -202,6 +210,18 @@ WorkbookResult PutWorkbook(const ProgramFolder& folder, const fs::path& journal,
     ::close(folderFd);
   }
   return result;
+}
+
+}  // namespace
+
+WorkbookResult WriteWorkbookBeside(const fs::path& journal, const fs::path& target,
+                                   fs::path& temporary) {
+  return AsSentence(WriteBeside(journal, target, temporary));
+}
+
+WorkbookResult PutWorkbook(const ProgramFolder& folder, const fs::path& journal,
+                           const fs::path& shown) {
+  return AsSentence(Put(folder, journal, shown));
 }
 
 std::string WorkbookNotes(const WorkbookResult& result) {

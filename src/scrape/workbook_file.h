@@ -15,7 +15,7 @@ namespace zlv {
 inline constexpr std::size_t kLongestCellText = 32767;
 
 struct WorkbookResult {
-  std::string problem;  // why the workbook was not written (UTF-8, names the files); else empty
+  std::string problem;  // why the workbook was not written (UTF-8 sentences naming the files)
   int records = 0;      // the records written as rows
   int cutValues = 0;    // values cut to kLongestCellText
   int plainLinks = 0;   // detail addresses written as text (past the sheet's link limit)
