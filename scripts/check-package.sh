@@ -5,7 +5,8 @@
 # start seeds the user's folder from the shipped database, a short run against the simulator
 # writes the file the simulator's ground truth expects, and the window starts on that folder.
 # Last the man pages in both languages rendered without a warning, and the validators:
-# desktop-file-validate, appstreamcli and lintian (no error).
+# desktop-file-validate, appstreamcli and lintian over the source and the binary package (no
+# error, no warning).
 # Usage: scripts/check-package.sh DEB ZLV-SIM
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +41,7 @@ expected="./usr/bin/zelvino
 ./usr/share/icons/hicolor/256x256/apps/zelvino.png
 ./usr/share/icons/hicolor/48x48/apps/zelvino.png
 ./usr/share/icons/hicolor/scalable/apps/zelvino.svg
+./usr/share/lintian/overrides/zelvino
 ./usr/share/man/ja/man1/zelvino-cli.1.gz
 ./usr/share/man/ja/man1/zelvino.1.gz
 ./usr/share/man/man1/zelvino-cli.1.gz
@@ -116,6 +118,9 @@ done
 desktop-file-validate "$usr/share/applications/zelvino.desktop" >&2 || fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/org.example.zelvino.metainfo.xml" >&2 ||
   fail "appstreamcli validate"
-lintian --fail-on error "$deb" >&2 || fail "lintian reports errors"
+# The source package the binary was built from lies beside it (scripts/package.sh).
+dsc=${deb%_*}.dsc
+[ -f "$dsc" ] || fail "no source package $(basename "$dsc") beside the package"
+lintian --fail-on error,warning "$dsc" "$deb" >&2 || fail "lintian reports errors or warnings"
 echo "package: $(basename "$deb") checked: $counts (areas cities codes history), $records records" \
   "equal to the ground truth" >&2

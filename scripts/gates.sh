@@ -8,9 +8,9 @@
 #         and close during a run). Debian's Qt is not built with ThreadSanitizer: what its
 #         libraries call themselves is ignored (scripts/tsan-uninstrumented.supp).
 #   fuzz  every fuzzer for ZLV_FUZZ_SECONDS (default 20) on its seed corpus (scripts/fuzz.sh)
-#   package  the Debian package built by scripts/package.sh (Release tree build-release, which
-#         also builds the simulator), checked unpacked as a user meets it
-#         (scripts/check-package.sh)
+#   package  the Debian package built twice by scripts/package.sh (debian/, dpkg-buildpackage):
+#         the two must be byte-identical; then checked unpacked as a user meets it
+#         (scripts/check-package.sh), against the simulator of the build tree (ZLV_BUILD)
 # Any sanitizer report fails the gate (every sanitizer halts on its first report).
 # Usage: scripts/gates.sh [asan|tsan|fuzz|package|all]        (default: all)
 # Environment: ZLV_REFDATA_DIR (default build/refdata, fetched if missing), ZLV_BUILD_LOCK
@@ -109,11 +109,28 @@ run_tsan() {
 }
 
 run_package() {
-  local release=${ZLV_RELEASE_BUILD:-$root/build-release} deb
-  # package.sh holds the lock for its own build.
-  deb=$(ZLV_RELEASE_BUILD=$release ZLV_REFDATA_DIR=$refdata "$root/scripts/package.sh")
-  locked "build zlv-sim (release)" cmake --build "$release" -j"$jobs" --target zlv-sim
-  locked "package check" "$root/scripts/check-package.sh" "$deb" "$release/bin/zlv-sim"
+  local build=${ZLV_BUILD:-$root/build} deb first
+  # package.sh holds the lock for its own build. Built twice: the two must be byte-identical.
+  deb=$(ZLV_REFDATA_DIR=$refdata "$root/scripts/package.sh")
+  first=$(mktemp -d)
+  cp "$deb" "$first/"
+  deb=$(ZLV_REFDATA_DIR=$refdata "$root/scripts/package.sh")
+  if ! cmp "$first/$(basename "$deb")" "$deb" >&2; then
+    echo "package: two builds of one commit differ; the files that differ:" >&2
+    mkdir "$first/a" "$first/b"
+    dpkg-deb -R "$first/$(basename "$deb")" "$first/a"
+    dpkg-deb -R "$deb" "$first/b"
+    diff -rq "$first/a" "$first/b" >&2 || true
+    rm -rf "$first"
+    return 1
+  fi
+  rm -rf "$first"
+  echo "package: two builds gave the same $(basename "$deb") ($(sha256sum "$deb" | cut -c1-16)…)" >&2
+  # The simulator the check runs against, from the tree the tests build.
+  [ -f "$build/CMakeCache.txt" ] ||
+    "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLV_REFDATA_DIR="$refdata"
+  locked "build zlv-sim" cmake --build "$build" -j"$jobs" --target zlv-sim
+  locked "package check" "$root/scripts/check-package.sh" "$deb" "$build/bin/zlv-sim"
 }
 
 start=$SECONDS

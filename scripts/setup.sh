@@ -18,7 +18,7 @@ pkgs=(cmake g++ make ninja-build ccache pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev nodejs sqlite3 dbus-daemon
   time clang clang-format libclang-rt-14-dev unzip)
 command -v npm >/dev/null 2>&1 || pkgs+=(npm)
-((packaging)) && pkgs+=(dpkg-dev lintian desktop-file-utils appstream)
+((packaging)) && pkgs+=(dpkg-dev debhelper lintian desktop-file-utils appstream)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
