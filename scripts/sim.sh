@@ -39,7 +39,8 @@ sim_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # SIMDIR/ca.pem, or the bundle CA. PAUSE_SCALE as point-at-sim.sh takes it (default 100).
 point_folder() {
   local home=$1 simdir=$2 scale=${3:-100} ca=${4:-$2/ca.pem} url
-  url=$(head -n 1 "$simdir/stdout")
+  url=$(head -n 1 "$simdir/stdout" 2>/dev/null) || true
+  [ -n "$url" ] || { echo "no zlv-sim started in $simdir (no URL in its stdout)" >&2; return 1; }
   "$sim_scripts/point-at-sim.sh" "$home" "$url" "$ca" "$scale"
 }
 
