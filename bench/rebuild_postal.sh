@@ -6,14 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bin="$build/bin"
+. "$root/scripts/sim.sh"
 work=$(mktemp -d)
-trap 'kill "$simpid" 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir -p "$work/home/db" "$work/sim"
-cp "$bin/db/zlv_data.db" "$work/home/db/zlv_data.db"
-"$bin/zlv-sim" --dir "$work/sim" --db "$bin/db/zlv_data.db" > "$work/sim/stdout" &
-simpid=$!
-for _ in $(seq 300); do url=$(head -n 1 "$work/sim/stdout"); [ -n "$url" ] && break; sleep 0.1; done
-"$root/scripts/point-at-sim.sh" "$work/home" "$url" "$work/sim/ca.pem" 0
+trap 'stop_sim; rm -rf "$work"' EXIT
+start_sim_with_folder "$bin" "$work/home" "$work/sim"
 start=$(date +%s.%N)
 "$bin/zelvino-cli" rebuild-postal --home "$work/home" 2> "$work/err.log" || { cat "$work/err.log"; exit 1; }
 end=$(date +%s.%N)

@@ -43,9 +43,7 @@ run() {
   local build=$1 trust=$2 scale=$3 home=$work/home
   shift 3
   rm -rf "$home"
-  mkdir -p "$home/db"
-  cp "$build/bin/db/zlv_data.db" "$home/db/"
-  "$root/scripts/point-at-sim.sh" "$home" "$simurl" "$work/$trust.pem" "$scale"
+  fresh_folder "$build/bin" "$home" "$work/sim" "$scale" "$work/$trust.pem"
   /usr/bin/time -f '%e %U %S' -o "$work/time" "$build/bin/zelvino-cli" run --home "$home" \
     --out "$home/out.csv" --report "$home/report.json" "$@" 2>"$work/stderr" ||
     { cat "$work/stderr" "$work/time" >&2; return 1; }

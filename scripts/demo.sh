@@ -14,7 +14,7 @@ trap 'kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null || true' EXIT
 start_sim "$bin/zlv-sim" "$simdir" --db "$bin/db/zlv_data.db" || exit 1
 url=$simurl
 # The real pauses (800/800/1000/300 ms) make a whole prefecture take hours; a demo runs at 5 %.
-"$root/scripts/point-at-sim.sh" "$bin" "$url" "$simdir/ca.pem" "${ZLV_PAUSE_SCALE:-5}"
+point_folder "$bin" "$simdir" "${ZLV_PAUSE_SCALE:-5}"
 echo "demo: simulator at $url (log: $simdir/requests.log)" >&2
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$bin/zelvino" ]; then

@@ -34,16 +34,15 @@ normalise() { sed -E 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g; s/localhost:[0-9]+
 # case NAME SEED FAULTS POSTAL(0/1) RUN-ARGS... ; a case named *-again reuses the previous home.
 home=""
 run_case() {
-  local name=$1 seed=$2 faults=$3 postal=$4
+  local name=$1 seed=$2 faults=$3 postal=$4 simdir=$work/$1/sim
   shift 4
+  start_sim "$bin/zlv-sim" "$simdir" --seed "$seed" ${faults:+--faults "$faults"}
   if [[ $name != *-again ]]; then
     home=$work/$name/home
-    mkdir -p "$home/db"
-    cp "$bin/db/zlv_data.db" "$home/db/"
+    fresh_folder "$bin" "$home" "$simdir" 0
+  else
+    point_folder "$home" "$simdir" 0
   fi
-  local simdir=$work/$name/sim
-  start_sim "$bin/zlv-sim" "$simdir" --seed "$seed" ${faults:+--faults "$faults"}
-  "$root/scripts/point-at-sim.sh" "$home" "$simurl" "$simdir/ca.pem" 0
   if [ "$postal" = 0 ]; then sed -i 's/^PostalLookupRoot=.*$/PostalLookupRoot=\r/' "$home/db/zlv.ini"; fi
   local rc=0
   "$bin/zelvino-cli" run --home "$home" --out "$out/$name.csv" "$@" >"$out/$name.stdout" \

@@ -22,10 +22,7 @@ cleanup() {
   [ -n "${ZLV_KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$work/home/db"
-cp "$bin/db/zlv_data.db" "$work/home/db/"
-start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 || exit 1
-"$root/scripts/point-at-sim.sh" "$work/home" "$simurl" "$work/sim/ca.pem" 0
+start_sim_with_folder "$bin" "$work/home" "$work/sim" --seed 7 || exit 1
 "$bin/zlv-sim" --truth --root "$simurl" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
   >"$work/truth.csv"
 shops=$(($(wc -l <"$work/truth.csv") - 1))

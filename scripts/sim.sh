@@ -30,3 +30,35 @@ stop_sim() {
   fi
   simpid=""
 }
+
+# Absolute, so that the helpers below find point-at-sim.sh from any working folder.
+sim_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+# point_folder HOME SIMDIR [PAUSE_SCALE [CA]]: points the program folder HOME at the simulator
+# running in SIMDIR: the root URL it printed first (SIMDIR/stdout) and its certificate
+# SIMDIR/ca.pem, or the bundle CA. PAUSE_SCALE as point-at-sim.sh takes it (default 100).
+point_folder() {
+  local home=$1 simdir=$2 scale=${3:-100} ca=${4:-$2/ca.pem} url
+  url=$(head -n 1 "$simdir/stdout" 2>/dev/null) || true
+  [ -n "$url" ] || { echo "no zlv-sim started in $simdir (no URL in its stdout)" >&2; return 1; }
+  "$sim_scripts/point-at-sim.sh" "$home" "$url" "$ca" "$scale"
+}
+
+# fresh_folder BIN HOME SIMDIR [PAUSE_SCALE [CA]]: makes HOME a program folder of its own with a
+# copy of the database beside BIN's executables (what a run writes stays in HOME), pointed at
+# the simulator in SIMDIR as point_folder points it.
+fresh_folder() {
+  local bin=$1 home=$2
+  shift 2
+  mkdir -p "$home/db" && cp "$bin/db/zlv_data.db" "$home/db/" && point_folder "$home" "$@"
+}
+
+# start_sim_with_folder BIN HOME SIMDIR [OPTION...]: start_sim with BIN's zlv-sim and database
+# (OPTIONs go to zlv-sim), then fresh_folder HOME against it at PauseScale 0. Fails when either
+# step fails.
+start_sim_with_folder() {
+  local bin=$1 home=$2 simdir=$3
+  shift 3
+  start_sim "$bin/zlv-sim" "$simdir" --db "$bin/db/zlv_data.db" "$@" &&
+    fresh_folder "$bin" "$home" "$simdir" 0
+}

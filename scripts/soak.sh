@@ -35,12 +35,8 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 # Runs one selection in a fresh program folder; leaves the peak RSS in KB in $work/NAME.rss.
 soak() { # NAME PREFS
   local dir=$work/$1 url="" status=0
-  mkdir -p "$dir/home/db"
-  cp "$bin/db/zlv_data.db" "$dir/home/db/"
-  start_sim "$bin/zlv-sim" "$dir/sim" --db "$bin/db/zlv_data.db" --seed "$seed" \
-    --faults "$faults" || return 1
+  start_sim_with_folder "$bin" "$dir/home" "$dir/sim" --seed "$seed" --faults "$faults" || return 1
   url=$simurl
-  "$root/scripts/point-at-sim.sh" "$dir/home" "$url" "$dir/sim/ca.pem" 0
   local start=$SECONDS
   /usr/bin/time -v -o "$dir/time" timeout -s KILL "$limit" "$bin/zelvino-cli" run \
     --home "$dir/home" --prefs "$2" --all-genres --out "$dir/out.csv" 2>"$dir/stderr" || status=$?

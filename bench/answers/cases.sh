@@ -19,11 +19,8 @@ run_case() {
   local name=$1 faults=$2
   shift 2
   local home=$work/$name
-  mkdir -p "$home/db"
-  cp "$simbin/db/zlv_data.db" "$home/db/"
-  start_sim "$simbin/zlv-sim" "$work/sim-$name" --db "$simbin/db/zlv_data.db" --seed 7 \
+  start_sim_with_folder "$simbin" "$home" "$work/sim-$name" --seed 7 \
     ${faults:+--faults "$faults"} >/dev/null || exit 1
-  "$root/scripts/point-at-sim.sh" "$home" "$simurl" "$work/sim-$name/ca.pem" 0
   [ -n "${extra_ini:-}" ] && printf '%s\r\n' "$extra_ini" >>"$home/db/zlv.ini"
   local start=$SECONDS rc=0
   /usr/bin/time -f '%M' -o "$work/$name.rss" "$bin/zelvino-cli" run --home "$home" "${@:-${ward[@]}}" \

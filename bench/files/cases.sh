@@ -17,9 +17,7 @@ start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 >/dev/n
 # fresh NAME: a program folder of its own, pointed at the simulator without pauses.
 fresh() {
   home=$work/$1
-  mkdir -p "$home/db"
-  cp "$bin/db/zlv_data.db" "$home/db/"
-  "$root/scripts/point-at-sim.sh" "$home" "$simurl" "$work/sim/ca.pem" 0
+  fresh_folder "$bin" "$home" "$work/sim" 0
 }
 cli() { "$bin/zelvino-cli" "$@" 2>"$home/stderr"; echo $?; }
 records() { [ -f "$1" ] && echo $(($(wc -l <"$1") - 1)) || echo "no file"; }

@@ -47,10 +47,7 @@ end_message() {
 # Runs one case in a fresh program folder: CASE-NAME FAULTS [ULIMIT-KB]
 run_case() {
   local name=$1 faults=$2 limit=${3:-unlimited} dir=$work/$1 status=0
-  mkdir -p "$dir/home/db"
-  cp "$bin/db/zlv_data.db" "$dir/home/db/"
-  start_sim "$bin/zlv-sim" "$dir/sim" --db "$bin/db/zlv_data.db" ${faults:+--faults "$faults"}
-  "$root/scripts/point-at-sim.sh" "$dir/home" "$simurl" "$dir/sim/ca.pem" 0
+  start_sim_with_folder "$bin" "$dir/home" "$dir/sim" ${faults:+--faults "$faults"}
   printf 'RequestSeconds=%s\n' "$requestSeconds" >>"$dir/home/db/zlv.ini"
   : >"$dir/scratch"
   (while :; do stat -c %s "$dir/home/db/tmp.dat.part" "$dir/home/db/tmp.dat" 2>/dev/null \
@@ -85,10 +82,7 @@ fi
 
 # Ctrl-C while the first listing drips in: the time from the signal to the end of the process.
 dir=$work/cancel
-mkdir -p "$dir/home/db"
-cp "$bin/db/zlv_data.db" "$dir/home/db/"
-start_sim "$bin/zlv-sim" "$dir/sim" --db "$bin/db/zlv_data.db" --faults "path=/search/delivery/:drip*1"
-"$root/scripts/point-at-sim.sh" "$dir/home" "$simurl" "$dir/sim/ca.pem" 0
+start_sim_with_folder "$bin" "$dir/home" "$dir/sim" --faults "path=/search/delivery/:drip*1"
 "$bin/zelvino-cli" run --home "$dir/home" --pref 13 --cities 千代田区 --all-genres \
   --out "$dir/out.csv" 2>"$dir/stderr" &
 cli=$!

@@ -19,9 +19,7 @@ run() {
   local build=$1 name=$2
   shift 2
   local home=$work/$name
-  mkdir -p "$home/db"
-  cp "$after/bin/db/zlv_data.db" "$home/db/"
-  "$root/scripts/point-at-sim.sh" "$home" "$simurl" "$work/sim/ca.pem" 0
+  fresh_folder "$after/bin" "$home" "$work/sim" 0
   "$build/bin/zelvino-cli" run --home "$home" --out "$home/out.csv" --report "$home/report.json" \
     "$@" 2>/dev/null
   python3 - "$home/report.json" <<'PY'
