@@ -30,11 +30,22 @@ bool Failed(const test::LoggedRequest& request);
 // A response came (the run has a response file) unless the connection was dropped, the body
 // cut short or the answer stalled.
 bool Answered(const test::LoggedRequest& request);
+// The run asks a request again after this fault: a dropped, cut or stalled connection, or a
+// busy server's status (429, 502, 503, 504) whose Retry-After, if any, is at most
+// retryMaxSeconds.
+bool Transient(const test::LoggedRequest& request, int retryMaxSeconds);
+
+// How often the run asks a failed request again (its [Network] Retries and RetryMaxSeconds).
+struct RetryRule {
+  int retries = 0;
+  int retryMaxSeconds = 0;
+};
 
 // Replays the walk; the i-th request of a kind takes its outcome from the i-th logged request
-// of that kind (a log with fewer requests than the walk needs counts the rest as failed).
+// of that kind (a log with fewer requests than the walk needs counts the rest as failed). A
+// transient failure is asked again, up to rule.retries times; the last try's outcome counts.
 FaultedWalk ReplayWalk(const sim::World& world, const sim::Selection& selection,
-                       const std::vector<test::LoggedRequest>& log);
+                       const std::vector<test::LoggedRequest>& log, const RetryRule& rule);
 
 // The kind and key of a logged request ("postal" for the postal-code service).
 WalkedRequest Classify(const test::LoggedRequest& request);

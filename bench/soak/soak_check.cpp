@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/settings.h"
 #include "faulted_walk.h"
 #include "sim/reference_data.h"
 #include "sim/truth_csv.h"
@@ -99,7 +100,10 @@ int main(int argc, char** argv) try {
   const sim::Selection selection{Keys(args.at("--prefs")), 0, {}, {-1}};
   const std::vector<test::LoggedRequest> log = test::ReadRequestLog(args.at("--log"));
 
-  const soak::FaultedWalk walk = soak::ReplayWalk(world, selection, log);
+  // The run's settings are the defaults: scripts/soak.sh sets only the connection and pauses.
+  const NetworkSettings defaults;
+  const soak::FaultedWalk walk =
+      soak::ReplayWalk(world, selection, log, {defaults.retries, defaults.retryMaxSeconds});
   CheckRequests(walk, log);
   sim::TruthOptions options;
   options.portalRoot = args.at("--root");
