@@ -88,7 +88,7 @@ cmp -s "$folder/db/zlv_data.db" "$db" || fail "the user's folder was not seeded 
 # One small city, all genres, no pauses: two shops with this seed.
 . "$root/scripts/sim.sh"
 start_sim "$sim" "$tmp/sim" --db "$db" --seed 7 || fail "the simulator did not start"
-"$root/scripts/point-at-sim.sh" "$folder" "$simurl" "$tmp/sim/ca.pem" 0
+point_folder "$folder" "$tmp/sim" 0
 selection=(--pref 13 --cities 青ヶ島村 --all-genres)
 "${as_user[@]}" "$usr/bin/zelvino-cli" run "${selection[@]}" --out "$tmp/out.csv" 2>"$tmp/run.err" ||
   fail "zelvino-cli run exited with $?: $(cat "$tmp/run.err")"
