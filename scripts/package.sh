@@ -33,7 +33,8 @@ if ! grep -q "^project(zelvino VERSION $upstream " "$root/CMakeLists.txt"; then
   exit 1
 fi
 
-exec 9>"$lock"
+# Appending: a lock file that is a link to some other file must not truncate it.
+exec 9>>"$lock"
 if ! flock -n 9; then
   echo "package: waiting for another build to finish (lock $lock)" >&2
   flock 9

@@ -5,6 +5,7 @@
 #include "cli/cli_options.h"
 #include "common/command_line.h"
 #include "common/reference_lists.h"
+#include "common/utf8_code_points.h"
 
 namespace zlv::cli {
 namespace {
@@ -12,15 +13,8 @@ namespace {
 // The characters (code points) of UTF-8 text; a stray byte counts as one.
 std::vector<char32_t> Characters(std::string_view text) {
   std::vector<char32_t> characters;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (i + length > text.size()) length = 1;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (text[i + k] & 0x3F);
-    characters.push_back(cp);
-    i += length;
-  }
+  for (std::size_t i = 0, length = 0; i < text.size(); i += length)
+    characters.push_back(Utf8CodePointAt(text, i, length));
   return characters;
 }
 

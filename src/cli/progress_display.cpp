@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "common/utf8_code_points.h"
+
 namespace zlv::cli {
 namespace {
 
@@ -14,16 +16,6 @@ std::size_t TerminalColumns(std::FILE* out) {
   winsize size{};
   if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
-}
-
-// Code point and byte length of the UTF-8 sequence at text[i] (1 byte for a stray byte).
-char32_t NextCodePoint(const std::string& text, std::size_t i, std::size_t& length) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  if (i + length > text.size()) length = 1;
-  char32_t cp = length == 1 ? c : c & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (text[i + k] & 0x3F);
-  return cp;
 }
 
 int Columns(char32_t cp) {
@@ -37,7 +29,7 @@ int Columns(char32_t cp) {
 std::string FitWidth(const std::string& utf8, std::size_t columns) {
   std::size_t width = 0, i = 0, len = 0;
   for (; i < utf8.size(); i += len) {
-    const int w = Columns(NextCodePoint(utf8, i, len));
+    const int w = Columns(Utf8CodePointAt(utf8, i, len));
     if (width + w > columns) break;
     width += w;
   }

@@ -79,7 +79,7 @@ int InsertPostalCodes(Store& store, int areaKey, int cityKey,
 // Why the rebuild (or the supplement) cannot start, naming the key to set and its file.
 std::string NoPostalSiteText(const std::filesystem::path& programFolder, const char* cannot) {
   return std::string("郵便番号検索サイトの接続先が設定されていないため、") + cannot + "。" +
-         SettingText(ProgramFolder(programFolder).Settings(), "Network", "PostalSiteRoot") +
+         SettingText(SettingsPath(programFolder), "Network", "PostalSiteRoot") +
          " を設定してください。";
 }
 

@@ -37,7 +37,7 @@ std::filesystem::path ScratchFile(const std::filesystem::path& programFolder) {
 
 std::string RunSettingsProblem(const std::filesystem::path& programFolder,
                                const NetworkSettings& network) {
-  const std::filesystem::path settings = ProgramFolder(programFolder).Settings();
+  const std::filesystem::path settings = SettingsPath(programFolder);
   if (network.portalRoot.empty()) {
     return "配達ポータルの接続先が設定されていません。" +
            SettingText(settings, "Network", "PortalRoot") + " を設定してください。";

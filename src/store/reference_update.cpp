@@ -114,11 +114,7 @@ void CheckSourceTables(sqlite3* db, const fs::path& source) {
 }
 
 bool RunRecorded(sqlite3* db) {
-  if (Count(db,
-            "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'T90_RUN'") ==
-      0)
-    return false;
-  return Count(db, "SELECT count(*) FROM main.T90_RUN") > 0;
+  return HasTable(db, "T90_RUN") && Count(db, "SELECT count(*) FROM main.T90_RUN") > 0;
 }
 
 // Rows of one side that the other lacks, by the given columns.

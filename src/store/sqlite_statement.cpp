@@ -11,6 +11,12 @@ void ExecuteSql(sqlite3* db, std::string_view sql) {
   statement.Run();
 }
 
+bool HasTable(sqlite3* db, std::string_view table) {
+  SqliteStatement query(db, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+  query.Bind(1, table);
+  return query.Step();
+}
+
 std::string DescribeSqliteError(sqlite3* db, std::string_view what) {
   std::string message(what);
   message += ": ";

@@ -44,6 +44,9 @@ class SqliteStatement {
 // Runs one statement that yields no rows.
 void ExecuteSql(sqlite3* db, std::string_view sql);
 
+// True when the main database of db (not one attached to it) has the table.
+bool HasTable(sqlite3* db, std::string_view table);
+
 // "what: SQLite's message (file)" for a failure on db.
 std::string DescribeSqliteError(sqlite3* db, std::string_view what);
 

@@ -31,12 +31,6 @@ bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   return false;
 }
 
-bool HasTable(sqlite3* db, std::string_view table) {
-  SqliteStatement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  query.Bind(1, table);
-  return query.Step();
-}
-
 void EnsureRunTables(sqlite3* db) {
   ExecuteSql(db,
              "CREATE TABLE IF NOT EXISTS T90_RUN (ID INTEGER PRIMARY KEY CHECK (ID = 1), "

@@ -8,6 +8,7 @@
 
 #include "common/cp932.h"
 #include "file_size_limit.h"
+#include "sim/truth_csv.h"
 #include "temp_dir.h"
 
 namespace zlv {
@@ -43,17 +44,9 @@ TEST(CsvTest, DecodeEntitiesAppliesTheFixedReplacementsInOrder) {
 }
 
 // The replacements as they were first written: ten passes over the whole value, in order, each
-// over the last one's output. The writer does them in one pass and must give the same bytes.
-std::string DecodeEntitiesInTenPasses(std::string_view text) {
-  const std::pair<std::string, std::string> replacements[] = {
-      {Sjis("　"), " "},        {"&amp;", "&"},         {"&nbsp;", " "}, {"&rArr;", Sjis("→")},
-      {"&times;", Sjis("×")},   {"&rsquo;", "'"},       {"&#39;", "'"},  {"&#039;", "'"},
-      {"&middot;", Sjis("・")}, {"&alpha;", Sjis("α")},
-  };
-  std::string out(text);
-  for (const auto& [from, to] : replacements) out = cp932::ReplaceAllNoCase(out, from, to);
-  return out;
-}
+// over the last one's output, as the simulator's ground truth still applies them. The writer
+// does them in one pass and must give the same bytes.
+std::string DecodeEntitiesInTenPasses(std::string_view text) { return sim::DecodeEntities(text); }
 
 std::string QuotedInTenPasses(std::string_view value) {
   return "\"" +
