@@ -150,6 +150,9 @@ QString TFrmMain::NetworkProblem(zlv::NetworkSettings& network) const {
 }
 
 void TFrmMain::EnterRunState() {
+  // An estimate the last ticks asked for is stale now; left pending, it would replace the
+  // status line a quickly cancelled run leaves behind.
+  estimateTimer_.stop();
   QApplication::setOverrideCursor(Qt::BusyCursor);
   cursorSaved_ = true;
   SetSelectionEnabled(false);

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cstdlib>
 
@@ -310,6 +311,8 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
 
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
   EXPECT_EQ(prompts->Kinds(), "save question info");  // its end showed nothing
+  // The estimate the ticks before the start had asked for does not replace the cancel's line.
+  QTest::qWait(300);
   ExpectIdle(true);
 
   prompts->ClearLog();
