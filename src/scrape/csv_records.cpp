@@ -1,6 +1,22 @@
 #include "scrape/csv_records.h"
 
+#include <algorithm>
+
 namespace zlv {
+
+std::size_t ReadQuotedValue(std::string_view line, std::size_t open, std::string& value) {
+  for (std::size_t i = open + 1; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      value.push_back(line[i]);
+    } else if (i + 1 < line.size() && line[i + 1] == '"') {
+      value.push_back('"');
+      ++i;
+    } else {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
 
 std::vector<std::string> SplitCsvLine(std::string_view line) {
   std::vector<std::string> values;
@@ -8,17 +24,7 @@ std::vector<std::string> SplitCsvLine(std::string_view line) {
   for (;;) {
     std::string value;
     if (i < line.size() && line[i] == '"') {
-      for (++i; i < line.size(); ++i) {
-        if (line[i] != '"') {
-          value.push_back(line[i]);
-        } else if (i + 1 < line.size() && line[i + 1] == '"') {
-          value.push_back('"');
-          ++i;
-        } else {
-          ++i;
-          break;
-        }
-      }
+      i = std::min(ReadQuotedValue(line, i, value), line.size());
       // Anything between the closing quote and the comma is not ours to keep.
       while (i < line.size() && line[i] != ',') ++i;
     } else {

@@ -8,6 +8,10 @@
 
 namespace zlv {
 
+// Reads the quoted value whose opening quote is at line[open] into value, doubled quotes undone;
+// returns the position after its closing quote, or npos when the line ends before one.
+std::size_t ReadQuotedValue(std::string_view line, std::size_t open, std::string& value);
+
 // The values of one line (its line end not included); a value that is not quoted is taken up
 // to the next comma as it stands.
 std::vector<std::string> SplitCsvLine(std::string_view line);

@@ -66,17 +66,8 @@ std::string LastLineBefore(int fd, long long end) {
 std::string ShopIdOfRecord(std::string_view line) {
   if (line.size() < 2 || line.front() != '"') return {};
   std::string id;
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    if (line[i] != '"') {
-      id.push_back(line[i]);
-    } else if (i + 1 < line.size() && line[i + 1] == '"') {
-      id.push_back('"');
-      ++i;
-    } else {
-      return WithoutFormulaGuard(std::move(id));
-    }
-  }
-  return {};
+  if (ReadQuotedValue(line, 0, id) == std::string_view::npos) return {};
+  return WithoutFormulaGuard(std::move(id));
 }
 
 RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::path& shown,
