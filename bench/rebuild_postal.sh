@@ -15,7 +15,7 @@ start=$(date +%s.%N)
 end=$(date +%s.%N)
 tail -n 1 "$work/err.log"
 query='SELECT AreaKey, CityKey, PostNum FROM T03_POST ORDER BY AreaKey, CityKey, ID'
-if cmp -s <(sqlite3 "$bin/db/zlv_data.db" "$query") <(sqlite3 "$work/home/db/zlv_data.db" "$query"); then
+if cmp -s <(sqlite3 "$(reference_db "$bin")" "$query") <(sqlite3 "$work/home/db/zlv_data.db" "$query"); then
   echo "rows: identical to the reference table ($(sqlite3 "$work/home/db/zlv_data.db" 'SELECT COUNT(*) FROM T03_POST') rows)"
 else
   echo "rows: DIFFERENT from the reference table" >&2

@@ -13,7 +13,7 @@
 # Trust "system": CaFile is the system bundle followed by the simulator's certificate, which
 # costs what the default (an empty CaFile: libcurl's bundle) costs, the whole bundle being
 # read; trust "sim": the simulator's certificate alone. Pacing is measured with "system".
-# BUILD defaults to build; each needs bin/zelvino-cli, bin/zlv-sim and bin/db/zlv_data.db.
+# BUILD defaults to build; each needs bin/zelvino-cli, bin/zlv-sim and share/zelvino/zlv_data.db.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:?cost or pacing}
@@ -33,7 +33,7 @@ bundle=/etc/ssl/certs/ca-certificates.crt
 . "$root/scripts/sim.sh"
 work=$(mktemp -d)
 trap 'stop_sim; rm -rf "$work"' EXIT
-start_sim "${builds[0]}/bin/zlv-sim" "$work/sim" --seed 7 --db "${builds[0]}/bin/db/zlv_data.db"
+start_sim "${builds[0]}/bin/zlv-sim" "$work/sim" --seed 7 --db "$(reference_db "${builds[0]}/bin")"
 cp "$work/sim/ca.pem" "$work/sim.pem"
 cat "$bundle" "$work/sim/ca.pem" >"$work/system.pem"
 

@@ -22,7 +22,8 @@ std::size_t CountArticles(const std::string& page) {
 
 const SamplePages& Pages() {
   static const SamplePages pages = [] {
-    const std::filesystem::path db = std::filesystem::path(ZLV_BUILD_DIR) / "bin/db/zlv_data.db";
+    const std::filesystem::path db =
+        std::filesystem::path(ZLV_BUILD_DIR) / "share/zelvino/zlv_data.db";
     static const sim::ReferenceData data = sim::ReferenceData::Load(db);
     const sim::World world(data, 7);
     SamplePages best;

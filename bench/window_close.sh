@@ -13,7 +13,7 @@ work=$(mktemp -d)
 simpid=""
 trap '[ -n "$simpid" ] && kill "$simpid" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
-"$build/bin/zlv-sim" --dir "$work/sim" --db "$build/bin/db/zlv_data.db" \
+"$build/bin/zlv-sim" --dir "$work/sim" --db "$build/share/zelvino/zlv_data.db" \
   --faults 'path=/search/delivery/:stall' > "$work/sim.out" &
 simpid=$!
 url=""

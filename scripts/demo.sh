@@ -11,7 +11,7 @@ simdir="$ZLV_BUILD/sim-demo"
 source "$root/scripts/sim.sh"
 simpid=""
 trap 'kill "$simpid" 2>/dev/null; wait "$simpid" 2>/dev/null || true' EXIT
-start_sim "$bin/zlv-sim" "$simdir" --db "$bin/db/zlv_data.db" || exit 1
+start_sim "$bin/zlv-sim" "$simdir" --db "$(reference_db "$bin")" || exit 1
 url=$simurl
 # The real pauses (800/800/1000/300 ms) make a whole prefecture take hours; a demo runs at 5 %.
 point_folder "$bin" "$simdir" "${ZLV_PAUSE_SCALE:-5}"

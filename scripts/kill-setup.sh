@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 start_sim_with_folder "$bin" "$work/home" "$work/sim" --seed 7 || exit 1
-"$bin/zlv-sim" --truth --root "$simurl" --db "$bin/db/zlv_data.db" --seed 7 "${selection[@]}" \
+"$bin/zlv-sim" --truth --root "$simurl" --db "$(reference_db "$bin")" --seed 7 "${selection[@]}" \
   >"$work/truth.csv"
 shops=$(($(wc -l <"$work/truth.csv") - 1))
 

@@ -44,13 +44,17 @@ point_folder() {
   "$sim_scripts/point-at-sim.sh" "$home" "$url" "$ca" "$scale"
 }
 
+# reference_db BIN: the database as built for BIN's executables (share/zelvino beside BIN), which
+# no run writes into; BIN/db/ is the build tree's own program folder, with the demo's history.
+reference_db() { printf '%s\n' "$1/../share/zelvino/zlv_data.db"; }
+
 # fresh_folder BIN HOME SIMDIR [PAUSE_SCALE [CA]]: makes HOME a program folder of its own with a
-# copy of the database beside BIN's executables (what a run writes stays in HOME), pointed at
+# copy of BIN's reference database (what a run writes stays in HOME), pointed at
 # the simulator in SIMDIR as point_folder points it.
 fresh_folder() {
   local bin=$1 home=$2
   shift 2
-  mkdir -p "$home/db" && cp "$bin/db/zlv_data.db" "$home/db/" && point_folder "$home" "$@"
+  mkdir -p "$home/db" && cp "$(reference_db "$bin")" "$home/db/zlv_data.db" && point_folder "$home" "$@"
 }
 
 # start_sim_with_folder BIN HOME SIMDIR [OPTION...]: start_sim with BIN's zlv-sim and database
@@ -59,6 +63,6 @@ fresh_folder() {
 start_sim_with_folder() {
   local bin=$1 home=$2 simdir=$3
   shift 3
-  start_sim "$bin/zlv-sim" "$simdir" --db "$bin/db/zlv_data.db" "$@" &&
+  start_sim "$bin/zlv-sim" "$simdir" --db "$(reference_db "$bin")" "$@" &&
     fresh_folder "$bin" "$home" "$simdir" 0
 }

@@ -50,7 +50,7 @@ soak() { # NAME PREFS
     esac
     return 1
   fi
-  "$bin/soak_check" --db "$bin/db/zlv_data.db" --seed "$seed" --root "$url" --prefs "$2" \
+  "$bin/soak_check" --db "$(reference_db "$bin")" --seed "$seed" --root "$url" --prefs "$2" \
     --log "$dir/sim/requests.log" --csv "$dir/out.csv" >&2
   local rss
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$dir/time")

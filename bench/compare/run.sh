@@ -20,7 +20,7 @@ flock "$lock" cmake --build "$build" -j"$(nproc)" --target compare_pages
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/bin/compare_pages" save "$build/bin/db/zlv_data.db" "$work/pages"
+"$build/bin/compare_pages" save "$build/share/zelvino/zlv_data.db" "$work/pages"
 "$build/bin/compare_pages" parse "$work/pages" "$work/ours.tsv" "$ours_repeat" | tee "$work/ours.txt"
 /usr/bin/python3 "$root/bench/compare/bs4_extract.py" "$work/pages" "$work/bs4.tsv" \
   "$bs4_repeat" --against "$work/ours.tsv" | tee "$work/bs4.txt"

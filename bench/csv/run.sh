@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 first=${builds[0]}
-"$first/bin/csv_writer" rows "$first/bin/db/zlv_data.db" "$work/raw.tsv" "$work/final.tsv" "$rows"
+"$first/bin/csv_writer" rows "$first/share/zelvino/zlv_data.db" "$work/raw.tsv" "$work/final.tsv" "$rows"
 for build in "${builds[@]}"; do
   # Python again beside each build, so that a drift of the machine's speed touches both alike.
   python=$(/usr/bin/python3 "$root/bench/csv/python_writer.py" "$work/final.tsv" \

@@ -12,7 +12,7 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
 wards=(--pref 13 --cities 千代田区,中央区 --all-genres)
 
-start_sim "$bin/zlv-sim" "$work/sim" --db "$bin/db/zlv_data.db" --seed 7 >/dev/null || exit 1
+start_sim "$bin/zlv-sim" "$work/sim" --db "$(reference_db "$bin")" --seed 7 >/dev/null || exit 1
 
 # fresh NAME: a program folder of its own, pointed at the simulator without pauses.
 fresh() {

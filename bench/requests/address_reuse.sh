@@ -12,7 +12,7 @@ source "$root/scripts/sim.sh"
 work=$(mktemp -d)
 trap 'stop_sim; rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8
-start_sim "$after/bin/zlv-sim" "$work/sim" --db "$after/bin/db/zlv_data.db" --seed 7 >/dev/null || exit 1
+start_sim "$after/bin/zlv-sim" "$work/sim" --db "$(reference_db "$after/bin")" --seed 7 >/dev/null || exit 1
 
 # run BUILD NAME RUN-ARGS...: one run in a fresh folder; prints "made-by-kind pause-seconds".
 run() {

@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The database installed with the program; in a build tree (or a portable copy) the one beside
-// the executable, which is then that folder's own.
+// The database installed with the program (in a build tree, the one as built); in a portable
+// copy without share/, the one beside the executable, which is then that folder's own.
 fs::path InstalledDatabase() {
   const fs::path exeFolder = ProcessFolderSearch().executableFolder;
   const fs::path shipped = ShippedDatabasePath(exeFolder);

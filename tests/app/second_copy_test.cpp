@@ -7,6 +7,7 @@
 
 #include "common/folder_lock.h"
 #include "program_process.h"
+#include "sim_process.h"
 #include "temp_dir.h"
 
 namespace zlv::test {
@@ -43,8 +44,7 @@ TEST(SecondCopy, TheLockHoldsWhetherOrNotARuntimeFolderIsSet) {
     SCOPED_TRACE(c.order);
     TempDir folder;
     std::filesystem::create_directories(folder.path() / "db");
-    std::filesystem::copy_file(std::filesystem::path(ZLV_BUILD_DIR) / "bin/db/zlv_data.db",
-                               folder.path() / "db/zlv_data.db");
+    std::filesystem::copy_file(BuiltReferenceDb(), folder.path() / "db/zlv_data.db");
     const QString program = QString::fromStdString(PlaceProgram(folder.path()).string());
 
     QProcess first;

@@ -27,7 +27,7 @@ QWidget* NextTabStop(QWidget* from) {
 }
 
 int TokyoCityCount() {
-  Store store(std::filesystem::path(ZLV_BUILD_DIR) / "bin/db/zlv_data.db");
+  Store store(BuiltReferenceDb());
   return static_cast<int>(store.CityList(13).size());
 }
 

@@ -15,7 +15,7 @@ namespace zlv::test {
 void WindowTest::TearDown() { window.reset(); }
 
 void WindowTest::InstallDatabase() {
-  const std::filesystem::path built = std::filesystem::path(ZLV_BUILD_DIR) / "bin/db/zlv_data.db";
+  const std::filesystem::path built = BuiltReferenceDb();
   ASSERT_TRUE(std::filesystem::exists(built)) << "build the zlv_database target first";
   std::filesystem::create_directories(Database().parent_path());
   std::filesystem::copy_file(built, Database(), std::filesystem::copy_options::overwrite_existing);

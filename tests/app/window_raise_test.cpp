@@ -13,6 +13,7 @@
 
 #include "app/window_raise.h"
 #include "program_process.h"
+#include "sim_process.h"
 #include "temp_dir.h"
 
 namespace zlv::test {
@@ -73,8 +74,7 @@ class RealWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(folder.path() / "db");
-    std::filesystem::copy_file(std::filesystem::path(ZLV_BUILD_DIR) / "bin/db/zlv_data.db",
-                               folder.path() / "db/zlv_data.db");
+    std::filesystem::copy_file(BuiltReferenceDb(), folder.path() / "db/zlv_data.db");
     program = QString::fromStdString(PlaceProgram(folder.path()).string());
   }
 

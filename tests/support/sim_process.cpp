@@ -28,7 +28,9 @@ std::string Slurp(const fs::path& file) {
 }  // namespace
 
 fs::path SimExecutable() { return fs::path(ZLV_BUILD_DIR) / "bin" / "zlv-sim"; }
-fs::path BuiltReferenceDb() { return fs::path(ZLV_BUILD_DIR) / "bin" / "db" / "zlv_data.db"; }
+fs::path BuiltReferenceDb() {
+  return fs::path(ZLV_BUILD_DIR) / "share" / "zelvino" / "zlv_data.db";
+}
 
 SimProcess::SimProcess(const SimOptions& options) : dir_(options.dir) {
   fs::create_directories(dir_);

@@ -13,7 +13,7 @@ namespace zlv::test {
 
 struct SimOptions {
   std::filesystem::path dir;  // working folder (ca.pem, requests.log); required
-  std::filesystem::path db;   // empty: the built bin/db/zlv_data.db
+  std::filesystem::path db;   // empty: BuiltReferenceDb()
   std::string seed;           // empty: the simulator's default
   std::string faults;         // --faults RULES, empty for none
 };
@@ -41,8 +41,10 @@ class SimProcess {
   pid_t pid_ = -1;
 };
 
-std::filesystem::path SimExecutable();     // <build>/bin/zlv-sim
-std::filesystem::path BuiltReferenceDb();  // <build>/bin/db/zlv_data.db
+std::filesystem::path SimExecutable();  // <build>/bin/zlv-sim
+// <build>/share/zelvino/zlv_data.db as built, which no run writes into (bin/db/ is the build
+// tree's own program folder).
+std::filesystem::path BuiltReferenceDb();
 
 // Writes db/zlv.ini [Network] under programFolder so that all three services point at the
 // simulator, trusting its CA, with PauseScale=0. Other keys and sections of an existing file
