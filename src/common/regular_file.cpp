@@ -1,0 +1,150 @@
+#include "common/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace zlv {
+namespace {
+
+std::string Head(const std::filesystem::path& path, std::string_view role) {
+  return std::string(role) + " " + path.string();
+}
+
+std::string SizeText(std::uintmax_t bytes) {
+  if (bytes >= 1024 * 1024) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+  if (bytes >= 1024) return std::to_string(bytes / 1024) + " KiB";
+  return std::to_string(bytes) + " バイト";
+}
+
+std::string TooLarge(const std::string& head, std::uintmax_t maxBytes) {
+  return head + " は大きすぎます（上限 " + SizeText(maxBytes) +
+         "）。正しいファイルを指定してください。";
+}
+
+}  // namespace
+
+const char* FileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "通常のファイル";
+  if (S_ISDIR(mode)) return "フォルダー";
+  if (S_ISFIFO(mode)) return "名前付きパイプ";
+  if (S_ISCHR(mode)) return "キャラクタデバイス";
+  if (S_ISBLK(mode)) return "ブロックデバイス";
+  if (S_ISSOCK(mode)) return "ソケット";
+  return "特殊なファイル";
+}
+
+RegularFile RegularFile::Open(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                              std::string_view role) {
+  RegularFile file;
+  file.head_ = Head(path, role);
+  if (path.empty()) {
+    file.missing_ = true;
+    file.problem_ = std::string(role) + " の名前が空です。";
+    return file;
+  }
+  // A FIFO opened for reading without O_NONBLOCK waits for a writer; with it, the open returns
+  // at once and fstat tells what it is.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    file.missing_ = error == ENOENT || error == ENOTDIR;
+    file.problem_ = file.head_ + (file.missing_ ? " が見つかりません。" : " を開けません（") +
+                    (file.missing_ ? "" : std::string(std::strerror(error)) + "）。");
+    return file;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    file.problem_ = file.head_ + " を調べられません（" + std::strerror(errno) + "）。";
+    ::close(fd);
+    return file;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    file.problem_ = file.head_ + " は通常のファイルではありません（" +
+                    FileKindName(status.st_mode) + "）。正しいファイルを指定してください。";
+    ::close(fd);
+    return file;
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
+    file.problem_ = TooLarge(file.head_, maxBytes);
+    ::close(fd);
+    return file;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd_ = fd;
+  file.size_ = static_cast<std::uintmax_t>(status.st_size);
+  return file;
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept { *this = std::move(other); }
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    missing_ = other.missing_;
+    problem_ = std::move(other.problem_);
+    head_ = std::move(other.head_);
+  }
+  return *this;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string RegularFile::ReadAll(std::string& bytes, std::uintmax_t maxBytes) const {
+  bytes.clear();
+  if (fd_ < 0) return problem_;
+  bytes.reserve(static_cast<std::size_t>(size_));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      bytes.clear();
+      return head_ + " を読み込めません（" + std::strerror(errno) + "）。";
+    }
+    if (n == 0) return {};
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    // The size is only what fstat saw: a file that grows while it is read stops here.
+    if (bytes.size() > maxBytes) {
+      bytes.clear();
+      return TooLarge(head_, maxBytes);
+    }
+  }
+}
+
+std::string RegularFileProblem(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                               std::string_view role) {
+  return RegularFile::Open(path, maxBytes, role).Problem();
+}
+
+std::string ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                            std::string_view role, std::string& problem) {
+  std::string bytes;
+  const RegularFile file = RegularFile::Open(path, maxBytes, role);
+  problem = file.IsOpen() ? file.ReadAll(bytes, maxBytes) : file.Problem();
+  return bytes;
+}
+
+std::string FolderProblem(const std::filesystem::path& path, std::string_view role) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return Head(path, role) + " が見つかりません。";
+    return Head(path, role) + " を調べられません（" + std::strerror(error) + "）。";
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return Head(path, role) + " はフォルダーではありません（" + FileKindName(status.st_mode) +
+           "）。";
+  }
+  return {};
+}
+
+}  // namespace zlv
