@@ -168,6 +168,9 @@ class TFrmMain : public QWidget {
   void CountShopWritten();
   // The bar's own text: the whole run's share, the shops written and the time left.
   void ShowProgressText();
+  // The run waits (why and how long) instead of working: the status line says so and the bar
+  // shows no time left; an empty line puts back the status the wait stood in for.
+  void ShowWait(const QString& waitLine);
   // "N 件を FILE に書き込みました。" for the ended run.
   QString WrittenLine() const;
   // The hidden maintenance buttons' work: the full postal rebuild or the six-city supplement.
@@ -199,6 +202,8 @@ class TFrmMain : public QWidget {
     int pairsTotal = 0;
     int shopsWritten = 0;
     QElapsedTimer sinceStart;  // this part's pace
+    QString waitLine;          // while the run waits before sending a request again
+    QString statusBeforeWait;  // the status line the wait stands in for
   } progress_;
   bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
   QTimer estimateTimer_;

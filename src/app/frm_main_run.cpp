@@ -286,6 +286,14 @@ void TFrmMain::CountShopWritten() {
   ShowProgressText();
 }
 
+void TFrmMain::ShowWait(const QString& waitLine) {
+  if (progress_.waitLine.isEmpty() && !waitLine.isEmpty())
+    progress_.statusBeforeWait = lblStatus->text();
+  progress_.waitLine = waitLine;
+  SetStatus(waitLine.isEmpty() ? progress_.statusBeforeWait : waitLine);
+  ShowProgressText();
+}
+
 void TFrmMain::ShowProgressText() {
   const int total = std::max(progress_.pairsTotal, prgBar->maximum());
   if (total <= 0) return;
@@ -294,7 +302,9 @@ void TFrmMain::ShowProgressText() {
   const int share = (progress_.pairsDoneBefore + doneNow) * 100 / total;
   QString text = QStringLiteral("%1%・%2 件").arg(share).arg(progress_.shopsWritten);
   const int left = prgBar->maximum() - doneNow;
-  if (doneNow > 0 && progress_.sinceStart.isValid()) {
+  if (!progress_.waitLine.isEmpty()) {
+    text += QStringLiteral("・待機中");
+  } else if (doneNow > 0 && progress_.sinceStart.isValid()) {
     // This part's own pace, pauses included: the estimate a user can plan by.
     const double minutes =
         static_cast<double>(progress_.sinceStart.elapsed()) / doneNow * left / 60000.0;

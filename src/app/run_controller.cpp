@@ -123,6 +123,10 @@ void RunController::ShowShopProgress(const std::string& statusLine) {
   emit statusLineShown(QString::fromStdString(zlv::cp932::ToUtf8(statusLine)));
 }
 
+void RunController::ShowWait(const std::string& waitLine) {
+  emit waitShown(QString::fromStdString(zlv::cp932::ToUtf8(waitLine)));
+}
+
 void RunController::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) {
   if (run == currentRun_ && !run->detached) {
     running = false;

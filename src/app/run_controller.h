@@ -91,6 +91,8 @@ class RunController : public QObject {
   void progressRangeSet(int unitTotal);
   void progressStepped();
   void statusLineShown(const QString& text);
+  // The run waits before sending a request again (why and how long); empty once it goes on.
+  void waitShown(const QString& text);
   // The current run has ended; the worker waits until the window has shown its end.
   void runEnded(EndCode code);
 
@@ -103,6 +105,7 @@ class RunController : public QObject {
   void InitProgress(int unitTotal);
   void StepProgress();
   void ShowShopProgress(const std::string& statusLine);
+  void ShowWait(const std::string& waitLine);
   void NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome);
 
   void ReapEndedRuns();

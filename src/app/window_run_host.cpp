@@ -37,6 +37,12 @@ void WindowRunHost::ShowShopProgress(const std::string& statusLine) {
   });
 }
 
+void WindowRunHost::ShowWait(const std::string& waitLine) {
+  call_.Run([&] {
+    if (ReachesWindow()) controller_.ShowWait(waitLine);
+  });
+}
+
 bool WindowRunHost::CheckShopKnown(const std::string& shopId) {
   bool known = false;
   call_.Run([&] { known = StoreRunHost::CheckShopKnown(shopId); });

@@ -21,6 +21,7 @@ class WindowRunHost : public zlv::StoreRunHost {
   void InitProgress(int unitTotal) override;
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;
+  void ShowWait(const std::string& waitLine) override;
   bool CheckShopKnown(const std::string& shopId) override;
   void RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) override;
   void RecordShopWrittenWithoutDetails(const std::string& shopId,

@@ -22,6 +22,8 @@ void CliRunHost::ShowShopProgress(const std::string& statusLine) {
   display_.Status(cp932::ToUtf8(statusLine));
 }
 
+void CliRunHost::ShowWait(const std::string& waitLine) { display_.Wait(cp932::ToUtf8(waitLine)); }
+
 void CliRunHost::NotifyEnd(const RunOutcome& outcome) {
   outcome_ = outcome;
   ended_ = true;

@@ -20,6 +20,7 @@ class CliRunHost : public StoreRunHost {
   void PausesEstimated(long long seconds) override;
   void StepProgress() override;
   void ShowShopProgress(const std::string& statusLine) override;
+  void ShowWait(const std::string& waitLine) override;
   void NotifyEnd(const RunOutcome& outcome) override;
 
   bool Ended() const { return ended_.load(); }

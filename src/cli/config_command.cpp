@@ -23,15 +23,15 @@ enum class Kind { kRoot, kFile, kNumber };
 struct Key {
   const char* name;
   Kind kind;
-  int minimum;  // kNumber only
 };
+// A number's range is the settings reader's own (NetworkNumberRange).
 constexpr Key kKeys[] = {
-    {"PortalRoot", Kind::kRoot, 0},          {"PostalLookupRoot", Kind::kRoot, 0},
-    {"PostalSiteRoot", Kind::kRoot, 0},      {"CaFile", Kind::kFile, 0},
-    {"PauseScale", Kind::kNumber, 0},        {"StallSeconds", Kind::kNumber, 1},
-    {"RequestSeconds", Kind::kNumber, 1},    {"MaxPageKB", Kind::kNumber, 1},
-    {"MaxFailuresInARow", Kind::kNumber, 0}, {"Retries", Kind::kNumber, 0},
-    {"RetryMaxSeconds", Kind::kNumber, 0},
+    {"PortalRoot", Kind::kRoot},          {"PostalLookupRoot", Kind::kRoot},
+    {"PostalSiteRoot", Kind::kRoot},      {"CaFile", Kind::kFile},
+    {"PauseScale", Kind::kNumber},        {"StallSeconds", Kind::kNumber},
+    {"RequestSeconds", Kind::kNumber},    {"MaxPageKB", Kind::kNumber},
+    {"MaxFailuresInARow", Kind::kNumber}, {"Retries", Kind::kNumber},
+    {"RetryMaxSeconds", Kind::kNumber},   {"MaxServerWaitMinutes", Kind::kNumber},
 };
 
 const Key* FindKey(const std::string& name) {
@@ -55,14 +55,8 @@ std::string ValueProblem(const Key& key, const std::string& value,
       const std::string why = CaFileProblem(value);
       return why.empty() ? why : prefix + ": " + why;
     }
-    case Kind::kNumber: {
-      int number = -1;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-      if (ec == std::errc() && end == value.data() + value.size() && number >= key.minimum)
-        return {};
-      return prefix + " は " + std::to_string(key.minimum) +
-             " 以上の整数でなければなりません: " + value;
-    }
+    case Kind::kNumber:
+      return WholeNumberProblem(file, *NetworkNumberRange(key.name), value);
   }
   return {};
 }

@@ -76,6 +76,17 @@ void ProgressDisplay::Status(const std::string& utf8Line) {
   if (live_) Draw(false);
 }
 
+void ProgressDisplay::Wait(const std::string& utf8Line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  wait_ = utf8Line;
+  if (live_) {
+    Draw(true);
+  } else if (!wait_.empty()) {
+    std::fprintf(out_, "[%d/%d] %s\n", steps_, total_, wait_.c_str());
+    std::fflush(out_);
+  }
+}
+
 void ProgressDisplay::EndUnitLine() {
   if (!unitOpen_) return;
   unitOpen_ = false;
@@ -132,9 +143,10 @@ void ProgressDisplay::Draw(bool force) {
   drawn_ = true;
   constexpr int kBarWidth = 20;
   const int filled = total_ > 0 ? kBarWidth * steps_ / total_ : 0;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
-                     std::to_string(steps_) + "/" + std::to_string(total_) + " 残り約" +
-                     TimeLeft() + "  " + status_;
+  std::string line =
+      "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
+      std::to_string(steps_) + "/" + std::to_string(total_) +
+      (wait_.empty() ? " 残り約" + TimeLeft() + "  " + status_ : " 待機中  " + wait_);
   const std::size_t columns = TerminalColumns(out_);
   line = FitWidth(line, columns > 1 ? columns - 1 : columns);
   std::fprintf(out_, "\r\033[K%s", line.c_str());

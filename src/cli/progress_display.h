@@ -23,6 +23,9 @@ class ProgressDisplay {
   void SetTotal(int pairs);
   void Step();
   void Status(const std::string& utf8Line);
+  // The run waits before sending a request again: the live line shows why instead of the status
+  // and no time left; without a terminal the line is printed at once. Empty: the wait is over.
+  void Wait(const std::string& utf8Line);
   // A message of its own line (the live line is cleared first and redrawn after).
   void Message(const std::string& utf8Text);
   // Ends the live line.
@@ -43,6 +46,7 @@ class ProgressDisplay {
   int total_ = 0;
   int steps_ = 0;
   std::string status_;
+  std::string wait_;  // while the run waits: why, and for how long
   std::string estimate_;
   Clock::time_point start_;
   Clock::time_point lastStep_;

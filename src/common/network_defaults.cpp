@@ -35,6 +35,8 @@ bool AddMissingNetworkKeys(const std::filesystem::path& programFolder) {
       {"一時的な失敗を再試行する回数", "Retries", std::to_string(defaults.retries)},
       {"サーバーがこの秒数より長い待ちを求めたときは再試行しません", "RetryMaxSeconds",
        std::to_string(defaults.retryMaxSeconds)},
+      {"サーバーの指示で待つ時間の合計がこの分数を超える取得は止めます", "MaxServerWaitMinutes",
+       std::to_string(defaults.maxServerWaitMinutes)},
   };
   std::vector<CommentedIniValue> entries;
   for (const Key& key : keys) {

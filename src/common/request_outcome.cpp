@@ -50,7 +50,8 @@ const char* OutcomeKey(Outcome kind) { return TextOf(kind).key; }
 
 std::string OutcomeSentence(const RequestOutcome& outcome) {
   std::string sentence = TextOf(outcome.kind).sentence;
-  if (outcome.kind == Outcome::kHttpStatus)
+  // Without a status (a cause named by its key alone) the sentence is the kind's own.
+  if (outcome.kind == Outcome::kHttpStatus && outcome.status > 0)
     sentence += "（HTTP " + std::to_string(outcome.status) + "）";
   return sentence;
 }

@@ -230,16 +230,23 @@ std::string ReadRoot(const std::string& bytes, const std::filesystem::path& file
 }
 
 // A [Network] number of at least minimum; a missing or empty key keeps the default.
+constexpr WholeNumberRange kNumberRanges[] = {
+    {"PauseScale", 0, std::nullopt},        {"StallSeconds", 1, std::nullopt},
+    {"RequestSeconds", 1, std::nullopt},    {"MaxPageKB", 1, std::nullopt},
+    {"MaxFailuresInARow", 0, std::nullopt}, {"Retries", 0, 10},
+    {"RetryMaxSeconds", 0, 3600},           {"MaxServerWaitMinutes", 1, 1440},
+};
+
 int ReadWholeNumber(const std::string& bytes, const std::filesystem::path& file,
-                    const std::string& key, int minimum, int fallback, std::string& errors) {
+                    const std::string& key, int fallback, std::string& errors) {
   std::optional<std::string> text = FindValue(bytes, "Network", key);
   if (!text || text->empty()) return fallback;
-  int number = -1;
-  auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), number);
-  if (ec == std::errc() && end == text->data() + text->size() && number >= minimum) return number;
-  AddError(errors, SettingText(file, "Network", key) + " は " + std::to_string(minimum) +
-                       " 以上の整数でなければなりません: " + *text);
-  return fallback;
+  const WholeNumberRange range = *NetworkNumberRange(key);
+  if (const std::string problem = WholeNumberProblem(file, range, *text); !problem.empty()) {
+    AddError(errors, problem);
+    return fallback;
+  }
+  return std::stoi(*text);
 }
 
 // A line break would turn an entry into other lines.
@@ -254,6 +261,25 @@ std::string LineEndOf(const std::vector<Line>& lines) {
 }
 
 }  // namespace
+
+std::optional<WholeNumberRange> NetworkNumberRange(std::string_view key) {
+  for (const WholeNumberRange& range : kNumberRanges) {
+    if (key == range.key) return range;
+  }
+  return std::nullopt;
+}
+
+std::string WholeNumberProblem(const std::filesystem::path& file, const WholeNumberRange& range,
+                               const std::string& text) {
+  int number = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const bool whole = ec == std::errc() && end == text.data() + text.size();
+  if (whole && number >= range.minimum && (!range.maximum || number <= *range.maximum)) return {};
+  const std::string head =
+      SettingText(file, "Network", range.key) + " は " + std::to_string(range.minimum) + " 以上";
+  if (!range.maximum) return head + "の整数でなければなりません: " + text;
+  return head + " " + std::to_string(*range.maximum) + " 以下の整数でなければなりません: " + text;
+}
 
 bool IsAcceptableRoot(std::string_view value) {
   if (!value.empty() && value.back() == '/') value.remove_suffix(1);
@@ -431,22 +457,24 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   net.postalSiteRoot = ReadRoot(bytes, file, "PostalSiteRoot", problem);
   report(false, true);
   net.caFile = FindValue(bytes, "Network", "CaFile").value_or("");
-  net.pauseScale = ReadWholeNumber(bytes, file, "PauseScale", 0, net.pauseScale, problem);
+  net.pauseScale = ReadWholeNumber(bytes, file, "PauseScale", net.pauseScale, problem);
   report(true, false);
-  net.stallSeconds = ReadWholeNumber(bytes, file, "StallSeconds", 1, net.stallSeconds, problem);
+  net.stallSeconds = ReadWholeNumber(bytes, file, "StallSeconds", net.stallSeconds, problem);
   report(true, true);
-  net.requestSeconds =
-      ReadWholeNumber(bytes, file, "RequestSeconds", 1, net.requestSeconds, problem);
+  net.requestSeconds = ReadWholeNumber(bytes, file, "RequestSeconds", net.requestSeconds, problem);
   report(true, true);
-  net.maxPageKB = ReadWholeNumber(bytes, file, "MaxPageKB", 1, net.maxPageKB, problem);
+  net.maxPageKB = ReadWholeNumber(bytes, file, "MaxPageKB", net.maxPageKB, problem);
   report(true, true);
   net.maxFailuresInARow =
-      ReadWholeNumber(bytes, file, "MaxFailuresInARow", 0, net.maxFailuresInARow, problem);
+      ReadWholeNumber(bytes, file, "MaxFailuresInARow", net.maxFailuresInARow, problem);
   report(true, false);
-  net.retries = ReadWholeNumber(bytes, file, "Retries", 0, net.retries, problem);
+  net.retries = ReadWholeNumber(bytes, file, "Retries", net.retries, problem);
   report(true, true);
   net.retryMaxSeconds =
-      ReadWholeNumber(bytes, file, "RetryMaxSeconds", 0, net.retryMaxSeconds, problem);
+      ReadWholeNumber(bytes, file, "RetryMaxSeconds", net.retryMaxSeconds, problem);
+  report(true, true);
+  net.maxServerWaitMinutes =
+      ReadWholeNumber(bytes, file, "MaxServerWaitMinutes", net.maxServerWaitMinutes, problem);
   report(true, true);
   return result;
 }

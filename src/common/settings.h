@@ -23,19 +23,33 @@ std::string SettingText(const std::filesystem::path& file, const std::string& se
                         const std::string& key);
 
 struct NetworkSettings {
-  std::string portalRoot;        // https root of the delivery portal, no trailing slash
-  std::string postalLookupRoot;  // https root of the address-to-postal-code service
-  std::string postalSiteRoot;    // https root of the national postal-code search site
-  std::string caFile;            // extra trusted CA file (PEM); empty: the system store only
-  int pauseScale = 100;          // percent of the fixed pauses
-  int stallSeconds = 60;         // a request with no byte for this long fails
-  int requestSeconds = 180;      // a request not finished after this long fails
-  int maxPageKB = 4096;          // an answer larger than this (KiB) fails
-  int maxFailuresInARow = 20;    // a run stops after this many failed requests in a row; 0: never
-  int retries = 2;               // a transient failure is asked again this many times
-  int retryMaxSeconds = 300;     // a Retry-After asking for longer ends the retries
-  std::filesystem::path file;    // the settings file these were read from; empty when made in code
+  std::string portalRoot;         // https root of the delivery portal, no trailing slash
+  std::string postalLookupRoot;   // https root of the address-to-postal-code service
+  std::string postalSiteRoot;     // https root of the national postal-code search site
+  std::string caFile;             // extra trusted CA file (PEM); empty: the system store only
+  int pauseScale = 100;           // percent of the fixed pauses
+  int stallSeconds = 60;          // a request with no byte for this long fails
+  int requestSeconds = 180;       // a request not finished after this long fails
+  int maxPageKB = 4096;           // an answer larger than this (KiB) fails
+  int maxFailuresInARow = 20;     // a run stops after this many failed requests in a row; 0: never
+  int retries = 2;                // a transient failure is asked again this many times
+  int retryMaxSeconds = 300;      // a Retry-After asking for longer ends the retries
+  int maxServerWaitMinutes = 60;  // a run stops before its waits at servers' request pass this
+  std::filesystem::path file;     // the settings file these were read from; empty when made in code
 };
+
+// The range of a [Network] key that takes a whole number. Those with an upper bound are the
+// ones whose value multiplies a run's waits: a mistyped 2147483647 would hold a run for years.
+struct WholeNumberRange {
+  const char* key;
+  int minimum;
+  std::optional<int> maximum;
+};
+// The range of key; nullopt when the key does not take a whole number.
+std::optional<WholeNumberRange> NetworkNumberRange(std::string_view key);
+// Why text cannot be key's value (naming file and key, for the user); empty when it can.
+std::string WholeNumberProblem(const std::filesystem::path& file, const WholeNumberRange& range,
+                               const std::string& text);
 
 struct NetworkSettingsResult {
   NetworkSettings settings;

@@ -21,6 +21,7 @@
 #include "scrape/postal_lookup.h"
 #include "scrape/run_estimate.h"
 #include "scrape/run_failure.h"
+#include "scrape/run_waits.h"
 #include "scrape/status_line.h"
 #include "scrape/workbook_end.h"
 #include "store/store.h"
@@ -202,8 +203,9 @@ RunPosition TMyThread::PositionOf(const TargetRow& target, int genre) {
 
 RunCounts TMyThread::CountsNow() {
   const std::chrono::duration<double> part = std::chrono::steady_clock::now() - partClock;
-  counts.workSeconds =
-      partStart.workSeconds + part.count() - (counts.pauseSeconds - partStart.pauseSeconds);
+  counts.workSeconds = partStart.workSeconds + part.count() -
+                       (counts.pauseSeconds - partStart.pauseSeconds) -
+                       (counts.retryWaitSeconds - partStart.retryWaitSeconds);
   return counts;
 }
 
@@ -341,28 +343,37 @@ bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckSho
 
 // ---- The detail page of one new shop, its postal code, and its record
 
-// A shop whose detail page or postal look-up the user's cancel cut off is neither written nor
-// recorded: the next run collects it whole. A cancel between requests still writes what came.
+// A shop is written whole or not at all. A page that has come is read whole, whatever the user
+// does meanwhile (the reading is quick and asks nothing of the web); a cancel before the postal
+// code has come leaves the shop unwritten and out of the history, for the resume to collect
+// whole. A detail page that failed, or answered without a labelled item, is written from its
+// listing and kept out of the history, for a later run to collect its details.
 void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
                                  CsvFields fields) {
+  if (Terminated()) return;
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
   const Response detail = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
   if (detail.cutOff) return;
+  bool detailsRead = false;
   if (detail.answered) {
-    const int labelledItems = ParseDetailPage(
-        PagePieces(detail.lines), fields,
-        [&](const std::string& address) { return LookupAreaName(address, listing.walkedAreaName); },
-        &terminated);
-    // A shop's page names its items under their headings, with or without a menu link; a
-    // vanished shop's page (404, 410) tells nothing either way.
-    if (labelledItems > 0 && !detail.gone) {
-      namelessDetailsInARow = 0;
-    } else if (!detail.gone && !Terminated()) {
+    CsvFields fromPage = fields;
+    const int labelledItems =
+        ParseDetailPage(PagePieces(detail.lines), fromPage, [&](const std::string& address) {
+          return LookupAreaName(address, listing.walkedAreaName);
+        });
+    // A vanished shop's page (404, 410) tells nothing either way; a shop's page names its items
+    // under their headings, with or without a menu link.
+    if (detail.gone || labelledItems > 0) {
+      if (!detail.gone) namelessDetailsInARow = 0;
+      fields = std::move(fromPage);
+      detailsRead = true;
+    } else {
+      counts.requests.CountUnread(RequestKind::kDetail, kNoItemsKey);
       NoteUnreadablePage(namelessDetailsInARow, "店舗詳細", "項目が 1 つも見つかりませんでした");
     }
   }
   const std::string& address = fields[CsvColumn::kAddress];
-  if (!address.empty() && !Terminated()) {
+  if (!address.empty()) {
     const std::optional<std::string> postalCode = FindShopPostalCode(address);
     if (!postalCode) return;
     fields[CsvColumn::kPostalCode] = *postalCode;
@@ -370,7 +381,7 @@ void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext
   fields[CsvColumn::kShopId] = shopId;
   fields[CsvColumn::kDetailUrl] = url;
   AppendGenreLabel(fields[CsvColumn::kGenre], listing.genreLabel);
-  WriteRecord(fields, detail.answered);
+  WriteRecord(fields, detailsRead);
 }
 
 std::string TMyThread::LookupAreaName(const std::string& address,
@@ -383,6 +394,8 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
   if (config.network.postalLookupRoot.empty()) return std::string();
   const std::optional<std::string> query = PostalQueryText(address);
   if (!query) return std::string();
+  // The cancel came before the postal code: the record would not be whole.
+  if (Terminated()) return std::nullopt;
   const std::string url = endpoints::PostalLookupUrl(config.network.postalLookupRoot,
                                                      Unicommon::UrlEncode(cp932::ToUtf8(*query)));
   const Response answer = GetAndRead(url, RequestKind::kPostalCode, kPostalPauseMs);
@@ -426,13 +439,15 @@ TMyThread::Response TMyThread::PostAndRead(const std::string& body, int pauseMs)
 // Each try removes the scratch file first, so a failed request is never answered by an earlier
 // response; its answer is judged by status (a page may be gone; a service answers 2xx only)
 // and read back only when it is one. The fixed pause follows every try; a transient failure
-// is asked again after its wait. The request counts once, as its last try ended.
+// is asked again after its wait. The request counts once, as its last try ended; a cancel
+// during the wait before a try ends it as cancelled, not failed.
 TMyThread::Response TMyThread::Request(RequestKind kind, int pauseMs,
                                        const std::function<RequestOutcome()>& send) {
   const AnswerRule rule = kind == RequestKind::kListing || kind == RequestKind::kDetail
                               ? AnswerRule::kPage
                               : AnswerRule::kService;
   Response response;
+  bool waitsUsedUp = false;
   for (int tries = 1;; ++tries) {
     RemoveResponseFile(tmpFileName);
     response = Response{};
@@ -445,15 +460,27 @@ TMyThread::Response TMyThread::Request(RequestKind kind, int pauseMs,
     if (response.cutOff || Terminated()) break;
     const std::optional<long long> wait = RetryWaitMs(response.outcome, tries, config.network);
     if (!wait) break;
+    if (!ServerWaitAllowed(*wait, response.outcome)) {
+      waitsUsedUp = true;
+      break;
+    }
     ++counts.requests.retries[static_cast<std::size_t>(kind)];
-    WaitMs(*wait);
-    if (Terminated()) break;
+    WaitBeforeRetry(*wait, response.outcome, tries);
+    if (Terminated()) {
+      response.cutOff = true;
+      break;
+    }
   }
   if (response.cutOff) response.outcome.kind = Outcome::kCancelled;
   RequestTally& tally = counts.requests;
   tally.Count(kind, response.outcome);
   response.answered = response.outcome.Ok();
   response.gone = IsGone(response.outcome);
+  if (waitsUsedUp) {
+    throw RunFailure(ServerWaitBoundText(counts.serverWaitsAsked - partStart.serverWaitsAsked,
+                                         counts.serverWaitSeconds - partStart.serverWaitSeconds,
+                                         config.network.maxServerWaitMinutes));
+  }
   // Waiting does not mend a full disk or a folder that is gone.
   if (response.outcome.kind == Outcome::kStoreFailed) {
     throw RunFailure("応答を保存できないため、取得を中止しました。" + tally.lastFailureCause);
@@ -471,20 +498,40 @@ TMyThread::Response TMyThread::Request(RequestKind kind, int pauseMs,
   return response;
 }
 
-void TMyThread::WaitMs(long long ms) {
-  if (ms <= 0) return;
+double TMyThread::WaitMs(long long ms) {
+  if (ms <= 0) return 0;
   const auto start = std::chrono::steady_clock::now();
   {
     std::unique_lock<std::mutex> lock(pauseMutex);
     pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
   }
-  counts.pauseSeconds +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A termination request ends the pause early: the request has finished by then, and with the
 // flag set every parser stops at its first piece, so which requests are made and what is
 // written stay the same as after the full pause.
-void TMyThread::Pause(int baseMs) { WaitMs(ScaledPauseMs(baseMs, config.network.pauseScale)); }
+void TMyThread::Pause(int baseMs) {
+  counts.pauseSeconds += WaitMs(ScaledPauseMs(baseMs, config.network.pauseScale));
+}
+
+// What a server may make the run wait is bounded (in this part of the run, so that a resume
+// may wait again): a server that asks every request to wait would otherwise hold a run for days.
+bool TMyThread::ServerWaitAllowed(long long ms, const RequestOutcome& outcome) {
+  if (outcome.retryAfterSeconds < 0) return true;
+  ++counts.serverWaitsAsked;
+  const double waited = counts.serverWaitSeconds - partStart.serverWaitSeconds;
+  return waited + static_cast<double>(ms) / 1000 <= config.network.maxServerWaitMinutes * 60.0;
+}
+
+// The user sees why the run stands still and for how long, instead of a time left that runs
+// out while nothing happens.
+void TMyThread::WaitBeforeRetry(long long ms, const RequestOutcome& outcome, int retry) {
+  host.ShowWait(cp932::FromUtf8(RetryWaitText(outcome, ms, retry, config.network.retries)));
+  const double seconds = WaitMs(ms);
+  counts.retryWaitSeconds += seconds;
+  if (outcome.retryAfterSeconds >= 0) counts.serverWaitSeconds += seconds;
+  host.ShowWait({});
+}
 
 }  // namespace zlv

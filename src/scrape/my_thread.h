@@ -88,7 +88,7 @@ class TMyThread {
   // Detail page, address completion, postal code and the record
   void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing, CsvFields fields);
   std::string LookupAreaName(const std::string& address, const std::string& walkedAreaName);
-  // The postal code (empty when none is found); nullopt when the cancel cut its request off.
+  // The postal code (empty when none is found); nullopt when a cancel came before its answer.
   std::optional<std::string> FindShopPostalCode(const std::string& address);
   void WriteRecord(const CsvFields& fields, bool detailsRead);
 
@@ -106,8 +106,13 @@ class TMyThread {
   Response PostAndRead(const std::string& body, int pauseMs);
   Response Request(RequestKind kind, int pauseMs, const std::function<RequestOutcome()>& send);
   void Pause(int baseMs);
-  // Sleeps, woken at once by the termination request; counted with the pauses.
-  void WaitMs(long long ms);
+  // Counts a server's request to wait; false when waiting ms more would take this part of the
+  // run past [Network] MaxServerWaitMinutes of such waits (the run then stops).
+  bool ServerWaitAllowed(long long ms, const RequestOutcome& outcome);
+  // The wait before try retry + 1, shown to the user while it lasts.
+  void WaitBeforeRetry(long long ms, const RequestOutcome& outcome, int retry);
+  // Sleeps, woken at once by the termination request; the seconds slept.
+  double WaitMs(long long ms);
 
   RunConfig config;
   RunHost& host;

@@ -29,14 +29,44 @@ void RequestTally::Count(RequestKind kind, const RequestOutcome& outcome) {
   lastFailed = true;
   lastFailureCause = DescribeOutcome(outcome);
   ++failedByCause[OutcomeKey(outcome.kind)];
+  if (outcome.kind == Outcome::kHttpStatus) ++failedByStatus[outcome.status];
+}
+
+void RequestTally::CountUnread(RequestKind kind, const std::string& causeKey) {
+  ++failed[static_cast<std::size_t>(kind)];
+  ++failedByCause[causeKey];
+  lastFailureCause =
+      std::string(kKindNames[static_cast<std::size_t>(kind)]) + "の" + CauseSentenceOfKey(causeKey);
 }
 
 std::string CauseSentenceOfKey(const std::string& key) {
+  if (key == kNoItemsKey) return "ページに読み取れる項目がありませんでした";
   for (int kind = 0; kind <= static_cast<int>(Outcome::kOther); ++kind) {
     const auto outcome = static_cast<Outcome>(kind);
     if (key == OutcomeKey(outcome)) return OutcomeSentence({outcome, 0, -1, {}});
   }
   return key;
+}
+
+std::string CausesText(const RequestTally& tally) {
+  std::string text;
+  const auto add = [&text](const std::string& sentence, int count) {
+    text += (text.empty() ? "" : "、") + sentence + " " + std::to_string(count) + " 件";
+  };
+  for (const auto& [cause, count] : tally.failedByCause) {
+    if (cause != OutcomeKey(Outcome::kHttpStatus)) {
+      add(CauseSentenceOfKey(cause), count);
+      continue;
+    }
+    // A record kept before statuses were counted has the cause alone: its rest is unnamed.
+    int named = 0;
+    for (const auto& [status, withStatus] : tally.failedByStatus) {
+      add(OutcomeSentence({Outcome::kHttpStatus, status, -1, {}}), withStatus);
+      named += withStatus;
+    }
+    if (count > named) add(CauseSentenceOfKey(cause), count - named);
+  }
+  return text;
 }
 
 int RequestTally::Made() const { return Sum(made); }

@@ -14,17 +14,25 @@ namespace zlv {
 enum class RequestKind { kAddressAnswer, kListing, kDetail, kPostalCode };
 inline constexpr std::size_t kRequestKindCount = 4;
 
+// The cause key of a detail page that answered without a labelled item: its request succeeded,
+// but the page gave nothing to read.
+inline constexpr const char* kNoItemsKey = "noItems";
+
 struct RequestTally {
   std::array<int, kRequestKindCount> made{};          // by RequestKind, each request once
   std::array<int, kRequestKindCount> failed{};        // by RequestKind, after the last try
   std::array<int, kRequestKindCount> retries{};       // tries beyond the first, by RequestKind
   std::map<std::string, int> failedByCause;           // by the outcome's stable key (OutcomeKey)
+  std::map<long, int> failedByStatus;                 // httpStatus failures by their status
   std::string lastFailureCause;                       // UTF-8, for the user, with its detail
   std::array<int, kRequestKindCount> failedInARow{};  // by RequestKind
   bool lastFailed = false;                            // the latest request failed
 
   // One request's final outcome. A cancelled request was made but did not fail.
   void Count(RequestKind kind, const RequestOutcome& outcome);
+  // A page that answered but could not be read (cause kNoItemsKey): an unread page of the run,
+  // but not a failed request, so it does not feed MaxFailuresInARow.
+  void CountUnread(RequestKind kind, const std::string& causeKey);
   int Made() const;
   int FailedTotal() const;
 };
@@ -34,6 +42,10 @@ const char* RequestKindName(std::size_t kind);
 
 // The sentence for the user of a failure's stable key; the key itself when unknown.
 std::string CauseSentenceOfKey(const std::string& key);
+
+// The failures by cause for the user: "サーバーがエラーを返しました（HTTP 503） 3 件、…", an
+// httpStatus failure under each status it had.
+std::string CausesText(const RequestTally& tally);
 
 // "読み込めなかったページが 3 件ありました（店舗一覧 2 件、郵便番号 1 件）。最後の原因: …";
 // empty when none failed.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -25,13 +26,20 @@ Json ToJson(const RunCounts& counts) {
   }
   Json causes = Json::object();
   for (const auto& [cause, count] : counts.requests.failedByCause) causes[cause] = count;
+  Json statuses = Json::object();
+  for (const auto& [status, count] : counts.requests.failedByStatus)
+    statuses[std::to_string(status)] = count;
   return {{"pairs", counts.pairsWalked},
           {"shopsWritten", counts.rowsWritten},
           {"requests", requests},
           {"failuresByCause", causes},
+          {"failuresByStatus", statuses},
           {"lastFailure", counts.requests.lastFailureCause},
+          {"serverAskedToWait", counts.serverWaitsAsked},
           {"seconds",
            {{"pauses", Milliseconds(counts.pauseSeconds)},
+            {"retryWaits", Milliseconds(counts.retryWaitSeconds)},
+            {"serverWaits", Milliseconds(counts.serverWaitSeconds)},
             {"work", Milliseconds(counts.workSeconds)}}}};
 }
 
@@ -73,8 +81,19 @@ RunCounts CountsFromJson(const std::string& json) {
     }
     for (const auto& [cause, count] : parsed.at("failuresByCause").items())
       counts.requests.failedByCause[cause] = count.get<int>();
+    if (const auto statuses = parsed.find("failuresByStatus"); statuses != parsed.end()) {
+      for (const auto& [key, count] : statuses->items()) {
+        long status = 0;
+        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), status);
+        if (error == std::errc() && end == key.data() + key.size())
+          counts.requests.failedByStatus[status] = count.get<int>();
+      }
+    }
     counts.requests.lastFailureCause = parsed.value("lastFailure", "");
+    counts.serverWaitsAsked = parsed.value("serverAskedToWait", 0);
     counts.pauseSeconds = parsed.at("seconds").value("pauses", 0.0);
+    counts.retryWaitSeconds = parsed.at("seconds").value("retryWaits", 0.0);
+    counts.serverWaitSeconds = parsed.at("seconds").value("serverWaits", 0.0);
     counts.workSeconds = parsed.at("seconds").value("work", 0.0);
     counts.requestsNotCounted = parsed.value("requestsNotCounted", false);
   } catch (const Json::exception&) {
@@ -96,17 +115,21 @@ std::string CountsText(const RunCounts& counts) {
   int retries = 0;
   for (int r : counts.requests.retries) retries += r;
   if (retries > 0) text += "送り直した要求: " + std::to_string(retries) + " 回\n";
-  if (!counts.requests.failedByCause.empty()) {
-    std::string causes;
-    for (const auto& [cause, count] : counts.requests.failedByCause)
-      causes += (causes.empty() ? "" : "、") + CauseSentenceOfKey(cause) + " " +
-                std::to_string(count) + " 件";
-    text += "失敗の原因: " + causes + "\n";
-  }
+  if (!counts.requests.failedByCause.empty())
+    text += "失敗の原因: " + CausesText(counts.requests) + "\n";
   if (counts.requestsNotCounted)
     text += "強制終了された取得が最後の記録の後に送った要求は数えられていません。\n";
-  return text + "時間: 決まった待ち時間 " + Seconds(counts.pauseSeconds) + " 秒、それ以外 " +
-         Seconds(counts.workSeconds) + " 秒\n";
+  text += "時間: 決まった待ち時間 " + Seconds(counts.pauseSeconds) + " 秒、";
+  // The waits before a request was sent again are not fixed pauses: told apart, with how often
+  // a server asked for them.
+  if (counts.retryWaitSeconds > 0 || counts.serverWaitsAsked > 0) {
+    text += "送り直す前の待ち時間 " + Seconds(counts.retryWaitSeconds) + " 秒";
+    if (counts.serverWaitsAsked > 0)
+      text += "（うちサーバーの指示 " + Seconds(counts.serverWaitSeconds) + " 秒、" +
+              std::to_string(counts.serverWaitsAsked) + " 回）";
+    text += "、";
+  }
+  return text + "それ以外 " + Seconds(counts.workSeconds) + " 秒\n";
 }
 
 std::string ReportJson(const RunCounts& counts, const std::string& end, int exitCode,

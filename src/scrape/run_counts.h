@@ -13,8 +13,11 @@ struct RunCounts {
   int pairsWalked = 0;
   int rowsWritten = 0;
   RequestTally requests;
-  double pauseSeconds = 0;  // in the fixed pauses after requests
-  double workSeconds = 0;   // everything else: requests, parsing, writing
+  double pauseSeconds = 0;       // in the fixed pauses after requests
+  double retryWaitSeconds = 0;   // in the waits before a failed request was sent again
+  double serverWaitSeconds = 0;  // of those, the waits a server asked for (Retry-After)
+  int serverWaitsAsked = 0;      // how often a server asked the run to wait
+  double workSeconds = 0;        // everything else: requests, parsing, writing
   // A part of the run was killed: the requests it made after its last kept counts are not in
   // these counts (they are told as not counted, never left out silently).
   bool requestsNotCounted = false;

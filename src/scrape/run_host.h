@@ -55,6 +55,10 @@ class RunHost {
   virtual void StepProgress() = 0;
   // The finished status line (text, counts) for the status label.
   virtual void ShowShopProgress(const std::string& statusLine) = 0;
+  // The run waits before it sends a failed request again: waitLine says why and for how long
+  // (the status line while it lasts; the time left is not counted down meanwhile); empty once
+  // the wait is over and the walk goes on.
+  virtual void ShowWait(const std::string& /*waitLine*/) {}
   // True when the shop ID is in the output history (a shop written before).
   virtual bool CheckShopKnown(const std::string& shopId) = 0;
   // Puts the shop ID into the output history, with the counts so far; called once its record

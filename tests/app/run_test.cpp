@@ -179,6 +179,28 @@ TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
       << prompts->Log()[3].text.toStdString();
 }
 
+// While the run waits because the server asked it to, the status line says so and for how long,
+// and the bar shows no time left; then the walk's own status line comes back.
+TEST_F(RunTest, AWaitTheServerAskedForIsShownWhileItLasts) {
+  sim.reset();
+  sim = std::make_unique<SimProcess>(
+      SimOptions{home.path() / "sim", Database(), {}, "path=/addr/:status503ra2*1"});
+  PointAtSim(home.path(), *sim);
+  SelectSmallTown();
+  UserClick(window->chkCtgr);
+  prompts->AnswerQuestion(false);
+  Start("shops");
+  const QString waitLine = QStringLiteral("サーバーの指示で 2 秒待っています（再試行 1/2）");
+  ASSERT_TRUE(SpinUntil([&] { return window->lblStatus->text() == waitLine; }))
+      << window->lblStatus->text().toStdString();
+  EXPECT_TRUE(window->prgBar->format().endsWith(QStringLiteral("・待機中")))
+      << window->prgBar->format().toStdString();
+  ASSERT_TRUE(SpinUntil([&] { return window->lblStatus->text() != waitLine; }));
+  EXPECT_FALSE(window->prgBar->format().contains(QStringLiteral("待機中")));
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  EXPECT_EQ(prompts->Kinds(), "save beep alert question");
+}
+
 // An interrupted run is offered at start-up, before the settings are restored, named by its
 // areas, genres, file, time and progress: 続きから再開 (the default) shows its selection and goes
 // on with it into its own file, 後で keeps it, 破棄 drops it once confirmed.

@@ -59,6 +59,8 @@ TEST(CliConfig, RefusesWhatARunWouldRefuseAndLeavesTheFile) {
       {{"PortalRoot", "http://portal.example"}, " の [Network] PortalRoot "},
       {{"PostalSiteRoot", "https://site.example/?q=1"}, " の [Network] PostalSiteRoot "},
       {{"Retries", "-1"}, " の [Network] Retries "},
+      {{"Retries", "2147483647"}, " の [Network] Retries は 0 以上 10 以下"},
+      {{"RetryMaxSeconds", "2147483647"}, " の [Network] RetryMaxSeconds は 0 以上 3600 以下"},
       {{"StallSeconds", "0"}, " の [Network] StallSeconds "},
       {{"MaxPageKB", "12kb"}, " の [Network] MaxPageKB "},
       {{"NoSuchKey", "1"}, " の [Network] NoSuchKey "},

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "cli_fixture.h"
 #include "common/cp932.h"
 #include "common/settings.h"
@@ -87,9 +89,12 @@ TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
   int faults = 0, unanswered = 0;
   for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
     faults += request.fault != "none";
-    // Here every error status is one the request does not take as an answer.
-    unanswered +=
-        request.fault == "drop" || request.fault == "cut" || request.fault.rfind("status", 0) == 0;
+    // Here every error status is one the request does not take as an answer; a detail page
+    // without a labelled item (empty, garbage) is a page that could not be read too.
+    const bool unreadDetail = request.target.rfind("/shopDetail/", 0) == 0 &&
+                              (request.fault == "empty" || request.fault == "garbage");
+    unanswered += request.fault == "drop" || request.fault == "cut" ||
+                  request.fault.rfind("status", 0) == 0 || unreadDetail;
   }
   EXPECT_EQ(faults, 17);
   // A request without a whole answer, or with an error status, is a page that could not be read.
@@ -98,6 +103,74 @@ TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
       r.err.find("読み込めなかったページが " + std::to_string(unanswered) + " 件ありました（"),
       std::string::npos)
       << r.err;
+}
+
+// A detail page that answers 200 without a labelled item (a layout changed on some pages only, an
+// empty page) has not given the shop's details: written from its listing, kept out of the
+// history, counted as unread (noItems), and collected whole by a later run keeping the history.
+TEST_F(CliFaults, DetailPagesWithoutItemsStayOutOfTheHistoryUntilALaterRunReadsThem) {
+  const sim::Selection ward{{}, 13, {"千代田区"}, {-1}};
+  const std::vector<std::string> wardArgs = {"--pref", "13", "--cities", "千代田区",
+                                             "--all-genres"};
+  for (const std::string kind : {"reshape", "empty"}) {
+    SCOPED_TRACE(kind);
+    StartSim("rate=0.5:" + kind + "@/shopDetail/");
+    const std::filesystem::path report = OutFile().parent_path() / "report.json";
+    std::vector<std::string> args = wardArgs;
+    args.insert(args.end(), {"--report", report.string()});
+    const CliResult first = Run(args);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    const std::size_t written = CheckRecords(ward);
+    std::set<std::string> unread;
+    for (const LoggedRequest& request : ReadRequestLog(Sim().logFile())) {
+      if (request.fault == kind) unread.insert(request.target.substr(12));
+    }
+    ASSERT_GT(unread.size(), 2u);
+    ASSERT_LT(unread.size(), written);
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(report));
+    EXPECT_EQ(json["failuresByCause"]["noItems"], unread.size());
+    EXPECT_EQ(json["requests"]["details"]["failed"], unread.size());
+    EXPECT_NE(first.err.find("読み込めなかったページが " + std::to_string(unread.size()) +
+                             " 件ありました（店舗詳細 " + std::to_string(unread.size()) + " 件）"),
+              std::string::npos)
+        << first.err;
+
+    std::set<std::string> whole = IdsOf(Records());
+    for (const std::string& id : unread) whole.erase(id);
+    StartSim();
+    std::vector<std::string> later = wardArgs;
+    later.push_back("--keep-history");
+    const CliResult second = Run(later);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(IdsOf(Records()), unread);
+    EXPECT_EQ(ReadFile(OutFile()), TruthCsv(ward, whole));
+  }
+}
+
+// A wait the server asks for is told while it lasts and apart from the pauses at the end; a
+// server whose waits would pass MaxServerWaitMinutes stops the run, its record kept.
+TEST_F(CliFaults, WaitsTheServerAsksForAreToldAndBounded) {
+  const std::vector<std::string> island = {"--pref", "13", "--cities", "青ヶ島村", "--all-genres"};
+  StartSim("path=/addr/:status503ra1*1");
+  const CliResult waited = Run(island);
+  EXPECT_EQ(waited.exitCode, 0) << waited.err;
+  EXPECT_NE(waited.err.find("\n[1/1] サーバーの指示で 1 秒待っています（再試行 1/2）\n"),
+            std::string::npos)
+      << waited.err;
+  EXPECT_NE(waited.err.find("送り直す前の待ち時間 1."), std::string::npos) << waited.err;
+  EXPECT_NE(waited.err.find("（うちサーバーの指示 1."), std::string::npos) << waited.err;
+
+  StartSim("path=/addr/:status503ra61");
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "MaxServerWaitMinutes", "1"));
+  const CliResult stopped = Run(island);
+  EXPECT_EQ(stopped.exitCode, 3) << stopped.err;
+  EXPECT_NE(stopped.err.find("サーバーから待つように求められた時間が合計で上限の 1 分に達するため"),
+            std::string::npos)
+      << stopped.err;
+  EXPECT_EQ(stopped.err.find("待っています"), std::string::npos) << stopped.err;
+  const CliResult resumed = RunCli({"run", "--resume", "--home", Home().string()});
+  EXPECT_EQ(resumed.exitCode, 3) << resumed.err;  // the server still asks: stopped again
+  EXPECT_NE(resumed.err.find("上限の 1 分"), std::string::npos) << resumed.err;
 }
 
 TEST_F(CliFaults, FaultsAnywhereAtRandomNeverBreakTheRun) {

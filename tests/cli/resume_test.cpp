@@ -53,8 +53,8 @@ TEST_F(CliResume, WithoutAnInterruptedRunThereIsNothingToResume) {
   EXPECT_NE(mixed.err.find("'--resume' は '--prefs' と一緒に指定できません"), std::string::npos);
 }
 
-// Ctrl-C, then --resume: the same file ends as an unbroken run writes it (but for the shop in
-// hand at the cancel, written with what had been read), and the record is gone.
+// Ctrl-C, then --resume: the same file ends as an unbroken run writes it, every shop whole (the
+// shop in hand at the cancel is written whole or left to the resume), and the record is gone.
 TEST_F(CliResume, ACancelledRunGoesOnWithResume) {
   StartSim();
   ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "3"));
@@ -70,8 +70,37 @@ TEST_F(CliResume, ACancelledRunGoesOnWithResume) {
   ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "0"));
   const CliResult resumed = Resume();
   EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
-  ExpectTruthWithPartial(kWards, 1);
+  ExpectTruthWithPartial(kWards, 0);
   EXPECT_EQ(Resume().exitCode, 2);  // a normal end leaves nothing to resume
+}
+
+// Ctrl-C as the fifth detail page has come in (during the pause after it, the likeliest moment
+// of all): that shop is neither written nor put into the history, nothing more is asked, and
+// the resume writes it whole.
+TEST_F(CliResume, ACtrlCAfterADetailPageLeavesThatShopWholeToTheResume) {
+  StartSim();
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "100"));
+  CliProcess cli(RunArgs(kWardArgs));
+  std::string fifth;
+  for (int i = 0; i < 6000 && fifth.empty(); ++i) {
+    int details = 0;
+    for (const LoggedRequest& r : ReadRequestLog(Sim().logFile())) {
+      if (r.target.rfind("/shopDetail/", 0) == 0 && ++details == 5) fifth = r.target.substr(12);
+    }
+    if (fifth.empty()) usleep(5000);
+  }
+  ASSERT_FALSE(fifth.empty());
+  cli.Signal(SIGINT);
+  const CliResult cancelled = cli.Wait();
+  ASSERT_EQ(cancelled.exitCode, 130) << cancelled.err;
+  EXPECT_EQ(Records().size(), 4u);
+  EXPECT_EQ(IdsOf(Records()).count(fifth), 0u);
+  EXPECT_EQ(ReadRequestLog(Sim().logFile()).back().target, "/shopDetail/" + fifth);
+
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "0"));
+  const CliResult resumed = Resume();
+  EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+  ExpectTruthWithPartial(kWards, 0);
 }
 
 // A portal that stops answering stops the run after MaxFailuresInARow; once it is back, the run

@@ -17,10 +17,10 @@ using zlv::test::ReadFile;
 using zlv::test::TempDir;
 using zlv::test::WriteFile;
 
-const std::vector<std::string> kKeys = {"PortalRoot",     "PostalLookupRoot", "PostalSiteRoot",
-                                        "CaFile",         "PauseScale",       "StallSeconds",
-                                        "RequestSeconds", "MaxPageKB",        "MaxFailuresInARow",
-                                        "Retries",        "RetryMaxSeconds"};
+const std::vector<std::string> kKeys = {
+    "PortalRoot",        "PostalLookupRoot", "PostalSiteRoot",  "CaFile",
+    "PauseScale",        "StallSeconds",     "RequestSeconds",  "MaxPageKB",
+    "MaxFailuresInARow", "Retries",          "RetryMaxSeconds", "MaxServerWaitMinutes"};
 
 std::vector<std::string> Lines(const std::string& bytes, const std::string& eol) {
   std::vector<std::string> lines;

@@ -96,6 +96,12 @@ TEST(NetworkSettings, LoadsChecksAndDefaultsEveryKey) {
        Net(""),
        {"RequestSeconds は 1 以上の整数でなければなりません: 0",
         "MaxPageKB は 1 以上の整数でなければなりません: -4"}},
+      {"waits past their bounds: a run would wait for years",
+       "[Network]\nRetries=2147483647\nRetryMaxSeconds=3601\nMaxServerWaitMinutes=0\n",
+       Net(""),
+       {"db/zlv.ini の [Network] Retries は 0 以上 10 以下の整数でなければなりません: 2147483647",
+        "RetryMaxSeconds は 0 以上 3600 以下の整数でなければなりません: 3601",
+        "MaxServerWaitMinutes は 1 以上 1440 以下の整数でなければなりません: 0"}},
   };
   for (const LoadRow& row : rows) {
     SCOPED_TRACE(row.name);

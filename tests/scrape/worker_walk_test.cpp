@@ -80,7 +80,14 @@ class QuietHost : public StoreRunHost {
     }
     StoreRunHost::RecordShopWritten(shopId, counts);
   }
+  std::string LookupAreaName(const std::string& address, const std::string& walked) override {
+    if (onAreaLookup) onAreaLookup();
+    return StoreRunHost::LookupAreaName(address, walked);
+  }
+  void ShowWait(const std::string& line) override { waitLines.push_back(Utf8(line)); }
   std::vector<std::string> statusLines;
+  std::vector<std::string> waitLines;
+  std::function<void()> onAreaLookup;
   RunOutcome end;
   std::string dieAfterWriting;
 };
@@ -371,19 +378,157 @@ TEST_F(WorkerWalkTest, TheHistoryClaimsOnlyWrittenShops) {
   EXPECT_FALSE(store_.ShopKnown("12"));
 }
 
-// A cancel while a detail page is requested: that shop is still written, with its listing
-// block (the page is not read once the cancel came), and no request follows.
-TEST_F(WorkerWalkTest, ACancelDuringADetailPageWritesThatShopAndAsksNothingMore) {
-  fetcher_.respond = [&](const std::string& r) {
-    if (r == DetailUrl("11")) onWorker_->Terminate();
+// Wherever the user's cancel lands in a shop's work, the shop ends up whole in the file and the
+// history, or in neither, and the resume then collects it whole: the two runs together write
+// what an uncancelled run writes, each shop once.
+TEST_F(WorkerWalkTest, ACancelLeavesAShopWholeOrUnwrittenAndTheResumeCollectsIt) {
+  const auto portal = [&](const std::string& r) -> std::optional<std::string> {
+    if (r.rfind("https://lookup.test/", 0) == 0) return "<ZipCode>100-0005</ZipCode>\n";
     return Portal(r);
   };
+  const auto isLookup = [](const std::string& r) {
+    return r.rfind("https://lookup.test/", 0) == 0;
+  };
+  store_.ClearOutputHistory();
+  fetcher_.respond = portal;
   Run();
-  EXPECT_EQ(fetcher_.requests,
-            (std::vector<std::string>{"POST &zip=1000001", ListingUrl("A1"), DetailUrl("11")}));
-  EXPECT_EQ(Written(config_.outFile), std::vector<std::string>{"11|一覧11|全ジャンル||"});
-  EXPECT_TRUE(host_.end.cancelled);
-  EXPECT_FALSE(std::filesystem::exists(ScratchFile(ProgramFolder())));
+  const std::vector<std::string> whole = Written(config_.outFile);
+  ASSERT_EQ(whole.front(), "11|詳細の店名11|全ジャンル|〒100-0005|東京都千代田区丸の内1-1");
+
+  enum class Shop11 { kWhole, kUnwritten };
+  const struct {
+    const char* moment;
+    std::function<bool(const std::string&)> cancelAt;  // the request the cancel lands in
+    bool answerComes;                                  // that request is answered all the same
+    bool inParse;                                      // or: in the page's area look-up
+    bool withPostalService;
+    Shop11 expected;
+  } moments[] = {
+      {"detail request, cut off", [&](auto& r) { return r == DetailUrl("11"); }, false, false, true,
+       Shop11::kUnwritten},
+      {"detail request answered, then the pause and the parse",
+       [&](auto& r) { return r == DetailUrl("11"); }, true, false, true, Shop11::kUnwritten},
+      {"the parse's area look-up", nullptr, true, true, true, Shop11::kUnwritten},
+      {"postal look-up, cut off", isLookup, false, false, true, Shop11::kUnwritten},
+      {"postal look-up answered, then its pause", isLookup, true, false, true, Shop11::kWhole},
+      {"detail request answered, no postal service", [&](auto& r) { return r == DetailUrl("11"); },
+       true, false, false, Shop11::kWhole},
+  };
+  for (const auto& m : moments) {
+    SCOPED_TRACE(m.moment);
+    store_.ClearOutputHistory();
+    store_.StartRunRecord(NewRunRecord(config_.selection, config_.outFile, false));
+    const std::string lookupRoot = m.withPostalService ? "https://lookup.test" : "";
+    config_.network.postalLookupRoot = lookupRoot;
+    bool cancelled = false;
+    fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+      if (!cancelled && m.cancelAt && m.cancelAt(r)) {
+        cancelled = true;
+        onWorker_->Terminate();
+        if (!m.answerComes) return std::nullopt;
+      }
+      return portal(r);
+    };
+    host_.onAreaLookup = [&] {
+      if (m.inParse && !cancelled) {
+        cancelled = true;
+        onWorker_->Terminate();
+      }
+    };
+    fetcher_.requests.clear();
+    Run();
+    host_.onAreaLookup = nullptr;
+    EXPECT_TRUE(host_.end.cancelled);
+    const std::vector<std::string> first = Written(config_.outFile);
+    std::string expected11 = whole.front();
+    if (!m.withPostalService) expected11 = "11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1";
+    if (m.expected == Shop11::kWhole) {
+      EXPECT_EQ(first, std::vector<std::string>{expected11});
+      EXPECT_TRUE(store_.ShopKnown("11"));
+    } else {
+      EXPECT_EQ(first, std::vector<std::string>{});
+      EXPECT_FALSE(store_.ShopKnown("11"));
+    }
+    // Nothing is asked once the cancel has come.
+    EXPECT_TRUE(m.cancelAt ? m.cancelAt(fetcher_.requests.back())
+                           : fetcher_.requests.back() == DetailUrl("11"));
+
+    const std::optional<RunRecord> record = store_.LoadRunRecord();
+    ASSERT_TRUE(record.has_value());
+    config_.network.postalLookupRoot = "https://lookup.test";
+    RunConfig resumed = config_;
+    ASSERT_TRUE(ContinueRun(*record, resumed));
+    fetcher_.respond = portal;
+    TMyThread worker(resumed, host_, fetcher_);
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_EQ(host_.end.error, "");
+    std::vector<std::string> expected = whole;
+    expected.front() = expected11;
+    EXPECT_EQ(Written(config_.outFile), expected);
+    EXPECT_TRUE(store_.ShopKnown("11"));
+  }
+}
+
+// A detail page that answers without a labelled item (a reshaped page, an empty 200) has not
+// given the shop's details: the shop is written from its listing, kept out of the history and
+// counted as an unread page, and a later run keeping the history collects it whole.
+TEST_F(WorkerWalkTest, ADetailPageWithoutALabelledItemIsADetailThatFailed) {
+  config_.network.postalLookupRoot.clear();
+  // Shops 12 and 14 fail after shop 11's page: a third in a row would stop the run.
+  config_.network.maxFailuresInARow = 3;
+  for (const char* page : {"<html>\n<a href=\"/shop/menu/11\">詳細の店名11</a>\n</html>\n", ""}) {
+    SCOPED_TRACE(page);
+    store_.ClearOutputHistory();
+    fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+      if (r == DetailUrl("11")) return std::string(page);
+      return Portal(r);
+    };
+    Run();
+    EXPECT_EQ(host_.end.error, "");
+    const std::vector<std::string> written = Written(config_.outFile);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), "11|一覧11|全ジャンル||");
+    EXPECT_FALSE(store_.ShopKnown("11"));
+    const RequestTally& tally = host_.end.counts.requests;
+    EXPECT_EQ(tally.failedByCause.at(kNoItemsKey), 1);
+    EXPECT_NE(UnreadPagesText(tally).find("店舗詳細 3 件"), std::string::npos)
+        << UnreadPagesText(tally);  // this page and the failed requests of shops 12 and 14
+
+    fetcher_.respond = [&](const std::string& r) { return Portal(r); };
+    Run();
+    EXPECT_EQ(Written(config_.outFile).front(),
+              "11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1");
+    EXPECT_TRUE(store_.ShopKnown("11"));
+  }
+}
+
+// While the run waits before sending a request again, the front end is told why and for how
+// long; a server's asked-for waits are counted apart from the pauses, and a run whose waits at
+// the server's request would pass the bound stops as failed, its record kept.
+TEST_F(WorkerWalkTest, WaitsAreShownCountedApartAndBounded) {
+  fetcher_.respond = [&](const std::string& r) { return Portal(r); };
+  const RequestOutcome busy{Outcome::kOk, 503, 1, {}};  // Retry-After: 1
+  fetcher_.scripted["POST &zip=1000001"] = {busy};
+  store_.ClearOutputHistory();
+  Run();
+  EXPECT_EQ(host_.end.error, "");
+  EXPECT_EQ(host_.waitLines,
+            (std::vector<std::string>{"サーバーの指示で 1 秒待っています（再試行 1/2）", ""}));
+  const RunCounts& counts = host_.end.counts;
+  EXPECT_EQ(counts.serverWaitsAsked, 1);
+  EXPECT_GE(counts.serverWaitSeconds, 0.9);
+  EXPECT_EQ(counts.retryWaitSeconds, counts.serverWaitSeconds);
+  EXPECT_LT(counts.pauseSeconds, 0.5);  // PauseScale 0: the wait is not a pause
+
+  config_.network.maxServerWaitMinutes = 1;
+  fetcher_.scripted["POST &zip=1000001"] = {RequestOutcome{Outcome::kOk, 503, 61, {}}};
+  store_.StartRunRecord(NewRunRecord(config_.selection, config_.outFile, false));
+  host_.waitLines.clear();
+  Run();
+  EXPECT_NE(host_.end.error.find("上限の 1 分"), std::string::npos) << host_.end.error;
+  EXPECT_EQ(host_.waitLines, std::vector<std::string>{});
+  EXPECT_TRUE(store_.LoadRunRecord().has_value());
 }
 
 // A run that dies at any step of a pair leaves a record from which the next run goes on: the
