@@ -108,8 +108,12 @@ LockHolderIdentity IdentifyLockHolder(dev_t dev, ino_t ino, const LockNoteClaim&
   if (holder.uid) {
     holder.anotherUser = *holder.uid != ::geteuid();
   } else {
+    const int refusal = ::kill(static_cast<pid_t>(holder.pid), 0) == 0 ? 0 : errno;
+    // The kernel keeps listing the process that took the lock after it ended, while a child it
+    // handed the descriptor to holds it on (`flock DIR sleep`): nobody to name.
+    if (refusal == ESRCH) return {};
     // /proc hides other users' processes (hidepid): signalling is refused only to them.
-    holder.anotherUser = ::kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno == EPERM;
+    holder.anotherUser = refusal == EPERM;
   }
   return holder;
 }

@@ -1,6 +1,8 @@
 #include "common/folder_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -161,6 +163,40 @@ TEST(FolderLockTest, ANoteIsBelievedOnlyForTheProcessThatHoldsTheLock) {
     EXPECT_FALSE(second.heldByAnotherUser());
     EXPECT_EQ(second.holderText(), c.words + ("PID " + std::to_string(holder.pid()) + "）"));
   }
+}
+
+// `flock DIR sleep` whose flock has ended: the kernel still lists the ended process as the locker
+// while the child holds the lock on. Nobody is named, neither that process nor its note.
+TEST(FolderLockTest, ALockerThatHasEndedIsNotNamed) {
+  TempDir home;
+  fs::create_directories(home / "db");
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t locker = fork();
+  if (locker == 0) {
+    const int fd = open((home / "db").c_str(), O_RDONLY);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
+    if (fork() == 0) {
+      close(release[1]);
+      char byte;
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    _exit(0);
+  }
+  close(release[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(locker, &status, 0), locker);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  WriteFile(home / "db" / "zlv.lock", "zelvino-cli " + std::to_string(locker) + "\n");
+  const FolderLock second(home.path(), LockHolder::kWindow);
+  EXPECT_EQ(second.state(), FolderLock::State::kInUse);
+  EXPECT_EQ(second.holder(), LockHolder::kUnknown);
+  EXPECT_EQ(second.holderPid(), 0);
+  EXPECT_FALSE(second.heldByAnotherUser());
+  EXPECT_EQ(second.holderText(), "別のプログラム");
+  close(release[1]);
 }
 
 // Another local user holding a folder that is open to others (a shared --home folder) is named as
