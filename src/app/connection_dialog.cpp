@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ca_file.h"
+#include "common/private_folder.h"
 #include "common/settings.h"
 
 namespace Unizelvino {
@@ -220,8 +221,8 @@ bool ConnectionDialog::Save() {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < kFields; ++i)
     entries.emplace_back(kFieldsShown[i].key, ToFile(edits[i]->text()));
-  std::error_code error;
-  std::filesystem::create_directories(file_.parent_path(), error);
+  // A db/ the program makes is the user's alone, as every folder it makes.
+  zlv::MakePrivateFolders(file_.parent_path());
   if (!zlv::WriteIniValues(file_, "Network", entries)) {
     lblSaveProblem_->setText(QStringLiteral("設定ファイル %1 の [Network] に書き込めませんでした。")
                                  .arg(QString::fromStdString(file_.string())));

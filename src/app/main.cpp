@@ -15,6 +15,7 @@
 
 #include "app/app_setup.h"
 #include "app/command_line.h"
+#include "app/folder_in_use.h"
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "app/qt_prompts.h"
@@ -37,29 +38,31 @@ int main(int argc, char** argv) {
   const zlv::ProgramFolderChoice place = zlv::ChooseProgramFolder(zlv::ProcessFolderSearch());
   // Without a database the window says so itself, and why the user's copy is missing (here
   // too, for a start without a display).
-  if (!place.problem.empty()) std::fprintf(stderr, "zelvino: %s\n", place.problem.c_str());
+  const std::string folderProblem =
+      place.problem + (place.homeMissing ? "HOME を設定してから起動し直してください。" : "");
+  if (!folderProblem.empty()) std::fprintf(stderr, "zelvino: %s\n", folderProblem.c_str());
+  if (!place.notice.empty()) std::fprintf(stderr, "zelvino: %s\n", place.notice.c_str());
   const std::filesystem::path& programFolder = place.folder;
   // The lock comes before any window: a second window leaves at once however it was started,
   // even where no display can be reached, after asking the first to come forward (which needs
-  // no display either). A command-line run working on the folder is named. Without db/ there
+  // no display either). Anything else holding the folder is named, and so is a window that does
+  // not answer. Without db/ there
   // is nothing to lock, and the window reports the missing database itself. A folder that
   // cannot be locked is not worked on: a second program could not be kept out. Held for the
   // window's life; held through the note file where the file system cannot lock a folder,
   // which is as good while nobody deletes the note.
   const zlv::FolderLock lock(programFolder, zlv::LockHolder::kWindow);
   if (lock.state() == zlv::FolderLock::State::kInUse) {
-    if (lock.holder() == zlv::LockHolder::kCommandLine) {
-      QApplication app(argc, argv);
-      Unizelvino::SetUpApplication();
-      QMessageBox::information(
-          nullptr, Unizelvino::kProgramTitle,
-          QStringLiteral("コマンドラインの取得処理がこのプログラムフォルダを使用中です。\n"
-                         "その処理が終わってから起動してください。"));
-    } else {
-      // A window still starting up does not listen yet: this start then ends unheard.
+    if (Unizelvino::HeldByOwnWindow(lock)) {
+      // Gone before the message's application is made, when the knock goes unanswered.
       QCoreApplication core(argc, argv);
-      Unizelvino::AskWindowToRaise(programFolder);
+      if (Unizelvino::AskWindowToRaise(programFolder)) return 1;
     }
+    const QString text = Unizelvino::FolderInUseText(lock, programFolder);
+    std::fprintf(stderr, "zelvino: %s\n", text.toStdString().c_str());
+    QApplication app(argc, argv);
+    Unizelvino::SetUpApplication();
+    QMessageBox::information(nullptr, Unizelvino::kProgramTitle, text);
     return 1;
   }
   if (lock.state() == zlv::FolderLock::State::kUnavailable) {
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   try {
     Unizelvino::TFrmMain window(programFolder, std::make_unique<Unizelvino::QtPrompts>());
-    window.folderProblem = QString::fromStdString(place.problem);
+    window.folderProblem = QString::fromStdString(folderProblem);
     QObject::connect(
         &window, &Unizelvino::TFrmMain::applicationEndRequested, &app,
         [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);

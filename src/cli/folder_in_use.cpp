@@ -14,14 +14,14 @@ std::string FolderLockProblem(const FolderLock& lock, const std::string& folder)
       return {};
     case FolderLock::State::kNoFolder:
       return {};
-    case FolderLock::State::kInUse: {
-      const std::string holder =
-          lock.holder() == LockHolder::kWindow ? "ウィンドウ" : "zelvino-cli";
-      const std::string pid =
-          lock.holderPid() > 0 ? "、PID " + std::to_string(lock.holderPid()) : "";
-      return "プログラムフォルダ " + folder + " は別のプログラム（" + holder + pid +
-             "）が使用中です。その処理が終わってから実行してください。";
-    }
+    case FolderLock::State::kInUse:
+      if (lock.heldByAnotherUser()) {
+        return "プログラムフォルダ " + folder + " は" + lock.holderText() +
+               "が使用中です。その処理が終わってから実行するか、--home DIR で自分だけの"
+               "プログラムフォルダを指定してください。";
+      }
+      return "プログラムフォルダ " + folder + " は" + lock.holderText() +
+             "が使用中です。その処理が終わってから実行してください。";
     case FolderLock::State::kUnavailable:
       break;
   }

@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/program_folder.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zelvino-cli %s: %s\n（使い方は zelvino-cli --help で表示されます）\n",
                    command.name, e.what());
       return kExitUsage;
+    } catch (const ProgramFolderUnusable& e) {
+      std::fprintf(stderr, "zelvino-cli %s: %s\n", command.name, e.what());
+      return kExitFailed;
     }
   }
   std::fprintf(

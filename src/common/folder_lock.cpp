@@ -35,6 +35,32 @@ std::string Reason(const std::filesystem::path& path, int error) {
   return path.string() + ": " + (error == ELOOP ? "シンボリックリンクです" : std::strerror(error));
 }
 
+// What a holder's note claims (read up to kMaxNoteBytes); an unknown holder without a process ID
+// when it is not a regular file or not one of ours.
+LockNoteClaim ReadNote(int noteFd) {
+  LockNoteClaim claim;
+  struct stat status {};
+  if (::fstat(noteFd, &status) != 0 || !S_ISREG(status.st_mode)) return claim;
+  std::string text(kMaxNoteBytes, '\0');
+  std::size_t size = 0;
+  ssize_t n;
+  while (size < text.size() && (n = ::pread(noteFd, text.data() + size, text.size() - size,
+                                            static_cast<off_t>(size))) > 0) {
+    size += static_cast<std::size_t>(n);
+  }
+  text.resize(size);
+  if (text.rfind(kWindow, 0) == 0) {
+    claim.kind = LockHolder::kWindow;
+  } else if (text.rfind(kCommandLine, 0) == 0) {
+    claim.kind = LockHolder::kCommandLine;
+  } else {
+    return claim;
+  }
+  const std::size_t space = text.find(' ');
+  if (space != std::string::npos) claim.pid = std::strtol(text.c_str() + space + 1, nullptr, 10);
+  return claim;
+}
+
 }  // namespace
 
 std::filesystem::path FolderLockPath(const std::filesystem::path& programFolder) {
@@ -79,16 +105,18 @@ void FolderLock::LockFolder(int folderFd, FlockCall lockFolder) {
     // Only a regular file is opened: a FIFO or a device put there is neither waited on nor
     // woken.
     const std::string note = folder_.LockNote().filename().string();
+    LockNoteClaim claim;
     struct stat status {};
     if (::fstatat(folderFd, note.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(status.st_mode)) {
       const int noteFd = ::openat(folderFd, note.c_str(),
                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (noteFd >= 0) {
-        ReadNote(noteFd);
+        claim = ReadNote(noteFd);
         ::close(noteFd);
       }
     }
+    IdentifyHolder(folderFd, claim);
   } else if (FolderLockRefused(error)) {
     fallback_ = true;
     LockNote(folderFd);
@@ -117,7 +145,7 @@ void FolderLock::LockNote(int folderFd) {
     const int error = errno;
     if (error == EWOULDBLOCK) {
       state_ = State::kInUse;
-      ReadNote(fd);
+      IdentifyHolder(fd, ReadNote(fd));
     } else {
       message_ = Reason(note, error);
     }
@@ -127,22 +155,6 @@ void FolderLock::LockNote(int folderFd) {
   fd_ = fd;
   state_ = State::kHeld;
   WriteNote(folderFd);
-}
-
-void FolderLock::ReadNote(int noteFd) {
-  struct stat status {};
-  if (::fstat(noteFd, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  std::string text(kMaxNoteBytes, '\0');
-  std::size_t size = 0;
-  ssize_t n;
-  while (size < text.size() && (n = ::pread(noteFd, text.data() + size, text.size() - size,
-                                            static_cast<off_t>(size))) > 0) {
-    size += static_cast<std::size_t>(n);
-  }
-  text.resize(size);
-  holder_ = text.rfind(kWindow, 0) == 0 ? LockHolder::kWindow : LockHolder::kCommandLine;
-  const std::size_t space = text.find(' ');
-  if (space != std::string::npos) holderPid_ = std::strtol(text.c_str() + space + 1, nullptr, 10);
 }
 
 // What the note says is only for the message of a program that finds the folder in use: a note
@@ -174,6 +186,30 @@ void FolderLock::WriteNote(int folderFd) const {
   if (!written || !closed || ::renameat(folderFd, temporary.c_str(), folderFd, note.c_str()) != 0) {
     ::unlinkat(folderFd, temporary.c_str(), 0);
   }
+}
+
+void FolderLock::IdentifyHolder(int lockedFd, const LockNoteClaim& note) {
+  struct stat status {};
+  if (::fstat(lockedFd, &status) != 0) return;
+  holder_ = IdentifyLockHolder(status.st_dev, status.st_ino, note);
+}
+
+std::string FolderLock::holderText() const {
+  const std::string pid = holder_.pid > 0 ? "PID " + std::to_string(holder_.pid) : "";
+  if (holder_.anotherUser) {
+    const std::string user =
+        holder_.uid ? "別のユーザー（uid " + std::to_string(*holder_.uid) + "）" : "別のユーザー";
+    return user + "のプログラム" + (pid.empty() ? "" : "（" + pid + "）");
+  }
+  switch (holder_.kind) {
+    case LockHolder::kWindow:
+      return "別のプログラム（ウィンドウ、" + pid + "）";
+    case LockHolder::kCommandLine:
+      return "別のプログラム（zelvino-cli、" + pid + "）";
+    case LockHolder::kUnknown:
+      break;
+  }
+  return pid.empty() ? "別のプログラム" : "別のプログラム（" + pid + "）";
 }
 
 std::string FolderLock::fallbackNotice() const {

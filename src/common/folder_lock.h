@@ -1,20 +1,22 @@
 // One program per program folder: an exclusive advisory lock on the db/ folder itself, which the
 // system drops when the holder dies, however it dies, and which no deleting or replacing of a
 // file inside can break. db/zlv.lock is only a note naming the holder's kind and process ID, so
-// that a program that finds the folder in use can say by whom; it is never written through a
-// link. Where the file system refuses to lock a folder, the note itself is locked instead. No
-// environment variable takes part: every way of starting a program on a folder meets the same
-// lock.
+// that a program that finds the folder in use can say by whom (what the system says about the
+// holder comes first: see lock_holder.h); it is never written through a link. Where the file system
+// refuses to lock a folder, the note itself is locked instead. No environment variable takes part:
+// every way of starting a program on a folder meets the same lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "common/lock_holder.h"
 #include "common/program_files.h"
 
 namespace zlv {
-
-enum class LockHolder { kWindow, kCommandLine };
 
 // db/zlv.lock under the program folder.
 std::filesystem::path FolderLockPath(const std::filesystem::path& programFolder);
@@ -40,9 +42,17 @@ class FolderLock {
   FolderLock& operator=(const FolderLock&) = delete;
 
   State state() const { return state_; }
-  // The holder when kInUse (the command line when the note does not say).
-  LockHolder holder() const { return holder_; }
-  long holderPid() const { return holderPid_; }
+  // The holder when kInUse: a window or zelvino-cli only when its note is the holder's own,
+  // kUnknown otherwise (any other program, or one that could not be identified).
+  LockHolder holder() const { return holder_.kind; }
+  // The holding process, 0 when not known.
+  long holderPid() const { return holder_.pid; }
+  // The holder's user, when it could be read.
+  std::optional<uid_t> holderUid() const { return holder_.uid; }
+  bool heldByAnotherUser() const { return holder_.anotherUser; }
+  // The holder in words for a message (UTF-8): "別のユーザー（uid 65534）のプログラム（PID 12）",
+  // "別のプログラム（ウィンドウ、PID 12）", "別のプログラム（PID 12）", "別のプログラム".
+  std::string holderText() const;
   // Why kUnavailable: the path and the system's reason.
   const std::string& message() const { return message_; }
   // Held (or found in use) through db/zlv.lock, because the file system would not lock the
@@ -54,15 +64,14 @@ class FolderLock {
  private:
   void LockFolder(int folderFd, FlockCall lockFolder);
   void LockNote(int folderFd);
-  void ReadNote(int noteFd);
+  void IdentifyHolder(int lockedFd, const LockNoteClaim& note);
   void WriteNote(int folderFd) const;
 
   ProgramFolder folder_;
   LockHolder kind_;
   int fd_ = -1;
   State state_ = State::kUnavailable;
-  LockHolder holder_ = LockHolder::kCommandLine;
-  long holderPid_ = 0;
+  LockHolderIdentity holder_;
   bool fallback_ = false;
   std::string message_;
 };

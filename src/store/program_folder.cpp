@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/private_folder.h"
 #include "store/store.h"
 
 namespace zlv {
@@ -22,9 +23,9 @@ bool IsFile(const fs::path& file) {
 // links it into place: two first starts at the same moment never see half a file, and the one
 // that comes second never replaces a copy the first may already be writing history into.
 std::error_code Seed(const fs::path& shipped, const fs::path& folder) {
-  std::error_code ec;
   const fs::path database = Store::DatabasePath(folder);
-  fs::create_directories(database.parent_path(), ec);
+  // The user's alone: another user who can read db/ could lock it and keep the program out.
+  std::error_code ec = MakePrivateFolders(database.parent_path());
   if (ec) return ec;
   const fs::path part = database.string() + "." + std::to_string(::getpid()) + ".part";
   fs::copy_file(shipped, part, fs::copy_options::overwrite_existing, ec);
@@ -39,6 +40,25 @@ std::error_code Seed(const fs::path& shipped, const fs::path& folder) {
   std::error_code ignored;
   fs::remove(part, ignored);
   return ec;
+}
+
+// A folder made under the earlier rule took the umask's rights (0755): the user's folder and its
+// db/ become the user's alone. A --home or portable folder is the user's own arrangement and is
+// left as it is.
+std::string TightenUserFolder(const fs::path& userFolder) {
+  for (const fs::path& folder : {userFolder, userFolder / "db"}) {
+    if (std::string problem = TightenFolder(folder); !problem.empty()) {
+      return "データフォルダーをほかのユーザーから守れません（" + problem + "）";
+    }
+  }
+  return {};
+}
+
+std::string HomeMissing(const ProgramFolderSearch& search) {
+  const std::string why = search.userHome.empty()
+                              ? "環境変数 HOME が設定されていない"
+                              : "環境変数 HOME（" + search.userHome + "）が絶対パスではない";
+  return why + "ため、データフォルダー（~/.local/share/zelvino）の場所を決められません。";
 }
 
 }  // namespace
@@ -81,19 +101,32 @@ fs::path InstalledDatabaseToCompare(const ProgramFolderSearch& search,
 }
 
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search) {
-  if (search.home) return {*search.home, {}};
-  const fs::path& exeFolder = search.executableFolder;
-  if (IsFile(Store::DatabasePath(exeFolder))) return {exeFolder, {}};
-  const fs::path userFolder = UserDataFolder(search);
-  if (userFolder.empty()) return {exeFolder, {}};
-  if (IsFile(Store::DatabasePath(userFolder))) return {userFolder, {}};
-  const fs::path shipped = ShippedDatabasePath(exeFolder);
-  if (!IsFile(shipped)) return {exeFolder, {}};
-  if (const std::error_code ec = Seed(shipped, userFolder)) {
-    return {exeFolder, "データフォルダー " + userFolder.string() + " を用意できません（" +
-                           shipped.string() + " をコピーできません: " + ec.message() + "）"};
+  ProgramFolderChoice choice;
+  if (search.home) {
+    choice.folder = *search.home;
+    return choice;
   }
-  return {userFolder, {}};
+  const fs::path& exeFolder = search.executableFolder;
+  choice.folder = exeFolder;
+  if (IsFile(Store::DatabasePath(exeFolder))) return choice;
+  const fs::path userFolder = UserDataFolder(search);
+  if (userFolder.empty()) {
+    choice.problem = HomeMissing(search);
+    choice.homeMissing = true;
+    return choice;
+  }
+  if (!IsFile(Store::DatabasePath(userFolder))) {
+    const fs::path shipped = ShippedDatabasePath(exeFolder);
+    if (!IsFile(shipped)) return choice;
+    if (const std::error_code ec = Seed(shipped, userFolder)) {
+      choice.problem = "データフォルダー " + userFolder.string() + " を用意できません（" +
+                       shipped.string() + " をコピーできません: " + ec.message() + "）";
+      return choice;
+    }
+  }
+  choice.folder = userFolder;
+  choice.notice = TightenUserFolder(userFolder);
+  return choice;
 }
 
 }  // namespace zlv

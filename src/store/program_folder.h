@@ -5,6 +5,7 @@
 //      around on a stick);
 //   3. the user's data folder $XDG_DATA_HOME/zelvino (~/.local/share/zelvino), seeded on first
 //      start with the database installed beside the program (../share/zelvino/zlv_data.db);
+//      made, with its db/, the user's alone (0700), also when an earlier start made it wider;
 //   4. else the executable's folder, whose missing database each front end reports as before.
 // Once seeded, the user's copy is the user's: it holds the output history, so a newer installed
 // database never replaces it.
@@ -25,14 +26,22 @@ struct ProgramFolderSearch {
 
 struct ProgramFolderChoice {
   std::filesystem::path folder;
-  // Why the user's data folder could not be seeded (UTF-8, for the user); empty otherwise.
+  // Why no folder with a database could be found or made (UTF-8, for the user): the user's data
+  // folder could not be seeded, or HOME is missing; empty otherwise.
   std::string problem;
+  // Why the user's data folder could not be made the user's alone (UTF-8, for the user); the
+  // folder is still used.
+  std::string notice;
+  // The problem is that there is no HOME to find the user's data folder under: each front end
+  // adds what the user can do about it.
+  bool homeMissing = false;
 };
 
 // This process's search: its executable's folder and its environment.
 ProgramFolderSearch ProcessFolderSearch(std::optional<std::filesystem::path> home = std::nullopt);
 
-// Picks the folder; seeds the user's data folder when that is the one picked.
+// Picks the folder; seeds the user's data folder when that is the one picked, and takes others'
+// rights away from it.
 ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search);
 
 // The folder of the files installed with the program: ../share/zelvino from its executable

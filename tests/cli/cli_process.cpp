@@ -25,10 +25,18 @@ fs::path CaptureFile(const char* what) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::vector<std::string>& args)
+CliProcess::CliProcess(const std::vector<std::string>& args, const fs::path& executable,
+                       const std::vector<std::string>& unset)
     : outFile_(CaptureFile("out")), errFile_(CaptureFile("err")) {
-  std::vector<std::string> argv = {CliExecutable().string()};
+  std::vector<std::string> argv = {executable.string()};
   argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string entry = *variable;
+    bool kept = true;
+    for (const std::string& name : unset) kept = kept && entry.rfind(name + "=", 0) != 0;
+    if (kept) environment.push_back(entry);
+  }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -39,7 +47,10 @@ CliProcess::CliProcess(const std::vector<std::string>& args)
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
-    execv(raw[0], raw.data());
+    std::vector<char*> rawEnvironment;
+    for (std::string& e : environment) rawEnvironment.push_back(e.data());
+    rawEnvironment.push_back(nullptr);
+    execve(raw[0], raw.data(), rawEnvironment.data());
     _exit(127);
   }
 }
@@ -68,5 +79,10 @@ CliResult CliProcess::Wait() {
 }
 
 CliResult RunCli(const std::vector<std::string>& args) { return CliProcess(args).Wait(); }
+
+CliResult RunCliAt(const fs::path& executable, const std::vector<std::string>& args,
+                   const std::vector<std::string>& unset) {
+  return CliProcess(args, executable, unset).Wait();
+}
 
 }  // namespace zlv::test

@@ -20,10 +20,17 @@ std::filesystem::path CliExecutable();
 // Runs zelvino-cli with the arguments and waits for it.
 CliResult RunCli(const std::vector<std::string>& args);
 
+// Runs the zelvino-cli at executable (a copy placed elsewhere) with the arguments, the
+// environment variables named in unset taken away.
+CliResult RunCliAt(const std::filesystem::path& executable, const std::vector<std::string>& args,
+                   const std::vector<std::string>& unset);
+
 // A zelvino-cli started in the background, for signalling it mid-run.
 class CliProcess {
  public:
-  explicit CliProcess(const std::vector<std::string>& args);
+  explicit CliProcess(const std::vector<std::string>& args,
+                      const std::filesystem::path& executable = CliExecutable(),
+                      const std::vector<std::string>& unset = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;

@@ -3,6 +3,7 @@
 
 #include "cli_fixture.h"
 #include "common/folder_lock.h"
+#include "locking_process.h"
 
 namespace zlv::test {
 namespace {
@@ -152,6 +153,56 @@ TEST_F(CliUsage, AFolderInUseByAnotherProgramIsAFailureToStart) {
   }
   EXPECT_FALSE(fs::exists(OutFile()));
   EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
+}
+
+// Another local user holding a folder open to others (a shared --home folder) is named as such,
+// with what to do; run and config both stop before any change.
+TEST_F(CliUsage, AFolderLockedByAnotherUserIsNamedAsSuch) {
+  if (!CanBecomeAnotherUser()) GTEST_SKIP() << "needs root to become another user";
+  StartSim();
+  for (const fs::path& folder : {Home().parent_path(), Home(), Home() / "db"})
+    fs::permissions(folder, fs::perms(0755));
+  const std::string settings = ReadFile(Home() / "db" / "zlv.ini");
+  const LockingProcess holder(Home() / "db", kNobody);
+  ASSERT_TRUE(holder.Locked());
+  const std::string named = "プログラムフォルダ " + Home().string() +
+                            " は別のユーザー（uid 65534）のプログラム（PID " +
+                            std::to_string(holder.pid()) +
+                            "）が使用中です。その処理が終わってから実行するか、--home DIR で"
+                            "自分だけのプログラムフォルダを指定してください。";
+  for (const std::vector<std::string>& args :
+       {RunArgs({"--prefs", "13", "--all-genres"}),
+        std::vector<std::string>{"config", "--home", Home().string(), "Retries", "1"}}) {
+    SCOPED_TRACE(args.front());
+    const CliResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(OutFile()));
+  EXPECT_EQ(ReadFile(Home() / "db" / "zlv.ini"), settings);
+  EXPECT_TRUE(ReadRequestLog(Sim().logFile()).empty());
+}
+
+// Without HOME (and without XDG_DATA_HOME) an installed program has no data folder: the message
+// says so and what to do, not that the executable's folder has no database.
+TEST_F(CliUsage, WithoutHomeTheMessageSaysHomeIsMissing) {
+  const fs::path bin = Home().parent_path() / "bin";
+  fs::create_directories(bin);
+  const fs::path cli = bin / "zelvino-cli";
+  fs::copy_file(CliExecutable(), cli);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"areas"},
+        std::vector<std::string>{"run", "--out", OutFile().string(), "--prefs", "13",
+                                 "--all-genres"}}) {
+    SCOPED_TRACE(args.front());
+    const CliResult r = RunCliAt(cli, args, {"HOME", "XDG_DATA_HOME"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "zelvino-cli " + args.front() +
+                         ": 環境変数 HOME が設定されていないため、データフォルダー"
+                         "（~/.local/share/zelvino）の場所を決められません。HOME を設定するか、"
+                         "--home DIR でプログラムフォルダを指定してください。\n");
+  }
+  EXPECT_FALSE(fs::exists(bin / "db"));
 }
 
 // A settings file over 1 MiB is refused before it is read, even one whose settings are right:

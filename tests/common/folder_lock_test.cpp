@@ -1,13 +1,21 @@
 #include "common/folder_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "common/lock_holder.h"
+#include "locking_process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -65,39 +73,34 @@ TEST(FolderLockTest, AFolderWithoutDbHasNothingToLock) {
 }
 
 // The folder is what is locked: whatever becomes of the note while the lock is held, a second
-// program still finds the folder in use, and never waits on what stands in the note's place.
+// program still finds the folder in use, and never waits on what stands in the note's place. The
+// holder is then the process the system names, no longer the window the note claimed.
 TEST(FolderLockTest, TheLockOutlivesWhateverIsDoneToTheNote) {
   const struct {
     const char* done;
     std::function<void(const fs::path&)> doIt;
-    LockHolder holder;
-    long pid;
   } cases[] = {
-      {"deleted", [](const fs::path& note) { fs::remove(note); }, LockHolder::kCommandLine, 0},
+      {"deleted", [](const fs::path& note) { fs::remove(note); }},
       {"replaced by an empty file",
        [](const fs::path& note) {
          fs::remove(note);
          WriteFile(note, "");
-       },
-       LockHolder::kCommandLine, 0},
+       }},
       {"rewritten by someone",
        [](const fs::path& note) {
          fs::remove(note);
          WriteFile(note, "window 999\n");
-       },
-       LockHolder::kWindow, 999},
+       }},
       {"replaced by a FIFO",
        [](const fs::path& note) {
          fs::remove(note);
          ASSERT_EQ(::mkfifo(note.c_str(), 0600), 0);
-       },
-       LockHolder::kCommandLine, 0},
+       }},
       {"replaced by a dangling link",
        [](const fs::path& note) {
          fs::remove(note);
          fs::create_symlink(note.parent_path() / "nowhere", note);
-       },
-       LockHolder::kCommandLine, 0},
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.done);
@@ -110,11 +113,130 @@ TEST(FolderLockTest, TheLockOutlivesWhateverIsDoneToTheNote) {
     for (const LockHolder kind : {LockHolder::kCommandLine, LockHolder::kWindow}) {
       const FolderLock second(home.path(), kind);
       EXPECT_EQ(second.state(), FolderLock::State::kInUse);
-      EXPECT_EQ(second.holder(), c.holder);
-      EXPECT_EQ(second.holderPid(), c.pid);
+      EXPECT_EQ(second.holder(), LockHolder::kUnknown);
+      EXPECT_EQ(second.holderPid(), getpid());
+      EXPECT_FALSE(second.heldByAnotherUser());
+      EXPECT_EQ(second.holderText(), "別のプログラム（PID " + std::to_string(getpid()) + "）");
     }
     EXPECT_FALSE(fs::exists(home / "db" / "nowhere"));
   }
+}
+
+// The note names a running window or zelvino-cli only when the process it names is the one the
+// system lists as holding the lock: a note left by a program that has ended, or naming a process
+// that is something else now, is not taken for a running program of ours.
+TEST(FolderLockTest, ANoteIsBelievedOnlyForTheProcessThatHoldsTheLock) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const struct {
+    const char* note;
+    std::function<std::string(pid_t holder)> text;
+    LockHolder expected;
+    const char* words;  // the holder in words, before its PID
+  } cases[] = {
+      {"none", [](pid_t) { return std::string(); }, LockHolder::kUnknown, "別のプログラム（"},
+      {"of a window that has ended",
+       [ended](pid_t) { return "window " + std::to_string(ended) + "\n"; }, LockHolder::kUnknown,
+       "別のプログラム（"},
+      {"of a process that is another program now",
+       [](pid_t) { return "zelvino-cli " + std::to_string(getppid()) + "\n"; },
+       LockHolder::kUnknown, "別のプログラム（"},
+      {"of the holder itself",
+       [](pid_t holder) { return "window " + std::to_string(holder) + "\n"; }, LockHolder::kWindow,
+       "別のプログラム（ウィンドウ、"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    TempDir home;
+    fs::create_directories(home / "db");
+    const zlv::test::LockingProcess holder(home / "db");
+    ASSERT_TRUE(holder.Locked());
+    const std::string note = c.text(holder.pid());
+    if (!note.empty()) WriteFile(home / "db" / "zlv.lock", note);
+    const FolderLock second(home.path(), LockHolder::kWindow);
+    EXPECT_EQ(second.state(), FolderLock::State::kInUse);
+    EXPECT_EQ(second.holder(), c.expected);
+    EXPECT_EQ(second.holderPid(), holder.pid());
+    EXPECT_EQ(second.holderUid(), std::optional<uid_t>(geteuid()));
+    EXPECT_FALSE(second.heldByAnotherUser());
+    EXPECT_EQ(second.holderText(), c.words + ("PID " + std::to_string(holder.pid()) + "）"));
+  }
+}
+
+// `flock DIR sleep` whose flock has ended: the kernel still lists the ended process as the locker
+// while the child holds the lock on. Nobody is named, neither that process nor its note.
+TEST(FolderLockTest, ALockerThatHasEndedIsNotNamed) {
+  TempDir home;
+  fs::create_directories(home / "db");
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t locker = fork();
+  if (locker == 0) {
+    const int fd = open((home / "db").c_str(), O_RDONLY);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
+    if (fork() == 0) {
+      close(release[1]);
+      char byte;
+      while (read(release[0], &byte, 1) > 0) {
+      }
+      _exit(0);
+    }
+    _exit(0);
+  }
+  close(release[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(locker, &status, 0), locker);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  WriteFile(home / "db" / "zlv.lock", "zelvino-cli " + std::to_string(locker) + "\n");
+  const FolderLock second(home.path(), LockHolder::kWindow);
+  EXPECT_EQ(second.state(), FolderLock::State::kInUse);
+  EXPECT_EQ(second.holder(), LockHolder::kUnknown);
+  EXPECT_EQ(second.holderPid(), 0);
+  EXPECT_FALSE(second.heldByAnotherUser());
+  EXPECT_EQ(second.holderText(), "別のプログラム");
+  close(release[1]);
+}
+
+// Another local user holding a folder that is open to others (a shared --home folder) is named as
+// such, whatever the note says.
+TEST(FolderLockTest, ALockOfAnotherUserIsNamedAsSuch) {
+  if (!zlv::test::CanBecomeAnotherUser()) GTEST_SKIP() << "needs root to become another user";
+  TempDir home;
+  fs::create_directories(home / "db");
+  for (const fs::path& folder : {home.path(), home / "db"})
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  WriteFile(home / "db" / "zlv.lock", NoteOf("window"));  // a window of ours, long gone
+  const zlv::test::LockingProcess holder(home / "db", zlv::test::kNobody);
+  ASSERT_TRUE(holder.Locked());
+  const FolderLock second(home.path(), LockHolder::kCommandLine);
+  EXPECT_EQ(second.state(), FolderLock::State::kInUse);
+  EXPECT_TRUE(second.heldByAnotherUser());
+  EXPECT_EQ(second.holderUid(), std::optional<uid_t>(zlv::test::kNobody));
+  EXPECT_EQ(second.holderPid(), holder.pid());
+  EXPECT_EQ(second.holder(), LockHolder::kUnknown);
+  EXPECT_EQ(second.holderText(),
+            "別のユーザー（uid 65534）のプログラム（PID " + std::to_string(holder.pid()) + "）");
+}
+
+// The kernel's list of locks: only granted flocks on the very file count.
+TEST(FolderLockTest, TheHoldersAreReadFromTheKernelsListOfLocks) {
+  const dev_t dev = makedev(0xfe, 0x01);
+  const std::string locks =
+      "1: FLOCK  ADVISORY  WRITE 6496 fe:01:1234 0 EOF\n"
+      "1: -> FLOCK  ADVISORY  WRITE 6497 fe:01:1234 0 EOF\n"  // waiting, not holding
+      "2: POSIX  ADVISORY  WRITE 700 fe:01:1234 0 EOF\n"      // a record lock, not ours
+      "3: FLOCK  ADVISORY  WRITE 800 fe:02:1234 0 EOF\n"      // same inode, other device
+      "4: FLOCK  ADVISORY  WRITE 900 fe:01:12345 0 EOF\n"     // other inode
+      "5: FLOCK  ADVISORY  WRITE 0 fe:01:1234 0 EOF\n"        // holder not visible here
+      "6: FLOCK  ADVISORY  WRITE x fe:01:1234 0 EOF\n"
+      "7: FLOCK broken\n";
+  EXPECT_EQ(zlv::FlockHolders(locks, dev, 1234), std::vector<long>{6496});
+  EXPECT_EQ(zlv::FlockHolders(locks, dev, 1234, true), (std::vector<long>{6496, 800}));
+  EXPECT_EQ(zlv::FlockHolders(locks, dev, 99), std::vector<long>{});
+  EXPECT_EQ(zlv::FlockHolders("", dev, 1234), std::vector<long>{});
 }
 
 // Whatever stands at the note's name is replaced, never written through: the user's file a

@@ -2,6 +2,7 @@
 // root/usr/bin (the executable's folder), root/usr/share/zelvino/zlv_data.db (the shipped copy),
 // a home and an XDG data folder. The files are stand-in bytes: the rule never opens them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -118,11 +119,76 @@ TEST(ProgramFolder, UserFolderFromTheEnvironment) {
   EXPECT_EQ(UserDataFolder(t.Search("relative/share")), t.HomeDir() / ".local/share/zelvino");
   EXPECT_EQ(UserDataFolder({std::nullopt, t.ExeFolder(), "", ""}), fs::path());
   EXPECT_EQ(UserDataFolder({std::nullopt, t.ExeFolder(), "", "relative"}), fs::path());
-  // Without any user folder, the executable's folder is kept and nothing is created.
+}
+
+// Without a HOME there is no user folder: nothing is created, and the problem says that HOME is
+// missing, not that the executable's folder has no database.
+TEST(ProgramFolder, AMissingHomeIsNamed) {
+  const FakeInstall t;
   t.Ship();
-  const ProgramFolderChoice choice = ChooseProgramFolder({std::nullopt, t.ExeFolder(), "", ""});
-  EXPECT_EQ(choice.folder, t.ExeFolder());
-  EXPECT_EQ(choice.problem, "");
+  const struct {
+    const char* home;
+    const char* xdg;
+    const char* why;
+  } cases[] = {
+      {"", "", "環境変数 HOME が設定されていないため"},
+      {"", "relative/share", "環境変数 HOME が設定されていないため"},
+      {"relative", "", "環境変数 HOME（relative）が絶対パスではないため"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.home) + "|" + c.xdg);
+    const ProgramFolderChoice choice =
+        ChooseProgramFolder({std::nullopt, t.ExeFolder(), c.xdg, c.home});
+    EXPECT_EQ(choice.folder, t.ExeFolder());
+    EXPECT_TRUE(choice.homeMissing);
+    EXPECT_EQ(choice.problem, std::string(c.why) +
+                                  "、データフォルダー（~/.local/share/zelvino）の場所を決められま"
+                                  "せん。");
+    EXPECT_FALSE(fs::exists(t.ExeFolder() / "db"));
+  }
+  // A portable folder needs no HOME.
+  WriteFile(t.ExeFolder() / "db" / "zlv_data.db", kExeCopy);
+  const ProgramFolderChoice portable = ChooseProgramFolder({std::nullopt, t.ExeFolder(), "", ""});
+  EXPECT_EQ(portable.problem, "");
+  EXPECT_FALSE(portable.homeMissing);
+}
+
+fs::perms ModeOf(const fs::path& folder) {
+  return fs::status(folder).permissions() & fs::perms::mask;
+}
+
+// The user's data folder and its db/ are the user's alone, made so or, when an earlier start made
+// them with the umask's rights, made so now; a --home or portable folder is left as it is.
+TEST(ProgramFolder, TheUsersDataFolderIsTheUsersAlone) {
+  const mode_t umask = ::umask(022);
+  const FakeInstall t;
+  t.Ship();
+  const fs::path user = t.HomeDir() / ".local/share/zelvino";
+  ASSERT_EQ(ChooseProgramFolder(t.Search("")).folder, user);
+  EXPECT_EQ(ModeOf(t.HomeDir()), fs::perms(0755));  // there before: not the program's
+  for (const fs::path& made :
+       {t.HomeDir() / ".local", t.HomeDir() / ".local/share", user, user / "db"})
+    EXPECT_EQ(ModeOf(made), fs::perms(0700)) << made;
+
+  for (const fs::path& folder : {user, user / "db"}) fs::permissions(folder, fs::perms(0755));
+  const ProgramFolderChoice again = ChooseProgramFolder(t.Search(""));
+  EXPECT_EQ(again.folder, user);
+  EXPECT_EQ(again.notice, "");
+  EXPECT_EQ(ModeOf(user), fs::perms(0700));
+  EXPECT_EQ(ModeOf(user / "db"), fs::perms(0700));
+
+  // A folder the user chose is the user's arrangement.
+  WriteFile(t.Elsewhere() / "db" / "zlv_data.db", kUserCopy);
+  WriteFile(t.ExeFolder() / "db" / "zlv_data.db", kExeCopy);
+  for (const fs::path& folder : {t.Elsewhere(), t.Elsewhere() / "db", t.ExeFolder() / "db"})
+    fs::permissions(folder, fs::perms(0755));
+  ProgramFolderSearch given = t.Search("");
+  given.home = t.Elsewhere();
+  EXPECT_EQ(ChooseProgramFolder(given).folder, t.Elsewhere());
+  EXPECT_EQ(ChooseProgramFolder(t.Search("")).folder, t.ExeFolder());
+  for (const fs::path& folder : {t.Elsewhere(), t.Elsewhere() / "db", t.ExeFolder() / "db"})
+    EXPECT_EQ(ModeOf(folder), fs::perms(0755)) << folder;
+  ::umask(umask);
 }
 
 TEST(ProgramFolder, ASeedThatFailsIsExplainedAndChangesNothing) {
