@@ -169,17 +169,11 @@ bool CsvFile::Open(const std::filesystem::path& file) {
   wholeBytes_ = 0;
   wholeLines_ = 0;
   lastLine_.clear();
-  // Without O_NONBLOCK a FIFO put at the name would hold the open until something reads it;
-  // with it, the open fails at once (ENXIO) or the descriptor's kind refuses it.
+  // Without O_NONBLOCK a FIFO put at the name since the caller's check would hold the open
+  // until something reads it; with it, the open fails at once (ENXIO). Writes block again.
   const int fd =
       ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return false;
-  }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   stream_ = ::fdopen(fd, "wb");
   if (!stream_) {
