@@ -140,7 +140,11 @@ void ConnectionDialog::Validate() {
     const QString key = QString::fromLatin1(kFieldsShown[i].key);
     const QString text = edits[i]->text().trimmed();
     QString problem;
-    if (i == kCaFileField) {
+    const std::string tooLong =
+        zlv::SettingLengthProblem(file_, "Network", kFieldsShown[i].key, ToFile(edits[i]->text()));
+    if (!tooLong.empty()) {
+      problem = Utf8(tooLong);
+    } else if (i == kCaFileField) {
       if (!text.isEmpty()) {
         const std::string why =
             zlv::CaFileProblem(std::filesystem::path(text.toUtf8().toStdString()));
@@ -223,9 +227,10 @@ bool ConnectionDialog::Save() {
     entries.emplace_back(kFieldsShown[i].key, ToFile(edits[i]->text()));
   // A db/ the program makes is the user's alone, as every folder it makes.
   zlv::MakePrivateFolders(file_.parent_path());
-  if (!zlv::WriteIniValues(file_, "Network", entries)) {
-    lblSaveProblem_->setText(QStringLiteral("設定ファイル %1 の [Network] に書き込めませんでした。")
-                                 .arg(QString::fromStdString(file_.string())));
+  if (std::string problem; !zlv::WriteIniValues(file_, "Network", entries, &problem)) {
+    lblSaveProblem_->setText(
+        QStringLiteral("設定ファイル %1 の [Network] に書き込めませんでした: %2")
+            .arg(QString::fromStdString(file_.string()), Utf8(problem)));
     return false;
   }
   lblSaveProblem_->clear();

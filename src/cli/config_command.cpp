@@ -46,6 +46,9 @@ const Key* FindKey(const std::string& name) {
 std::string ValueProblem(const Key& key, const std::string& value,
                          const std::filesystem::path& file) {
   if (value.empty()) return {};
+  if (std::string tooLong = SettingLengthProblem(file, "Network", key.name, value);
+      !tooLong.empty())
+    return tooLong;
   const std::string prefix = SettingText(file, "Network", key.name);
   switch (key.kind) {
     case Kind::kRoot:
@@ -126,9 +129,9 @@ int ConfigCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zelvino-cli config: %s\n", problem.c_str());
     return kExitFailed;
   }
-  if (!WriteIniValue(file, "Network", key->name, value)) {
-    std::fprintf(stderr, "zelvino-cli config: %s に書き込めませんでした\n",
-                 SettingText(file, "Network", key->name).c_str());
+  if (std::string problem; !WriteIniValue(file, "Network", key->name, value, &problem)) {
+    std::fprintf(stderr, "zelvino-cli config: %s に書き込めませんでした: %s\n",
+                 SettingText(file, "Network", key->name).c_str(), problem.c_str());
     return kExitFailed;
   }
   return kExitRows;

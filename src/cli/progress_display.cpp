@@ -143,10 +143,9 @@ void ProgressDisplay::Draw(bool force) {
   drawn_ = true;
   constexpr int kBarWidth = 20;
   const int filled = total_ > 0 ? kBarWidth * steps_ / total_ : 0;
-  std::string line =
-      "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
-      std::to_string(steps_) + "/" + std::to_string(total_) +
-      (wait_.empty() ? " 残り約" + TimeLeft() + "  " + status_ : " 待機中  " + wait_);
+  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
+                     std::to_string(steps_) + "/" + std::to_string(total_) +
+                     (wait_.empty() ? " 残り約" + TimeLeft() + "  " + status_ : " " + wait_);
   const std::size_t columns = TerminalColumns(out_);
   line = FitWidth(line, columns > 1 ? columns - 1 : columns);
   std::fprintf(out_, "\r\033[K%s", line.c_str());

@@ -56,7 +56,8 @@ std::string SchemeAndAuthority(const std::string& root) {
 // a connection and TLS session of its own (none kept, none taken up again, not even by the
 // hops of one request). Redirects are followed by the transfer itself, within the request's
 // own origin.
-void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net, TrustedCertificates& trust) {
+// Returns why the request cannot be made (the CaFile refused), else empty.
+std::string SetCommonOptions(CURL* h, const zlv::NetworkSettings& net, TrustedCertificates& trust) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -64,13 +65,14 @@ void SetCommonOptions(CURL* h, const zlv::NetworkSettings& net, TrustedCertifica
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  trust.Apply(h);
+  if (std::string refusal = trust.Apply(h); !refusal.empty()) return refusal;
   curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(net.stallSeconds));
+  return {};
 }
 
 zlv::RequestOutcome NoHandle() { return FailureOf(CURLE_FAILED_INIT, {}); }
@@ -96,7 +98,8 @@ zlv::RequestOutcome GetHtml(const zlv::NetworkSettings& net, TrustedCertificates
   }
   HeaderList headers;
   if (!MakeHeaderList(lines, headers)) return NoHandle();
-  SetCommonOptions(h.get(), net, trust);
+  if (std::string refusal = SetCommonOptions(h.get(), net, trust); !refusal.empty())
+    return FailureOf(CURLE_SSL_CACERT_BADFILE, refusal);
   curl_easy_setopt(h.get(), CURLOPT_PROXY, "");  // direct, whatever the environment says
   // HTTP/2 would drop the Connection line and rewrite the others.
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -127,7 +130,8 @@ zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, TrustedCertificate
   HeaderList headers, headersWithoutBody;
   if (!MakeHeaderList(lines, headers) || !MakeHeaderList(otherLines, headersWithoutBody))
     return NoHandle();
-  SetCommonOptions(h.get(), net, trust);
+  if (std::string refusal = SetCommonOptions(h.get(), net, trust); !refusal.empty())
+    return FailureOf(CURLE_SSL_CACERT_BADFILE, refusal);
   // CURLOPT_PROXY stays unset: the environment's proxy settings apply.
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h.get(), CURLOPT_USERAGENT, std::string(http_internal::kPostUserAgent).c_str());

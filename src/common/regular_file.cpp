@@ -21,9 +21,8 @@ std::string SizeText(std::uintmax_t bytes) {
   return std::to_string(bytes) + " バイト";
 }
 
-std::string TooLarge(const std::string& head, std::uintmax_t maxBytes) {
-  return head + " は大きすぎます（上限 " + SizeText(maxBytes) +
-         "）。正しいファイルを指定してください。";
+std::string TooLarge(const std::string& head, std::uintmax_t maxBytes, std::string_view advice) {
+  return head + " は大きすぎます（上限 " + SizeText(maxBytes) + "）。" + std::string(advice);
 }
 
 }  // namespace
@@ -39,9 +38,10 @@ const char* FileKindName(mode_t mode) {
 }
 
 RegularFile RegularFile::Open(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                              std::string_view role) {
+                              std::string_view role, const RegularFileRules& rules) {
   RegularFile file;
   file.head_ = Head(path, role);
+  file.advice_ = rules.advice;
   if (path.empty()) {
     file.missing_ = true;
     file.problem_ = std::string(role) + " の名前が空です。";
@@ -49,12 +49,21 @@ RegularFile RegularFile::Open(const std::filesystem::path& path, std::uintmax_t 
   }
   // A FIFO opened for reading without O_NONBLOCK waits for a writer; with it, the open returns
   // at once and fstat tells what it is.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), (rules.write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY |
+                                          O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     const int error = errno;
     file.missing_ = error == ENOENT || error == ENOTDIR;
-    file.problem_ = file.head_ + (file.missing_ ? " が見つかりません。" : " を開けません（") +
-                    (file.missing_ ? "" : std::string(std::strerror(error)) + "）。");
+    if (file.missing_) {
+      file.problem_ = file.head_ + " が見つかりません。";
+    } else if (error == EISDIR) {  // a folder opened for writing
+      file.problem_ = file.head_ + " は通常のファイルではありません（" + FileKindName(S_IFDIR) +
+                      "）。" + file.advice_;
+    } else if (error == ELOOP && !rules.followLinks) {
+      file.problem_ = file.head_ + " はシンボリックリンクです。" + file.advice_;
+    } else {
+      file.problem_ = file.head_ + " を開けません（" + std::strerror(error) + "）。";
+    }
     return file;
   }
   struct stat status {};
@@ -65,12 +74,12 @@ RegularFile RegularFile::Open(const std::filesystem::path& path, std::uintmax_t 
   }
   if (!S_ISREG(status.st_mode)) {
     file.problem_ = file.head_ + " は通常のファイルではありません（" +
-                    FileKindName(status.st_mode) + "）。正しいファイルを指定してください。";
+                    FileKindName(status.st_mode) + "）。" + file.advice_;
     ::close(fd);
     return file;
   }
   if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) {
-    file.problem_ = TooLarge(file.head_, maxBytes);
+    file.problem_ = TooLarge(file.head_, maxBytes, file.advice_);
     ::close(fd);
     return file;
   }
@@ -90,9 +99,12 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
     missing_ = other.missing_;
     problem_ = std::move(other.problem_);
     head_ = std::move(other.head_);
+    advice_ = std::move(other.advice_);
   }
   return *this;
 }
+
+int RegularFile::Release() { return std::exchange(fd_, -1); }
 
 RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -115,20 +127,21 @@ std::string RegularFile::ReadAll(std::string& bytes, std::uintmax_t maxBytes) co
     // The size is only what fstat saw: a file that grows while it is read stops here.
     if (bytes.size() > maxBytes) {
       bytes.clear();
-      return TooLarge(head_, maxBytes);
+      return TooLarge(head_, maxBytes, advice_);
     }
   }
 }
 
 std::string RegularFileProblem(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                               std::string_view role) {
-  return RegularFile::Open(path, maxBytes, role).Problem();
+                               std::string_view role, const RegularFileRules& rules) {
+  return RegularFile::Open(path, maxBytes, role, rules).Problem();
 }
 
 std::string ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                            std::string_view role, std::string& problem) {
+                            std::string_view role, std::string& problem,
+                            const RegularFileRules& rules) {
   std::string bytes;
-  const RegularFile file = RegularFile::Open(path, maxBytes, role);
+  const RegularFile file = RegularFile::Open(path, maxBytes, role, rules);
   problem = file.IsOpen() ? file.ReadAll(bytes, maxBytes) : file.Problem();
   return bytes;
 }

@@ -14,14 +14,23 @@
 
 namespace zlv {
 
-// An open regular file (read only, blocking reads restored), or why there is none.
+// How a file is opened: read only or also written (a file the program continues), links
+// followed or refused (a file in the program's own folder, where a link is not ours), and the
+// sentence that ends a refusal, telling the user what to do ("" when the caller adds its own).
+struct RegularFileRules {
+  bool write = false;
+  bool followLinks = true;
+  std::string_view advice = "正しいファイルを指定してください。";
+};
+
+// An open regular file (blocking reads restored), or why there is none.
 class RegularFile {
  public:
-  // Opens path (links followed) for reading. Refused: a path that does not exist or cannot be
-  // opened; anything but a regular file; a file larger than maxBytes. role names the file in the
-  // message ("証明書ファイル", "取り込むデータベース").
+  // Opens path as rules say. Refused: a path that does not exist or cannot be opened; anything
+  // but a regular file; a file larger than maxBytes. role names the file in the message
+  // ("証明書ファイル", "取り込むデータベース").
   static RegularFile Open(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                          std::string_view role);
+                          std::string_view role, const RegularFileRules& rules = {});
 
   RegularFile() = default;
   RegularFile(RegularFile&& other) noexcept;
@@ -43,21 +52,26 @@ class RegularFile {
   // read error it returns the problem, else empty.
   std::string ReadAll(std::string& bytes, std::uintmax_t maxBytes) const;
 
+  // Hands the descriptor over to the caller, who closes it; -1 when none is open.
+  int Release();
+
  private:
   int fd_ = -1;
   std::uintmax_t size_ = 0;
   bool missing_ = false;
   std::string problem_;
   std::string head_;  // "証明書ファイル /path", for later messages
+  std::string advice_;
 };
 
 // Why path cannot be read as a regular file of at most maxBytes; empty when it can.
 std::string RegularFileProblem(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                               std::string_view role);
+                               std::string_view role, const RegularFileRules& rules = {});
 
 // The file's bytes, or the problem in problem (then bytes is empty).
 std::string ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes,
-                            std::string_view role, std::string& problem);
+                            std::string_view role, std::string& problem,
+                            const RegularFileRules& rules = {});
 
 // A folder a setting or an option names: an existing folder (links followed), or why not.
 std::string FolderProblem(const std::filesystem::path& path, std::string_view role);

@@ -1,16 +1,23 @@
 #include "common/response_file.h"
 
-#include <fstream>
-#include <iterator>
+#include "common/regular_file.h"
 
 namespace zlv {
+namespace {
+
+// Far above any answer a run takes in ([Network] MaxPageKB bounds each, 4 MiB by default).
+constexpr std::uintmax_t kMaxResponseFileBytes = 1024 * 1024 * 1024;
+
+}  // namespace
 
 bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
   lines.clear();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return false;
+  // The scratch file is ours, in the program's folder: a FIFO or a device put there is not
+  // waited on, nor read without end.
+  std::string problem;
+  std::string bytes = ReadRegularFile(file, kMaxResponseFileBytes, "応答のファイル", problem,
+                                      {.followLinks = false});
+  if (!problem.empty()) return false;
   // A NUL is no text: dropped here, it never reaches a value, a URL or the database.
   std::erase(bytes, '\0');
   std::size_t start = 0;

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/regular_file.h"
 
 namespace zlv {
 namespace {
@@ -76,32 +77,18 @@ bool IsEntryFor(std::string_view line, std::string_view key, std::string_view* v
   return true;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string SettingsFileText(const std::filesystem::path& file) {
   return "設定ファイル " + file.string();
 }
 
-std::string TooLarge(const std::filesystem::path& file, std::optional<long long> size) {
-  const std::string sizeText = size ? std::to_string(*size) + " バイト、" : std::string();
-  return SettingsFileText(file) + " が大きすぎます（" + sizeText + "上限 " +
-         std::to_string(kMaxSettingsFileBytes / (1024 * 1024)) + " MiB）。";
+void SetProblem(std::string* problem, std::string text) {
+  if (problem) *problem = std::move(text);
 }
 
-std::string Unreadable(const std::filesystem::path& file, int error) {
-  return SettingsFileText(file) + " を読み込めません（" + std::strerror(error) + "）。";
+std::string TooLargeToWrite(const std::filesystem::path& file) {
+  return SettingsFileText(file) + " は書き込むと上限（" +
+         std::to_string(kMaxSettingsFileBytes / (1024 * 1024)) +
+         " MiB）を超えるため、書き込みません。不要な行を消してください。";
 }
 
 std::optional<std::string> FindValue(const std::string& bytes, const std::string& section,
@@ -153,26 +140,79 @@ void SetValue(std::vector<Line>& lines, const std::string& eol, const std::strin
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent) + 1, {entry, eol});
 }
 
-// Writes beside the file and renames, so that a failed write never leaves half a file.
-bool ReplaceFile(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::path temp = file;
-  temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
+// Where a write to file lands: file itself, or, when file is a link (a settings file shared
+// with another folder), the file it leads to, so that every name for it sees the new values.
+// mode is the mode of an existing target, kept by the write; 0 for a new file. Returns why the
+// file is not to be written, else empty.
+std::string WriteTarget(const std::filesystem::path& file, std::filesystem::path& target,
+                        mode_t& mode) {
+  target = file;
+  mode = 0;
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return SettingsFileText(file) + " を調べられません（" + std::strerror(errno) + "）。";
+  }
+  std::string shown = SettingsFileText(file);
+  if (S_ISLNK(status.st_mode)) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+      return shown + " はリンクですが、リンク先をたどれません（" + std::strerror(errno) +
+             "）。リンク先を用意するか、リンクを消してください。";
+    }
+    target = resolved.get();
+    shown += "（リンク先 " + target.string() + "）";
+    if (::stat(target.c_str(), &status) != 0) {
+      return shown + " を調べられません（" + std::strerror(errno) + "）。";
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+  if (!S_ISREG(status.st_mode)) {
+    return shown + " は通常のファイルではありません（" + FileKindName(status.st_mode) +
+           "）。このファイルを消すか、通常のファイルに置き換えてください。";
+  }
+  // The file is replaced, not written in place, so its own permission would never be asked:
+  // a file the user made read-only stays as it is, whoever runs the program.
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    return shown + " は読み取り専用のため、書き込みません。設定を変えるには、書き込みを許可して" +
+           "ください（例: chmod u+w " + target.string() + "）。";
+  }
+  mode = status.st_mode & 07777;
+  return {};
+}
+
+// Writes beside the target and renames over it, so that a failed write never leaves half a
+// file; the target keeps its mode.
+std::string ReplaceFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::path target;
+  mode_t mode = 0;
+  if (std::string problem = WriteTarget(file, target, mode); !problem.empty()) return problem;
+  std::filesystem::path temp = target;
+  temp += ".new";
+  // Left by a write that was cut short; made anew, never written through a name planted there.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        mode != 0 ? mode : 0666);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    // The umask would take bits away from the target's own mode.
+    if (mode != 0 && ::fchmod(fd, mode) != 0) error = errno;
+    for (std::size_t done = 0; error == 0 && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = n < 0 ? errno : ENOSPC;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+  }
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) return {};
+  if (fd >= 0) ::unlink(temp.c_str());
+  return SettingsFileText(target) + " に書き込めません（" + std::strerror(error) +
+         "）。空き容量と、フォルダー " + target.parent_path().string() +
+         " への書き込みの権限を確認してください。";
 }
 
 // A root is "https://" and a host, optionally a port and a path: text that paths and
@@ -217,9 +257,23 @@ void AddError(std::string& errors, const std::string& message) {
   errors += message;
 }
 
+// A [Network] value, or none (the default) when it is longer than the bound, which is then
+// named among the errors.
+std::optional<std::string> FindBoundedValue(const std::string& bytes,
+                                            const std::filesystem::path& file,
+                                            const std::string& key, std::string& errors) {
+  std::optional<std::string> value = FindValue(bytes, "Network", key);
+  if (!value) return value;
+  if (std::string problem = SettingLengthProblem(file, "Network", key, *value); !problem.empty()) {
+    AddError(errors, problem);
+    return std::nullopt;
+  }
+  return value;
+}
+
 std::string ReadRoot(const std::string& bytes, const std::filesystem::path& file,
                      const std::string& key, std::string& errors) {
-  std::string value = FindValue(bytes, "Network", key).value_or("");
+  std::string value = FindBoundedValue(bytes, file, key, errors).value_or("");
   if (IsAcceptableRoot(value)) {
     if (!value.empty() && value.back() == '/') value.pop_back();
     return value;
@@ -229,7 +283,8 @@ std::string ReadRoot(const std::string& bytes, const std::filesystem::path& file
   return {};
 }
 
-// A [Network] number of at least minimum; a missing or empty key keeps the default.
+// The [Network] keys that take a whole number, with their ranges; a missing or empty key keeps
+// the default.
 constexpr WholeNumberRange kNumberRanges[] = {
     {"PauseScale", 0, std::nullopt},        {"StallSeconds", 1, std::nullopt},
     {"RequestSeconds", 1, std::nullopt},    {"MaxPageKB", 1, std::nullopt},
@@ -239,7 +294,7 @@ constexpr WholeNumberRange kNumberRanges[] = {
 
 int ReadWholeNumber(const std::string& bytes, const std::filesystem::path& file,
                     const std::string& key, int fallback, std::string& errors) {
-  std::optional<std::string> text = FindValue(bytes, "Network", key);
+  std::optional<std::string> text = FindBoundedValue(bytes, file, key, errors);
   if (!text || text->empty()) return fallback;
   const WholeNumberRange range = *NetworkNumberRange(key);
   if (const std::string problem = WholeNumberProblem(file, range, *text); !problem.empty()) {
@@ -295,45 +350,26 @@ std::string SettingText(const std::filesystem::path& file, const std::string& se
   return SettingsFileText(file) + " の [" + section + "] " + key;
 }
 
+std::string SettingLengthProblem(const std::filesystem::path& file, const std::string& section,
+                                 const std::string& key, std::string_view value) {
+  if (value.size() <= kMaxSettingValueBytes) return {};
+  return SettingText(file, section, key) + " の値が長すぎます（" + std::to_string(value.size()) +
+         " バイト、上限 " + std::to_string(kMaxSettingValueBytes) + " バイト）。" +
+         std::to_string(kMaxSettingValueBytes) + " バイト以内の値を設定してください。";
+}
+
 SettingsFileRead ReadSettingsFile(const std::filesystem::path& file) {
   SettingsFileRead read;
-  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) {
-    if (errno != ENOENT && errno != ENOTDIR) read.refusal = Unreadable(file, errno);
+  const RegularFile opened = RegularFile::Open(
+      file, kMaxSettingsFileBytes, "設定ファイル",
+      {.advice = "このファイルを直すか消してください（消すと既定の設定に戻ります）。"});
+  if (!opened.IsOpen()) {
+    if (!opened.Missing()) read.refusal = opened.Problem();
     return read;
   }
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) {
-    read.refusal = Unreadable(file, errno);
-    return read;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    read.refusal = SettingsFileText(file) + " は通常のファイルではありません。";
-    return read;
-  }
-  if (status.st_size > static_cast<off_t>(kMaxSettingsFileBytes)) {
-    read.refusal = TooLarge(file, static_cast<long long>(status.st_size));
-    return read;
-  }
-  // Its size is only what fstat saw: the reading stops past the limit whatever comes.
   std::string bytes;
-  bytes.reserve(static_cast<size_t>(status.st_size));
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      read.refusal = Unreadable(file, errno);
-      return read;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    if (bytes.size() > kMaxSettingsFileBytes) {
-      read.refusal = TooLarge(file, std::nullopt);
-      return read;
-    }
-  }
-  read.bytes = std::move(bytes);
+  read.refusal = opened.ReadAll(bytes, kMaxSettingsFileBytes);
+  if (read.refusal.empty()) read.bytes = std::move(bytes);
   return read;
 }
 
@@ -350,24 +386,34 @@ std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
 }
 
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
-                   const std::string& key, const std::string& value) {
-  return WriteIniValues(file, section, {{key, value}});
+                   const std::string& key, const std::string& value, std::string* problem) {
+  return WriteIniValues(file, section, {{key, value}}, problem);
 }
 
 bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
-                    const std::vector<std::pair<std::string, std::string>>& entries) {
+                    const std::vector<std::pair<std::string, std::string>>& entries,
+                    std::string* problem) {
   // A line break or a leading "[" would turn the entry into other lines or a section.
-  if (BreaksLine(section)) return false;
+  if (BreaksLine(section)) {
+    SetProblem(problem, SettingsFileText(file) + " の節の名前に改行は使えません。");
+    return false;
+  }
   for (const auto& [key, value] : entries) {
     std::string_view trimmedKey = TrimBlanks(key);
     if (BreaksLine(key) || BreaksLine(value) || trimmedKey.empty() || trimmedKey.front() == '[' ||
         key.find('=') != std::string::npos) {
+      SetProblem(problem, SettingText(file, section, key) +
+                              " には書き込めない文字（改行、キーの \"=\" や先頭の \"[\"）が"
+                              "含まれています。");
       return false;
     }
   }
   // A file that cannot be read whole cannot be written again without losing what it holds.
   const SettingsFileRead read = ReadSettingsFile(file);
-  if (!read.refusal.empty()) return false;
+  if (!read.refusal.empty()) {
+    SetProblem(problem, read.refusal);
+    return false;
+  }
   const std::string bytes = read.bytes.value_or(std::string());
   std::vector<Line> lines = SplitLines(bytes);
   const std::string eol = LineEndOf(lines);
@@ -375,21 +421,34 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
   std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : lines) out.append(line.text).append(line.eol);
   // Nor is a file written that the next reading would refuse.
-  if (out.size() > kMaxSettingsFileBytes) return false;
-  return ReplaceFile(file, out);
+  if (out.size() > kMaxSettingsFileBytes) {
+    SetProblem(problem, TooLargeToWrite(file));
+    return false;
+  }
+  std::string failure = ReplaceFile(file, out);
+  SetProblem(problem, failure);
+  return failure.empty();
 }
 
 bool AddMissingIniValues(const std::filesystem::path& file, const std::string& section,
-                         const std::vector<CommentedIniValue>& entries) {
-  if (BreaksLine(section)) return false;
+                         const std::vector<CommentedIniValue>& entries, std::string* problem) {
+  if (BreaksLine(section)) {
+    SetProblem(problem, SettingsFileText(file) + " の節の名前に改行は使えません。");
+    return false;
+  }
   for (const CommentedIniValue& entry : entries) {
     if (BreaksLine(entry.comment) || BreaksLine(entry.key) || BreaksLine(entry.value) ||
         TrimBlanks(entry.key).empty() || entry.key.find_first_of("=[;#") != std::string::npos) {
+      SetProblem(problem,
+                 SettingText(file, section, entry.key) + " には書き込めない文字が含まれています。");
       return false;
     }
   }
   const SettingsFileRead read = ReadSettingsFile(file);
-  if (!read.refusal.empty()) return false;
+  if (!read.refusal.empty()) {
+    SetProblem(problem, read.refusal);
+    return false;
+  }
   const std::string bytes = read.bytes.value_or(std::string());
   std::vector<const CommentedIniValue*> missing;
   for (const CommentedIniValue& entry : entries) {
@@ -425,8 +484,13 @@ bool AddMissingIniValues(const std::filesystem::path& file, const std::string& s
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
   std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
   for (const Line& line : lines) out.append(line.text).append(line.eol);
-  if (out.size() > kMaxSettingsFileBytes) return false;
-  return ReplaceFile(file, out);
+  if (out.size() > kMaxSettingsFileBytes) {
+    SetProblem(problem, TooLargeToWrite(file));
+    return false;
+  }
+  std::string failure = ReplaceFile(file, out);
+  SetProblem(problem, failure);
+  return failure.empty();
 }
 
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder) {
@@ -456,7 +520,8 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   report(true, false);
   net.postalSiteRoot = ReadRoot(bytes, file, "PostalSiteRoot", problem);
   report(false, true);
-  net.caFile = FindValue(bytes, "Network", "CaFile").value_or("");
+  net.caFile = FindBoundedValue(bytes, file, "CaFile", problem).value_or("");
+  report(true, true);
   net.pauseScale = ReadWholeNumber(bytes, file, "PauseScale", net.pauseScale, problem);
   report(true, false);
   net.stallSeconds = ReadWholeNumber(bytes, file, "StallSeconds", net.stallSeconds, problem);

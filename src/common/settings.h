@@ -66,6 +66,17 @@ struct NetworkSettingsResult {
 // with its refusal as every error.
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder);
 
+// A [Network] value longer than this is refused by the reader (the key keeps its default, and
+// the error names it) and by every writer of a setting (zelvino-cli config, the connection
+// dialog): a URL root or a file path is far shorter, and a longer value is a mistake (a page
+// pasted in) that would only make every request fail.
+inline constexpr std::size_t kMaxSettingValueBytes = 2048;
+
+// Why value is too long to stand under key (naming the file, the section and the key, with the
+// bound); empty when it is not.
+std::string SettingLengthProblem(const std::filesystem::path& file, const std::string& section,
+                                 const std::string& key, std::string_view value);
+
 // Every reader takes the file whole, and only up to this size: a larger file is refused before
 // any of it is looked at, so that a file of millions of lines costs neither memory nor time.
 inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
@@ -93,13 +104,19 @@ std::optional<std::string> FindIniValue(const std::string& bytes, const std::str
 std::optional<std::string> ReadIniValue(const std::filesystem::path& file,
                                         const std::string& section, const std::string& key);
 // Writes key=value into section, creating file and section as needed; returns false when the
-// file cannot be written, or is refused as ReadSettingsFile refuses it (it is left as it is).
+// file cannot be written, or is refused as ReadSettingsFile refuses it (it is left as it is),
+// with why in problem when given (UTF-8, for the user, naming the file).
+// The file is replaced by a new one with its mode. A file that is a link is not replaced: the
+// file it leads to is, so that the link and every other name for that file see the new values.
+// A read-only file (no write permission bit, or none for this user) is refused, not replaced.
 bool WriteIniValue(const std::filesystem::path& file, const std::string& section,
-                   const std::string& key, const std::string& value);
+                   const std::string& key, const std::string& value,
+                   std::string* problem = nullptr);
 // Writes several key=value entries into section in one replacement of the file, in the same
 // way; nothing is written when one of them could not be.
 bool WriteIniValues(const std::filesystem::path& file, const std::string& section,
-                    const std::vector<std::pair<std::string, std::string>>& entries);
+                    const std::vector<std::pair<std::string, std::string>>& entries,
+                    std::string* problem = nullptr);
 
 // A key=value line preceded by a ";" comment line; both in the file's own bytes.
 struct CommentedIniValue {
@@ -111,6 +128,7 @@ struct CommentedIniValue {
 // after the section's last line; nothing already in the file changes, and a file holding every
 // key is not written at all. False when the file cannot be written or is refused.
 bool AddMissingIniValues(const std::filesystem::path& file, const std::string& section,
-                         const std::vector<CommentedIniValue>& entries);
+                         const std::vector<CommentedIniValue>& entries,
+                         std::string* problem = nullptr);
 
 }  // namespace zlv

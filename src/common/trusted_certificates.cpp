@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "common/ca_file.h"
+
 namespace Unicommon {
 namespace {
 
@@ -24,15 +26,20 @@ void CurlDefaults(std::string& file, std::string& folder) {
   if (h && curl_easy_getinfo(h.get(), CURLINFO_CAPATH, &text) == CURLE_OK && text) folder = text;
 }
 
-// The store libcurl builds for a connection, built once: the same file and folder, read by
-// the same calls, with the same verification flags; null when a source cannot be read.
-X509_STORE* BuildStore(const std::string& caFile) {
+// The store libcurl builds for a connection, built once: the same file and folder, the file
+// read through the check for files a setting names (a FIFO there is never waited on), with the
+// same verification flags; null when a source cannot be read, with refusal set when it is the
+// CaFile.
+X509_STORE* BuildStore(const std::string& caFile, std::string& refusal) {
   std::string file, folder;
   CurlDefaults(file, folder);
   if (!caFile.empty()) file = caFile;
   if (file.empty() && folder.empty()) return nullptr;
   X509_STORE* store = X509_STORE_new();
-  if (store && ((!file.empty() && X509_STORE_load_file(store, file.c_str()) != 1) ||
+  std::string fileProblem;
+  if (store && !file.empty()) fileProblem = zlv::AddCaFile(file, store);
+  if (!caFile.empty()) refusal = fileProblem;
+  if (store && (!fileProblem.empty() ||
                 (!folder.empty() && X509_STORE_load_path(store, folder.c_str()) != 1))) {
     X509_STORE_free(store);
     store = nullptr;
@@ -59,22 +66,25 @@ TrustedCertificates::TrustedCertificates(std::string caFile) : caFile_(std::move
 
 TrustedCertificates::~TrustedCertificates() { X509_STORE_free(store_); }
 
-void TrustedCertificates::Apply(CURL* h) {
+std::string TrustedCertificates::Apply(CURL* h) {
   if (!tried_) {
     tried_ = true;
-    store_ = BuildStore(caFile_);
+    store_ = BuildStore(caFile_, refusal_);
   }
+  // libcurl would open the file itself, and wait on a FIFO for ever.
+  if (!refusal_.empty()) return refusal_;
   // A libcurl built on another TLS library has no context to lend the store to.
   if (store_ && curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, LendStore) == CURLE_OK) {
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, store_);
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    return;
+    return {};
   }
   // CaFile takes the place of the bundle file only: the system store stays in reach through
   // libcurl's hashed certificate folder (/etc/ssl/certs), which is left at its default.
   if (!caFile_.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile_.c_str());
+  return {};
 }
 
 }  // namespace Unicommon

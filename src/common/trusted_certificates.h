@@ -22,16 +22,19 @@ class TrustedCertificates {
   TrustedCertificates(const TrustedCertificates&) = delete;
   TrustedCertificates& operator=(const TrustedCertificates&) = delete;
 
-  // Makes h verify its server against these certificates. When they cannot be read (a file
-  // gone or broken since the run's check), h reads the files itself as it always did, so that
-  // the request fails with libcurl's own certificate error; so it does when libcurl cannot
-  // take a store.
-  void Apply(CURL* h);
+  // Makes h verify its server against these certificates. A CaFile that the check for files a
+  // setting names refuses (a FIFO, a device, too large, no certificate) is never handed to
+  // libcurl: its refusal is returned, and the request is not to be made. When the system's own
+  // certificates cannot be read, h reads the files itself as it always did, so that the request
+  // fails with libcurl's own certificate error; so it does when libcurl cannot take a store.
+  // Returns empty when h may be used.
+  std::string Apply(CURL* h);
 
  private:
   std::string caFile_;
   X509_STORE* store_ = nullptr;
   bool tried_ = false;
+  std::string refusal_;
 };
 
 }  // namespace Unicommon

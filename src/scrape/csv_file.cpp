@@ -12,6 +12,7 @@
 #include "common/ascii.h"
 #include "common/cp932.h"
 #include "common/digest.h"
+#include "common/regular_file.h"
 #include "scrape/run_file_mark.h"
 
 namespace zlv {
@@ -168,15 +169,31 @@ bool CsvFile::Open(const std::filesystem::path& file) {
   wholeBytes_ = 0;
   wholeLines_ = 0;
   lastLine_.clear();
-  stream_ = std::fopen(file.c_str(), "wb");
+  // Without O_NONBLOCK a FIFO put at the name since the caller's check would hold the open
+  // until something reads it; with it, the open fails at once (ENXIO). Writes block again.
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  stream_ = ::fdopen(fd, "wb");
+  if (!stream_) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
   // Unbuffered: every line reaches the file in one write of its own.
-  if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);
-  return stream_ != nullptr;
+  std::setvbuf(stream_, nullptr, _IONBF, 0);
+  return true;
 }
 
 bool CsvFile::OpenToContinue(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  return fd >= 0 && ContinueDescriptor(fd);
+  RegularFile opened = RegularFile::Open(file, kMaxRunFileBytes, "出力ファイル", {.write = true});
+  if (!opened.IsOpen()) {
+    errno = opened.Missing() ? ENOENT : EINVAL;
+    return false;
+  }
+  return ContinueDescriptor(opened.Release());
 }
 
 bool CsvFile::ContinueDescriptor(int fd) {

@@ -4,6 +4,7 @@
 // lines; a failed write is reported to the caller.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,11 @@
 #include "store/rows.h"
 
 namespace zlv {
+
+// The run's file (the CSV output, or a workbook run's journal) as a resume or the workbook
+// reads it back: a record is some 2 KB, and a sheet holds at most 1,048,576 rows, so a run's
+// file stays well under 4 GiB; a larger one is not the run's.
+inline constexpr std::uintmax_t kMaxRunFileBytes = 4ull * 1024 * 1024 * 1024;
 
 // The fixed entity and ideographic-space replacements applied to every value.
 std::string DecodeEntities(std::string_view text);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/file_identity.h"
+#include "common/regular_file.h"
 #include "scrape/csv_file.h"
 #include "scrape/genre_codes.h"
 #include "scrape/own_files.h"
@@ -250,24 +251,24 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
   if (!workbook && !output.exists)
     return Refuse(SessionRefusal::kResumeFile,
                   ResumeFileAdvice(what + shown.string() + " が見つかりません。"));
-  // Opened without following a link swapped in since, and without waiting on a pipe; then
-  // judged again on the descriptor itself.
+  // Opened without following a link swapped in since, without waiting on a pipe, and bounded
+  // in size; then judged again on the descriptor itself.
   const fs::path& opened = workbook ? shown : output.target;
-  check.fd = ::open(opened.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (check.fd < 0) {
-    const std::string why = errno == ENOENT
-                                ? " が見つかりません。"
-                                : " を開けません（" + std::string(std::strerror(errno)) + "）。";
-    return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(what + shown.string() + why));
+  RegularFile runFile = RegularFile::Open(opened, kMaxRunFileBytes, what.substr(0, what.size() - 1),
+                                          {.write = true, .followLinks = false, .advice = ""});
+  if (!runFile.IsOpen()) {
+    // Named as the user knows it, not by the name its links led to.
+    std::string problem = runFile.Problem();
+    if (problem.rfind(what + opened.string(), 0) == 0)
+      problem.replace(0, what.size() + opened.string().size(), what + shown.string());
+    return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(problem));
   }
-  struct stat status {};
+  check.fd = runFile.Release();
   const std::optional<FileIdentity> identity = IdentityOfDescriptor(check.fd);
-  if (::fstat(check.fd, &status) != 0 || !S_ISREG(status.st_mode) || !identity ||
-      (!workbook && IsOwnFile(folder_, *identity))) {
+  if (!identity || (!workbook && IsOwnFile(folder_, *identity))) {
     return Refuse(SessionRefusal::kResumeFile,
                   ResumeFileAdvice(what + shown.string() + " は通常のファイルではありません。"));
   }
-  ::fcntl(check.fd, F_SETFL, ::fcntl(check.fd, F_GETFL) & ~O_NONBLOCK);
   // The report is kept apart from the file the user reads.
   check.identity = workbook ? output.identity : *identity;
   const OutputFormat format =

@@ -14,7 +14,9 @@
 
 #include "common/cp932.h"
 #include "common/file_identity.h"
+#include "common/regular_file.h"
 #include "scrape/csv_fields.h"
+#include "scrape/csv_file.h"
 #include "scrape/csv_records.h"
 #include "scrape/own_files.h"
 #include "scrape/report_file.h"
@@ -159,11 +161,19 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
 
 WorkbookResult WriteBeside(const fs::path& journal, const fs::path& target, fs::path& temporary) {
   WorkbookResult result;
-  const int journalFd = ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  FileHandle journalFile(journalFd >= 0 ? ::fdopen(journalFd, "rb") : nullptr);
+  // The journal is ours, in the program's folder: a link there is not followed, and a FIFO or
+  // a device put there is refused instead of being waited on or read without end.
+  RegularFile opened =
+      RegularFile::Open(journal, kMaxRunFileBytes, "記録", {.followLinks = false, .advice = ""});
+  if (!opened.IsOpen()) {
+    result.problem = opened.Problem();
+    return result;
+  }
+  const int journalFd = opened.Release();
+  FileHandle journalFile(::fdopen(journalFd, "rb"));
   if (!journalFile) {
     result.problem = "記録 " + journal.string() + " を開けません（" + ErrnoText(errno) + "）";
-    if (journalFd >= 0) ::close(journalFd);
+    ::close(journalFd);
     return result;
   }
   const int fd = CreateBeside(target, temporary);

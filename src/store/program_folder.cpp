@@ -1,12 +1,17 @@
 #include "store/program_folder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "common/private_folder.h"
+#include "common/regular_file.h"
 #include "store/store.h"
 
 namespace zlv {
@@ -19,27 +24,60 @@ bool IsFile(const fs::path& file) {
   return fs::is_regular_file(file, ec);
 }
 
+// Copies the open file source into a new file at target (made anew, never written through a
+// link) with mode; returns the system's error, else 0.
+int CopyOpenFile(const RegularFile& source, const fs::path& target, mode_t mode) {
+  ::unlink(target.c_str());
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+  std::uintmax_t copied = 0;
+  std::vector<char> buffer(256 * 1024);
+  while (error == 0) {
+    const ssize_t n = ::read(source.Descriptor(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
+    // A file that grows while it is copied stops at the bound, as the check would have.
+    copied += static_cast<std::uintmax_t>(n);
+    if (copied > kMaxDatabaseBytes) error = EFBIG;
+    for (ssize_t done = 0; error == 0 && done < n;) {
+      const ssize_t written = ::write(fd, buffer.data() + done, static_cast<size_t>(n - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) error = written < 0 ? errno : ENOSPC;
+      if (written > 0) done += written;
+    }
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 // Copies the shipped database into the user's db/ under a name of this process's own, then
 // links it into place: two first starts at the same moment never see half a file, and the one
-// that comes second never replaces a copy the first may already be writing history into.
-std::error_code Seed(const fs::path& shipped, const fs::path& folder) {
+// that comes second never replaces a copy the first may already be writing history into. The
+// shipped file is read through the check for files we read: a FIFO or a device put in its
+// place is refused, never waited on. Returns why it could not be copied, else empty.
+std::string Seed(const fs::path& shipped, const fs::path& folder) {
+  const RegularFile source = RegularFile::Open(shipped, kMaxDatabaseBytes, "同梱のデータベース",
+                                               {.advice = "プログラムを入れ直してください。"});
+  if (!source.IsOpen()) return source.Problem();
   const fs::path database = Store::DatabasePath(folder);
   // The user's alone: another user who can read db/ could lock it and keep the program out.
-  std::error_code ec = MakePrivateFolders(database.parent_path());
-  if (ec) return ec;
+  if (const std::error_code ec = MakePrivateFolders(database.parent_path())) return ec.message();
   const fs::path part = database.string() + "." + std::to_string(::getpid()) + ".part";
-  fs::copy_file(shipped, part, fs::copy_options::overwrite_existing, ec);
+  struct stat status {};
+  const mode_t shippedMode = ::fstat(source.Descriptor(), &status) == 0 ? status.st_mode : 0644;
   // An installed file may be read-only; the copy must take the history.
-  if (!ec)
-    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                    ec);
-  if (!ec && ::link(part.c_str(), database.c_str()) != 0 && errno != EEXIST) {
+  int error = CopyOpenFile(source, part, (shippedMode & 0777) | S_IRUSR | S_IWUSR);
+  if (error == 0 && ::link(part.c_str(), database.c_str()) != 0 && errno != EEXIST) {
     // A file system without hard links: an atomic rename is the next best thing.
-    fs::rename(part, database, ec);
+    error = ::rename(part.c_str(), database.c_str()) == 0 ? 0 : errno;
   }
-  std::error_code ignored;
-  fs::remove(part, ignored);
-  return ec;
+  ::unlink(part.c_str());
+  return error == 0 ? std::string() : std::strerror(error);
 }
 
 // A folder made under the earlier rule took the umask's rights (0755): the user's folder and its
@@ -118,9 +156,9 @@ ProgramFolderChoice ChooseProgramFolder(const ProgramFolderSearch& search) {
   if (!IsFile(Store::DatabasePath(userFolder))) {
     const fs::path shipped = ShippedDatabasePath(exeFolder);
     if (!IsFile(shipped)) return choice;
-    if (const std::error_code ec = Seed(shipped, userFolder)) {
+    if (const std::string problem = Seed(shipped, userFolder); !problem.empty()) {
       choice.problem = "データフォルダー " + userFolder.string() + " を用意できません（" +
-                       shipped.string() + " をコピーできません: " + ec.message() + "）";
+                       shipped.string() + " をコピーできません: " + problem + "）";
       return choice;
     }
   }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/cp932.h"
+#include "common/regular_file.h"
 #include "store/sqlite_statement.h"
 
 namespace zlv {
@@ -79,9 +80,16 @@ Store::~Store() { sqlite3_close(db_); }
 
 sqlite3* Store::Db() {
   if (db_ != nullptr) return db_;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file_, error)) {
-    throw StoreError("データベースファイルが見つかりません: " + file_.string());
+  {
+    // SQLite opens the file by its name and reads it without a bound: a FIFO there would hold
+    // the open for ever, a device would never end. The descriptor is closed before SQLite
+    // opens the file: closing one later would drop the locks SQLite holds on it.
+    const RegularFile checked =
+        RegularFile::Open(file_, kMaxDatabaseBytes, "データベースファイル",
+                          {.advice = "このファイルを正しいデータベースに置き換えてください。"});
+    if (checked.Missing())
+      throw StoreError("データベースファイルが見つかりません: " + file_.string());
+    if (!checked.IsOpen()) throw StoreError(checked.Problem());
   }
   sqlite3* db = nullptr;
   // Read-write only: SQLite must never create an empty database in place of a lost one.

@@ -3,6 +3,7 @@
 // Every value is bound as a parameter. Failures throw StoreError with a clear message.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,6 +23,11 @@ class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The database holds the reference data (some 2.5 MB) and one short row per shop written; a
+// file of more than 2 GiB is not ours. Checked, with its kind, before SQLite opens it, and
+// before the shipped copy is copied.
+inline constexpr std::uintmax_t kMaxDatabaseBytes = 2ull * 1024 * 1024 * 1024;
 
 class Store {
  public:

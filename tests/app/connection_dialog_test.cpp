@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -52,6 +53,8 @@ TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
   TempDir home;
   fs::create_directories(home / "db");
   WriteFile(home / "ca.pem", "not a certificate\n");
+  // Judged as the user types: a FIFO named there must not hold the window.
+  ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
   const std::string file = SettingsPath(home.path()).string();
   struct Row {
     const char* name;
@@ -73,6 +76,12 @@ TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
       {"a file that is no certificate",
        {"https://portal.example", "", "", (home / "ca.pem").string()},
        {kCa}},
+      {"a FIFO as the certificate file",
+       {"https://portal.example", "", "", (home / "fifo").string()},
+       {kCa}},
+      {"a root past 2048 bytes",
+       {"https://portal.example/" + std::string(2026, 'a'), "", "", ""},
+       {kPortal}},
   };
   Unizelvino::ConnectionDialog dialog(home.path(), QString());
   for (const Row& row : rows) {

@@ -306,8 +306,9 @@ TEST_F(WindowTest, ASettingsFileTooLargeToReadIsNeitherUsedNorWritten) {
   auto& w = Open();
   EXPECT_EQ(prompts->Messages(),
             std::vector<std::string>{"設定エラー|設定ファイル " + Settings().string() +
-                                     " が大きすぎます（" + std::to_string(oversized.size()) +
-                                     " バイト、上限 1 MiB）。\n既定の設定で起動します。"
+                                     " は大きすぎます（上限 1 MiB）。このファイルを直すか消して"
+                                     "ください（消すと既定の設定に戻ります）。\n既定の設定で起動"
+                                     "します。"
                                      "このファイルは終了時にも書き換えません。"});
   EXPECT_FALSE(w.chkSave->isChecked());
   EXPECT_EQ(w.cmbArea->currentIndex(), 0);

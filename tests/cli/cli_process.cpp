@@ -78,11 +78,37 @@ CliResult CliProcess::Wait() {
   return result;
 }
 
+CliResult CliProcess::WaitAtMost(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool timedOut = false;
+  // Looked at without reaping: Wait reaps it and reads what it printed.
+  const auto running = [this] {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  };
+  while (!timedOut && running()) {
+    timedOut = std::chrono::steady_clock::now() >= deadline;
+    if (timedOut) {
+      kill(pid_, SIGKILL);
+    } else {
+      usleep(10'000);
+    }
+  }
+  CliResult result = Wait();
+  result.timedOut = timedOut;
+  return result;
+}
+
 CliResult RunCli(const std::vector<std::string>& args) { return CliProcess(args).Wait(); }
 
 CliResult RunCliAt(const fs::path& executable, const std::vector<std::string>& args,
                    const std::vector<std::string>& unset) {
   return CliProcess(args, executable, unset).Wait();
+}
+
+CliResult RunCliWithin(const std::vector<std::string>& args, std::chrono::milliseconds limit) {
+  return CliProcess(args).WaitAtMost(limit);
 }
 
 }  // namespace zlv::test

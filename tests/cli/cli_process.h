@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,15 +11,18 @@
 namespace zlv::test {
 
 struct CliResult {
-  int exitCode = -1;  // -1 when it did not exit normally
-  std::string out;    // stdout
-  std::string err;    // stderr
+  int exitCode = -1;      // -1 when it did not exit normally
+  std::string out;        // stdout
+  std::string err;        // stderr
+  bool timedOut = false;  // killed by WaitAtMost's watchdog
 };
 
 std::filesystem::path CliExecutable();
 
 // Runs zelvino-cli with the arguments and waits for it.
 CliResult RunCli(const std::vector<std::string>& args);
+// The same, killed after limit.
+CliResult RunCliWithin(const std::vector<std::string>& args, std::chrono::milliseconds limit);
 
 // Runs the zelvino-cli at executable (a copy placed elsewhere) with the arguments, the
 // environment variables named in unset taken away.
@@ -38,6 +42,9 @@ class CliProcess {
   pid_t pid() const { return pid_; }
   void Signal(int signal);
   CliResult Wait();
+  // Waits at most limit, then kills it (timedOut set): a program that hangs fails its test
+  // instead of holding the suite.
+  CliResult WaitAtMost(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_ = -1;

@@ -94,5 +94,44 @@ TEST(CliConfig, DoesNotWriteWhileAnotherProgramHoldsTheFolder) {
   EXPECT_EQ(RunCli({"config", "--home", home.path().string(), "PauseScale"}).out, "50\n");
 }
 
+// A value past the bound is refused before anything is written; a read-only settings file is
+// refused with the reason; a settings file that is a link is written through to its target.
+TEST(CliConfig, BoundsTheValueAndRespectsAReadOnlyOrLinkedFile) {
+  TempDir home;
+  const fs::path file = home / "db/zlv.ini";
+  WriteFile(file, kOriginal);
+  const std::string folder = home.path().string();
+
+  const std::string tooLong = "https://portal.example/" + std::string(120000, 'a');
+  CliResult set = RunCli({"config", "--home", folder, "PortalRoot", tooLong});
+  EXPECT_EQ(set.exitCode, 2);
+  EXPECT_EQ(set.err, "zelvino-cli config: 設定ファイル " + file.string() +
+                         " の [Network] PortalRoot の値が長すぎます（" +
+                         std::to_string(tooLong.size()) +
+                         " バイト、上限 2048 バイト）。2048 バイト以内の値を設定してください。\n");
+  EXPECT_EQ(ReadFile(file), kOriginal);
+
+  fs::permissions(file, fs::perms(0444));
+  set = RunCli({"config", "--home", folder, "PortalRoot", "https://portal.example"});
+  EXPECT_EQ(set.exitCode, 3);
+  EXPECT_NE(set.err.find(" は読み取り専用のため、書き込みません。設定を変えるには、書き込みを許可"
+                         "してください（例: chmod u+w " +
+                         file.string() + "）。"),
+            std::string::npos)
+      << set.err;
+  EXPECT_EQ(ReadFile(file), kOriginal);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
+
+  const fs::path shared = home / "shared.ini";
+  fs::rename(file, shared);
+  fs::permissions(shared, fs::perms(0600));
+  fs::create_symlink(shared, file);
+  set = RunCli({"config", "--home", folder, "PauseScale", "7"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_NE(ReadFile(shared).find("\r\nPauseScale=7\r\n"), std::string::npos);
+  EXPECT_EQ(fs::status(shared).permissions(), fs::perms(0600));
+}
+
 }  // namespace
 }  // namespace zlv::test

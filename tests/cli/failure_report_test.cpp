@@ -60,14 +60,19 @@ TEST_F(CliFailureReport, ACertificateFileThatCannotServeStopsTheRunBeforeAnyRequ
   StartSim();
   const std::filesystem::path text = Home() / "notes.txt";
   WriteFile(text, "no certificate here\n");
-  for (const std::filesystem::path& caFile : {Home() / "missing.pem", text}) {
-    SCOPED_TRACE(caFile);
-    ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "CaFile", caFile.string()));
+  const struct {
+    std::filesystem::path caFile;
+    std::string why;
+  } cases[] = {{Home() / "missing.pem", " が見つかりません。"},
+               {text, " を使えません: 証明書が含まれていません"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caFile);
+    ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "CaFile", c.caFile.string()));
     const CliResult r = Run(kIsland);
     EXPECT_EQ(r.exitCode, 3) << r.err;
     // The setting with its file, then the certificate file and why it cannot serve.
     EXPECT_NE(r.err.find(SettingsPath(Home()).string() + " の [Network] CaFile: 証明書ファイル " +
-                         caFile.string() + " を使えません: "),
+                         c.caFile.string() + c.why),
               std::string::npos)
         << r.err;
   }

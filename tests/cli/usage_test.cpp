@@ -213,8 +213,9 @@ TEST_F(CliUsage, ASettingsFileTooLargeToReadIsAFailureToStart) {
   std::string settings = ReadFile(ini);
   while (settings.size() <= 1024 * 1024) settings += "; " + std::string(60, '-') + "\r\n";
   WriteFile(ini, settings);
-  const std::string refusal = "設定ファイル " + ini.string() + " が大きすぎます（" +
-                              std::to_string(settings.size()) + " バイト、上限 1 MiB）。";
+  const std::string refusal = "設定ファイル " + ini.string() +
+                              " は大きすぎます（上限 1 MiB）。このファイルを直すか消してください"
+                              "（消すと既定の設定に戻ります）。";
   const struct {
     std::vector<std::string> args;
     std::string command;

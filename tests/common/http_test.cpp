@@ -294,7 +294,7 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
     const char* name;
     std::function<zlv::RequestOutcome()> call;
     size_t requestsSeen;
-    const char* cause;  // the start of what the user is told
+    std::string cause;  // the start of what the user is told
     zlv::Outcome kind;
   };
   const Row rows[] = {
@@ -309,7 +309,10 @@ TEST_F(HttpTest, FailedRequestsLeaveNoNewFile) {
          net.caFile = (dir / "gone.pem").string();
          return Unicommon::GetHtml(net, server.root() + "/x", file);
        },
-       0, "接続先の証明書を確認できませんでした（error setting certificate file: ",
+       // Refused before libcurl is told of it: a FIFO there would hold the request for ever.
+       0,
+       "接続先の証明書を確認できませんでした（証明書ファイル " + (dir / "gone.pem").string() +
+           " が見つかりません。",
        zlv::Outcome::kTls},
       {"certificate for another host",
        [&] {

@@ -345,6 +345,8 @@ TEST(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
   const fs::path ini = zlv::SettingsPath(home.path());
   fs::create_directories(ini.parent_path());
   const std::string prefix = "設定ファイル " + ini.string();
+  const std::string advice = "このファイルを直すか消してください（消すと既定の設定に戻ります）。";
+  const std::string tooLarge = prefix + " は大きすぎます（上限 1 MiB）。" + advice;
   struct Row {
     const char* name;
     std::function<void()> make;
@@ -352,21 +354,25 @@ TEST(SettingsFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
   };
   const Row rows[] = {
       {"exactly the limit", [&] { WriteFile(ini, PaddedSettings(kLimit)); }, ""},
-      {"one byte over", [&] { WriteFile(ini, PaddedSettings(kLimit + 1)); },
-       prefix + " が大きすぎます（1048577 バイト、上限 1 MiB）。"},
+      {"one byte over", [&] { WriteFile(ini, PaddedSettings(kLimit + 1)); }, tooLarge},
       {"sparse and huge",
        [&] {
          WriteFile(ini, PaddedSettings(100));
          fs::resize_file(ini, 100ull << 30);
        },
-       prefix + " が大きすぎます（107374182400 バイト、上限 1 MiB）。"},
+       tooLarge},
       // A file the kernel says is empty but that reads on without end, as one that grows would.
-      {"growing while read", [&] { fs::create_symlink("/proc/self/pagemap", ini); },
-       prefix + " が大きすぎます（上限 1 MiB）。"},
+      {"growing while read", [&] { fs::create_symlink("/proc/self/pagemap", ini); }, tooLarge},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
-       prefix + " は通常のファイルではありません。"},
+       prefix + " は通常のファイルではありません（名前付きパイプ）。" + advice},
       {"a folder", [&] { fs::create_directory(ini); },
-       prefix + " は通常のファイルではありません。"},
+       prefix + " は通常のファイルではありません（フォルダー）。" + advice},
+      {"a link to a FIFO",
+       [&] {
+         ASSERT_EQ(::mkfifo((home / "fifo").c_str(), 0600), 0);
+         fs::create_symlink(home / "fifo", ini);
+       },
+       prefix + " は通常のファイルではありません（名前付きパイプ）。" + advice},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -412,6 +418,103 @@ TEST(SettingsFile, AWriteThatWouldPassTheLimitIsNotMade) {
   EXPECT_TRUE(zlv::WriteIniValue(ini, "Network", "PortalRoot", "https://p.example"));
   EXPECT_FALSE(zlv::WriteIniValue(ini, "Config", "Save", "1"));
   EXPECT_EQ(ReadFile(ini).size(), nearlyFull.size() - 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A value past 2048 bytes is refused, naming the file, the key and the bound; the key keeps its
+// default and the work that uses it is blocked, as for any bad value.
+TEST(SettingsFile, AValueLongerThanTheBoundIsRefusedAndNamed) {
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  std::string longestRoot = "https://portal.example/";
+  longestRoot += std::string(2048 - longestRoot.size(), 'p');
+  const std::string tooLongRoot = longestRoot + "q";
+  WriteFile(ini, "[Network]\nPortalRoot=" + longestRoot + "\nPostalSiteRoot=" + tooLongRoot +
+                     "\nCaFile=/" + std::string(3000, 'c') +
+                     "\nPauseScale=" + std::string(2049, '1') + "\n");
+  const zlv::NetworkSettingsResult got = zlv::LoadNetworkSettings(home.path());
+  EXPECT_EQ(got.settings.portalRoot, longestRoot);
+  EXPECT_EQ(got.settings.postalSiteRoot, "");
+  EXPECT_EQ(got.settings.caFile, "");
+  EXPECT_EQ(got.settings.pauseScale, 100);
+  const auto refusal = [&](const char* key, std::size_t bytes) {
+    return "設定ファイル " + ini.string() + " の [Network] " + key + " の値が長すぎます（" +
+           std::to_string(bytes) +
+           " バイト、上限 2048 バイト）。2048 バイト以内の値を設定してください。";
+  };
+  EXPECT_EQ(got.error, refusal("PostalSiteRoot", 2049) + "\n" + refusal("CaFile", 3001) + "\n" +
+                           refusal("PauseScale", 2049));
+  EXPECT_EQ(got.runError, refusal("CaFile", 3001) + "\n" + refusal("PauseScale", 2049));
+  EXPECT_EQ(got.rebuildError, refusal("PostalSiteRoot", 2049) + "\n" + refusal("CaFile", 3001));
+}
+
+// A zlv.ini that is a link (one file shared by several folders) stays a link: the file it leads
+// to gets the new values, keeps its mode, and no temporary is left beside either name.
+TEST(IniFile, ALinkIsWrittenThroughToTheFileItLeadsTo) {
+  TempDir home;
+  const fs::path ini = zlv::SettingsPath(home.path());
+  fs::create_directories(ini.parent_path());
+  fs::create_directories(home / "shared");
+  const fs::path target = home / "shared" / "zlv.ini";
+  WriteFile(target, "[Network]\r\nPauseScale=5\r\n");
+  fs::permissions(target, fs::perms(0640));
+  fs::create_symlink("../shared/middle.ini", ini);  // relative, and a link to a link
+  fs::create_symlink("zlv.ini", home / "shared" / "middle.ini");
+
+  std::string problem;
+  ASSERT_TRUE(zlv::WriteIniValue(ini, "Network", "PortalRoot", "https://p.example", &problem))
+      << problem;
+  EXPECT_TRUE(fs::is_symlink(ini));
+  EXPECT_TRUE(fs::is_symlink(home / "shared" / "middle.ini"));
+  EXPECT_EQ(ReadFile(target), "[Network]\r\nPauseScale=5\r\nPortalRoot=https://p.example\r\n");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home / "shared"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(ini.parent_path()), fs::directory_iterator()), 1);
+
+  // A plain file keeps its mode too, whatever the umask.
+  const fs::path own = home / "own.ini";
+  WriteFile(own, "");
+  fs::permissions(own, fs::perms(0600));
+  ASSERT_TRUE(zlv::WriteIniValue(own, "Config", "Save", "1"));
+  EXPECT_EQ(fs::status(own).permissions(), fs::perms(0600));
+
+  // A link that leads nowhere is refused, and nothing is made at either end.
+  const fs::path dangling = home / "dangling.ini";
+  fs::create_symlink(home / "gone" / "zlv.ini", dangling);
+  EXPECT_FALSE(zlv::WriteIniValue(dangling, "Config", "Save", "1", &problem));
+  EXPECT_NE(problem.find("はリンクですが、リンク先をたどれません"), std::string::npos) << problem;
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_FALSE(fs::exists(home / "gone"));
+}
+
+// A file made read-only (by its mode, so also for root, or by its owner) is not replaced: the
+// write is refused, saying so and how to allow it; through a link the same holds for its target.
+TEST(IniFile, AReadOnlyFileIsRefusedWithTheReason) {
+  TempDir home;
+  const fs::path ini = home / "zlv.ini";
+  const std::string before = "[Network]\r\nPauseScale=5\r\n";
+  WriteFile(ini, before);
+  fs::permissions(ini, fs::perms(0444));
+  const fs::path link = home / "link.ini";
+  fs::create_symlink(ini, link);
+  for (const fs::path& file : {ini, link}) {
+    SCOPED_TRACE(file.string());
+    std::string problem;
+    EXPECT_FALSE(zlv::WriteIniValue(file, "Network", "PauseScale", "6", &problem));
+    const std::string shown =
+        "設定ファイル " + file.string() + (file == link ? "（リンク先 " + ini.string() + "）" : "");
+    EXPECT_EQ(problem, shown +
+                           " は読み取り専用のため、書き込みません。設定を変えるには、書き込みを"
+                           "許可してください（例: chmod u+w " +
+                           ini.string() + "）。");
+    EXPECT_EQ(ReadFile(ini), before);
+    EXPECT_EQ(fs::status(ini).permissions(), fs::perms(0444));
+    EXPECT_FALSE(zlv::AddMissingIniValues(file, "Network", {{"c", "Retries", "2"}}));
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ TEST_F(WorkerWalkTest, AnUnusableCertificateFileOrDbFolderStopsTheRunBeforeAnyRe
     bool diskFull;
     std::string named;
   } cases[] = {
-      {ProgramFolder() / "none.pem", false, "none.pem を使えません: 読み込めません"},
+      {ProgramFolder() / "none.pem", false, "none.pem が見つかりません。"},
       {text, false, "notes.txt を使えません: 証明書が含まれていません"},
       {broken, false, "broken.pem を使えません: PEM 形式の証明書として読めません"},
       {{}, true, "フォルダー " + (ProgramFolder() / "db").string() + " に書き込めません"},
