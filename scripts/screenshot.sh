@@ -6,6 +6,7 @@
 # installed, draws the title bars.
 # Usage: scripts/screenshot.sh [PNG]            (default docs/window.png)
 #        scripts/screenshot.sh --manual [PNG]   (default docs/manual.png)
+#        scripts/screenshot.sh --waiting [PNG]  (default docs/window-waiting.png)
 #        scripts/screenshot.sh --scenes DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +19,10 @@ if [ "${1:-}" = "--scenes" ]; then
   export LANG=ja_JP.UTF-8
   scene=Scenes
   shown=$ZLV_SCREENSHOT_DIR
+elif [ "${1:-}" = "--waiting" ]; then
+  export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/window-waiting.png}")
+  scene=Waiting
+  shown=$ZLV_SCREENSHOT
 elif [ "${1:-}" = "--manual" ]; then
   export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/manual.png}")
   scene=Manual

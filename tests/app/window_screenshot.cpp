@@ -73,6 +73,29 @@ TEST_F(WindowScreenshot, MidRun) {
   Photograph({window.get()}, QString::fromLocal8Bit(target));
 }
 
+// A run that waits because the portal asked it to (503 with Retry-After): the status line says so
+// and the bar shows no time left.
+TEST_F(WindowScreenshot, Waiting) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  ASSERT_TRUE(target) << "set ZLV_SCREENSHOT";
+  sim.reset();
+  sim = std::make_unique<SimProcess>(
+      SimOptions{home.path() / "sim", Database(), {}, "path=/addr/:status503ra300*1"});
+  PointAtSim(home.path(), *sim);
+  UserChoose(window->cmbArea, 13);
+  UserToggle(window->clstArea, FindItem(window->clstArea, QStringLiteral("武蔵野市")));
+  UserClick(window->chkCtgr);
+  prompts->AnswerSave(QString::fromStdString((home.path() / "screenshot").string()));
+  window->btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return window->lblStatus->text().startsWith("サーバーの指示で"); }));
+  Settle();
+  if (UnderX()) {
+    Photograph({window.get()}, QString::fromLocal8Bit(target));
+  } else {
+    EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(target)));
+  }
+}
+
 // The window and, beside it, the manual its help button opened.
 TEST_F(WindowScreenshot, Manual) {
   const char* target = std::getenv("ZLV_SCREENSHOT");
