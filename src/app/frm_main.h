@@ -143,8 +143,10 @@ class TFrmMain : public QWidget {
   void SetImg01Hint(bool on);
   void SetSelectionEnabled(bool enabled);
   // The output format last chosen in the save dialog ([Output] Format); CSV when none or unknown.
+  // The type the save dialog offers first: the user's own choice, else the workbook.
   zlv::OutputFormat RememberedOutputFormat() const;
-  void RememberOutputFormat(zlv::OutputFormat format);
+  // Kept as [Output] Format (with FormatChosen=1) only when chosen differs from offered.
+  void RememberOutputFormat(zlv::OutputFormat offered, zlv::OutputFormat chosen);
   // Whether the [Network] settings allow a run; tells the user when not.
   bool NetworkReadyForRun(zlv::NetworkSettings& network);
   // The same without telling: the message for the user, empty when the settings allow a run.

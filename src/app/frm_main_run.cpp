@@ -78,7 +78,7 @@ void TFrmMain::btnActionClick() {
                             remembered));
     if (chosen.path.isEmpty()) return;
     const zlv::OutputFormat format = FormatOfFileType(chosen.fileType);
-    RememberOutputFormat(format);
+    RememberOutputFormat(remembered, format);
     outFileName = WithExtension(chosen.path, format);
     // The session would replace the interrupted run without a word: the user decides first.
     if (const std::optional<zlv::PendingRun> pending = run_->Pending();

@@ -8,6 +8,7 @@
 
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
+#include "app/output_file_name.h"
 #include "common/cp932.h"
 #include "common/network_defaults.h"
 #include "common/settings.h"
@@ -131,17 +132,23 @@ bool TFrmMain::EditConnection(const QString& problem) {
   return prompts_->EditConnection(this, programFolder_, problem);
 }
 
+// A user who has not chosen a type is offered the workbook: the Shift_JIS CSV garbles in the
+// spreadsheets of a Linux desktop. A Format without FormatChosen=1 was written by an earlier
+// version after every save, chosen or not, and counts as not chosen.
 zlv::OutputFormat TFrmMain::RememberedOutputFormat() const {
-  const std::optional<std::string> key =
-      zlv::ReadIniValue(zlv::SettingsPath(programFolder_), "Output", "Format");
-  return key ? zlv::FormatFromKey(zlv::cp932::Trim(*key)).value_or(zlv::OutputFormat::kCsv)
-             : zlv::OutputFormat::kCsv;
+  const std::filesystem::path settings = zlv::SettingsPath(programFolder_);
+  const std::optional<std::string> chosen = zlv::ReadIniValue(settings, "Output", "FormatChosen");
+  if (!chosen || zlv::cp932::Trim(*chosen) != "1") return kPreselectedOutputFormat;
+  const std::optional<std::string> key = zlv::ReadIniValue(settings, "Output", "Format");
+  if (!key) return kPreselectedOutputFormat;
+  return zlv::FormatFromKey(zlv::cp932::Trim(*key)).value_or(kPreselectedOutputFormat);
 }
 
-void TFrmMain::RememberOutputFormat(zlv::OutputFormat format) {
-  if (settingsFileRefused_) return;
-  zlv::WriteIniValue(zlv::SettingsPath(programFolder_), "Output", "Format",
-                     std::string(zlv::FormatKey(format)));
+// Only a type other than the one the dialog offered is a choice worth keeping.
+void TFrmMain::RememberOutputFormat(zlv::OutputFormat offered, zlv::OutputFormat chosen) {
+  if (settingsFileRefused_ || chosen == offered) return;
+  zlv::WriteIniValues(zlv::SettingsPath(programFolder_), "Output",
+                      {{"Format", std::string(zlv::FormatKey(chosen))}, {"FormatChosen", "1"}});
 }
 
 void TFrmMain::SaveSettings() {

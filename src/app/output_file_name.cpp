@@ -47,7 +47,7 @@ QString WithFormatExtension(const QString& name, zlv::OutputFormat format) {
 }
 
 QStringList OutputFileTypes() {
-  return {QStringLiteral("CSV（Shift_JIS・Excel 向け） (*.csv)"),
+  return {QStringLiteral("CSV（Shift_JIS・Windows 版 Excel 向け） (*.csv)"),
           QStringLiteral("CSV（UTF-8 BOM 付き） (*.csv)"), QStringLiteral("Excel ブック (*.xlsx)")};
 }
 

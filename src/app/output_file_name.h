@@ -20,6 +20,9 @@ QString WithExtension(const QString& chosenPath, zlv::OutputFormat format);
 // name with neither is returned as it is.
 QString WithFormatExtension(const QString& name, zlv::OutputFormat format);
 
+// The type the save dialog offers a user who has not chosen one.
+inline constexpr zlv::OutputFormat kPreselectedOutputFormat = zlv::OutputFormat::kXlsx;
+
 // The save dialog's file types, in the order of the formats kCsv, kCsvUtf8, kXlsx.
 QStringList OutputFileTypes();
 zlv::OutputFormat FormatOfFileType(int index);

@@ -31,7 +31,7 @@ TEST_F(ManualTest, F1AndTheButtonOpenTheInstalledManualOnce) {
   EXPECT_FALSE(manual->isModal());
   const QString text = manual->browser->toPlainText();
   for (const char* part : {"接続先の設定", "取得開始", "続きから再開", "zelvino-cli run --resume",
-                           "CSV（Shift_JIS・Excel 向け）", "db/zlv.ini"}) {
+                           "CSV（Shift_JIS・Windows 版 Excel 向け）", "db/zlv.ini"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
   }
 

@@ -132,31 +132,42 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
 
 // The file type chosen in the save dialog is the file written, and the next dialog offers it
 // first, with the name's extension to match.
+// A user who has not chosen a type is offered the workbook, and taking it writes nothing; a type
+// other than the one offered is remembered (FormatChosen=1) and offered next time; a Format an
+// earlier version wrote without the mark is not a choice.
 TEST_F(RunTest, TheChosenFileTypeIsWrittenAndOfferedNextTime) {
+  // An earlier version wrote Format after every save, without the mark of a choice.
+  WriteIniValues(SettingsPath(home.path()), "Output", {{"Format", "csv"}, {"FormatChosen", ""}});
   SelectSmallTown();
   UserClick(window->chkCtgr);
-  prompts->AnswerQuestion(false);
-  prompts->AnswerSave(Output("shops"), 2);  // Excel ブック
-  window->btnAction->click();
-  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  const auto runAs = [&](const std::string& name, int fileType) {
+    prompts->ClearLog();
+    prompts->AnswerQuestion(false);
+    prompts->AnswerSave(Output(name), fileType);
+    window->btnAction->click();
+    EXPECT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+    return prompts->Log()[0];
+  };
+  const Prompt first = runAs("shops", 2);  // Excel ブック, as offered
+  EXPECT_EQ(first.fileType, 2);
+  EXPECT_TRUE(first.text.endsWith(QStringLiteral(".xlsx")));
   const std::vector<std::vector<std::string>> rows = XlsxRows(home.path() / "shops.xlsx");
   ASSERT_GT(rows.size(), 1u);
   EXPECT_EQ(rows.front().front(), "店舗ID");
   EXPECT_NE(prompts->Log()[3].text.indexOf(Output("shops.xlsx")), -1);
-  EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Output", "Format"), "xlsx");
+  EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Output", "Format"), "csv");
+  EXPECT_NE(ReadIniValue(SettingsPath(home.path()), "Output", "FormatChosen"), "1");
 
-  prompts->ClearLog();
-  prompts->AnswerQuestion(false);
-  prompts->AnswerSave(Output("shops-utf8"), 1);  // CSV（UTF-8 BOM 付き）
-  window->btnAction->click();
-  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
-  ASSERT_EQ(prompts->Log()[0].kind, "save");
-  EXPECT_EQ(prompts->Log()[0].fileType, 2);
-  EXPECT_TRUE(prompts->Log()[0].text.endsWith(QStringLiteral(".xlsx")));
+  EXPECT_EQ(runAs("shops-utf8", 1).fileType, 2);  // CSV（UTF-8 BOM 付き）, chosen
   const std::string utf8 = ReadFile(home.path() / "shops-utf8.csv");
   EXPECT_EQ(utf8.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_EQ(LineCount(utf8), static_cast<int>(rows.size()));
   EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Output", "Format"), "csv-utf8");
+  EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Output", "FormatChosen"), "1");
+
+  const Prompt third = runAs("shops-again", 1);
+  EXPECT_EQ(third.fileType, 1);
+  EXPECT_TRUE(third.text.endsWith(QStringLiteral(".csv")));
   ExpectIdle();
 }
 

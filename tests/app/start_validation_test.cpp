@@ -92,6 +92,7 @@ TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
   auto& w = *window;
   UserToggle(w.clstArea, 0);
   UserToggle(w.clstCtgr, 0);
+  WriteIniValue(Settings(), "Output", "FormatChosen", "0");  // a user who has not chosen a type
   prompts->AnswerSave({});
   w.btnAction->click();
   UserChoose(w.cmbArea, 13);
@@ -102,12 +103,12 @@ TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
   for (const Prompt& save : prompts->Log()) {
     EXPECT_EQ(save.kind, "save");
     EXPECT_EQ(save.title, QStringLiteral("取得情報の保存先を指定してください"));
-    EXPECT_EQ(save.filter, QStringLiteral("CSV（Shift_JIS・Excel 向け） (*.csv);;"
+    EXPECT_EQ(save.filter, QStringLiteral("CSV（Shift_JIS・Windows 版 Excel 向け） (*.csv);;"
                                           "CSV（UTF-8 BOM 付き） (*.csv);;Excel ブック (*.xlsx)"));
-    EXPECT_EQ(save.fileType, 0);  // the Shift_JIS CSV until another type is chosen
+    EXPECT_EQ(save.fileType, 2);  // the workbook until another type is chosen
   }
-  EXPECT_EQ(prompts->Log()[0].text, QStringLiteral("Zelvinoリスト.csv"));
-  EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("Zelvinoリスト_東京都.csv"));
+  EXPECT_EQ(prompts->Log()[0].text, QStringLiteral("Zelvinoリスト.xlsx"));
+  EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("Zelvinoリスト_東京都.xlsx"));
   EXPECT_FALSE(w.WorkerAlive());
   EXPECT_TRUE(w.btnAction->isEnabled());
   EXPECT_FALSE(w.btnCancel->isEnabled());

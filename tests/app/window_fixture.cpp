@@ -19,6 +19,9 @@ void WindowTest::InstallDatabase() {
   ASSERT_TRUE(std::filesystem::exists(built)) << "build the zlv_database target first";
   std::filesystem::create_directories(Database().parent_path());
   std::filesystem::copy_file(built, Database(), std::filesystem::copy_options::overwrite_existing);
+  // The window's tests check the Shift_JIS CSV's bytes: their user has chosen that type. The
+  // tests of the type offered to a user who has not chosen one say so themselves.
+  ASSERT_TRUE(WriteIniValues(Settings(), "Output", {{"Format", "csv"}, {"FormatChosen", "1"}}));
 }
 
 void WindowTest::WriteConfig(const std::string& key, const std::string& value) {
