@@ -147,6 +147,12 @@ class TFrmMain : public QWidget {
   zlv::OutputFormat RememberedOutputFormat() const;
   // Kept as [Output] Format (with FormatChosen=1) only when chosen differs from offered.
   void RememberOutputFormat(zlv::OutputFormat offered, zlv::OutputFormat chosen);
+  // The folder the save dialog opens in: [Output] LastFolder while it is there, else the home
+  // folder.
+  QString LastSaveFolder() const;
+  // Keeps the chosen file's folder as [Output] LastFolder, when the settings file's code page
+  // can hold its name.
+  void RememberSaveFolder(const QString& chosenPath);
   // Whether the [Network] settings allow a run; tells the user when not.
   bool NetworkReadyForRun(zlv::NetworkSettings& network);
   // The same without telling: the message for the user, empty when the settings allow a run.

@@ -39,6 +39,14 @@ bool AnyChecked(const QListWidget* list) {
   return false;
 }
 
+QStringList CheckedTexts(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->checkState() == Qt::Checked) texts << list->item(i)->text().trimmed();
+  }
+  return texts;
+}
+
 }  // namespace
 
 void TFrmMain::SetSelectionEnabled(bool enabled) {
@@ -73,12 +81,13 @@ void TFrmMain::btnActionClick() {
     const zlv::OutputFormat remembered = RememberedOutputFormat();
     const UserPrompts::SaveChoice chosen = prompts_->SaveFileName(
         this, QStringLiteral("取得情報の保存先を指定してください"), OutputFileTypes(),
-        FileTypeOfFormat(remembered),
-        WithFormatExtension(ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText()),
-                            remembered));
+        FileTypeOfFormat(remembered), LastSaveFolder(),
+        ProposedFileName(cmbArea->currentIndex(), cmbArea->currentText(), CheckedTexts(clstArea),
+                         clstArea->count(), remembered));
     if (chosen.path.isEmpty()) return;
     const zlv::OutputFormat format = FormatOfFileType(chosen.fileType);
     RememberOutputFormat(remembered, format);
+    RememberSaveFolder(chosen.path);
     outFileName = WithExtension(chosen.path, format);
     // The session would replace the interrupted run without a word: the user decides first.
     if (const std::optional<zlv::PendingRun> pending = run_->Pending();

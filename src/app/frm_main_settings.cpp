@@ -2,6 +2,8 @@
 // when the program ends (unless it was refused at the start).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <charconv>
 #include <system_error>
@@ -149,6 +151,25 @@ void TFrmMain::RememberOutputFormat(zlv::OutputFormat offered, zlv::OutputFormat
   if (settingsFileRefused_ || chosen == offered) return;
   zlv::WriteIniValues(zlv::SettingsPath(programFolder_), "Output",
                       {{"Format", std::string(zlv::FormatKey(chosen))}, {"FormatChosen", "1"}});
+}
+
+QString TFrmMain::LastSaveFolder() const {
+  const std::optional<std::string> kept =
+      zlv::ReadIniValue(zlv::SettingsPath(programFolder_), "Output", "LastFolder");
+  if (kept && !kept->empty()) {
+    const QString folder = QString::fromStdString(zlv::cp932::ToUtf8(*kept));
+    if (QFileInfo(folder).isDir()) return folder;
+  }
+  return QDir::homePath();
+}
+
+void TFrmMain::RememberSaveFolder(const QString& chosenPath) {
+  if (settingsFileRefused_) return;
+  const std::string utf8 = QFileInfo(chosenPath).absolutePath().toStdString();
+  // A name the file's code page cannot hold would come back as another folder.
+  const std::string kept = zlv::cp932::FromUtf8(utf8);
+  if (zlv::cp932::ToUtf8(kept) != utf8) return;
+  zlv::WriteIniValue(zlv::SettingsPath(programFolder_), "Output", "LastFolder", kept);
 }
 
 void TFrmMain::SaveSettings() {

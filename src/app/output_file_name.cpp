@@ -1,6 +1,7 @@
 #include "app/output_file_name.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace Unizelvino {
 
@@ -8,6 +9,21 @@ QString ProposedFileName(int areaIndex, const QString& areaText) {
   QString name = QStringLiteral("Zelvinoリスト");
   if (areaIndex >= 1 && areaIndex <= 47) name += "_" + areaText;
   return name + ".csv";
+}
+
+QString ProposedFileName(int areaIndex, const QString& areaText, const QStringList& ticked,
+                         int listed, zlv::OutputFormat format) {
+  const QString whole = WithFormatExtension(ProposedFileName(areaIndex, areaText), format);
+  if (ticked.isEmpty() || ticked.size() >= listed) return whole;
+  const QString extension = QString::fromLatin1(zlv::FormatExtension(format));
+  for (qsizetype shown = std::min<qsizetype>(3, ticked.size()); shown >= 1; --shown) {
+    QString name =
+        QStringLiteral("Zelvinoリスト_") + ticked.mid(0, shown).join(QStringLiteral("・"));
+    if (shown < ticked.size()) name += QStringLiteral("ほか %1 件").arg(ticked.size() - shown);
+    name += extension;
+    if (name.toUtf8().size() <= kMaxProposedNameBytes) return name;
+  }
+  return whole;
 }
 
 QString WithCsvExtension(const QString& chosenPath) {

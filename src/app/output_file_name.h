@@ -11,6 +11,13 @@ namespace Unizelvino {
 
 // "Zelvinoリスト", "_" and the prefecture when one is chosen (areaIndex 1 to 47), ".csv".
 QString ProposedFileName(int areaIndex, const QString& areaText);
+// The name of what was ticked: "Zelvinoリスト_" and up to three ticked areas joined by "・", then
+// "ほか N 件" for the rest, and the format's extension, in at most kMaxProposedNameBytes of
+// UTF-8. With every area of the list ticked (listed of them), the name above with the format's
+// extension.
+QString ProposedFileName(int areaIndex, const QString& areaText, const QStringList& ticked,
+                         int listed, zlv::OutputFormat format);
+inline constexpr int kMaxProposedNameBytes = 200;
 // The chosen path with ".csv" appended unless its extension (from the last dot of the file
 // name, dot included) is ".csv" in any letter case.
 QString WithCsvExtension(const QString& chosenPath);

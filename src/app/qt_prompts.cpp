@@ -90,8 +90,10 @@ QString WithTypeExtension(const QString& name, const QStringList& fileTypes, con
 
 UserPrompts::SaveChoice QtPrompts::SaveFileName(QWidget* parent, const QString& title,
                                                 const QStringList& fileTypes, int fileType,
+                                                const QString& folder,
                                                 const QString& proposedName) {
   QFileDialog dialog(parent, title);
+  if (!folder.isEmpty()) dialog.setDirectory(folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(fileTypes);

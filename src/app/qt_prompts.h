@@ -15,7 +15,8 @@ class QtPrompts : public UserPrompts {
   int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
              int defaultButton) override;
   SaveChoice SaveFileName(QWidget* parent, const QString& title, const QStringList& fileTypes,
-                          int fileType, const QString& proposedName) override;
+                          int fileType, const QString& folder,
+                          const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
   bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,
                       const QString& problem) override;

@@ -25,14 +25,14 @@ class UserPrompts {
   // Escape presses the last.
   virtual int Choose(QWidget* parent, const QString& title, const QString& text,
                      const QStringList& buttons, int defaultButton) = 0;
-  // The save dialog (asks before overwriting) offering the file types, fileType shown first;
-  // the chosen path (empty when cancelled) and the file type chosen.
+  // The save dialog (asks before overwriting) opened in folder, offering the file types,
+  // fileType shown first; the chosen path (empty when cancelled) and the file type chosen.
   struct SaveChoice {
     QString path;
     int fileType = 0;
   };
   virtual SaveChoice SaveFileName(QWidget* parent, const QString& title,
-                                  const QStringList& fileTypes, int fileType,
+                                  const QStringList& fileTypes, int fileType, const QString& folder,
                                   const QString& proposedName) = 0;
   // Hands the file to the desktop's default program; false when nothing could be started.
   virtual bool OpenWithDefaultProgram(const QString& path) = 0;

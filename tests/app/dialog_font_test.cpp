@@ -59,7 +59,7 @@ TEST_F(WindowTest, DialogsUseTheWindowsFont) {
       {"save dialog",
        [&] {
          real.SaveFileName(&w, QStringLiteral("保存先"), {QStringLiteral("CSVファイル (*.csv)")}, 0,
-                           QStringLiteral("a.csv"));
+                           QString(), QStringLiteral("a.csv"));
        }},
       {"connection dialog", [&] { real.EditConnection(&w, home.path(), QString()); }},
   };

@@ -198,7 +198,7 @@ TEST_F(MessageLanguageTest, SaveDialogAndItsOverwriteQuestionAreJapanese) {
   });
   Unizelvino::QtPrompts real;
   EXPECT_EQ(real.SaveFileName(window.get(), QStringLiteral("取得情報の保存先を指定してください"),
-                              Unizelvino::OutputFileTypes(), 0,
+                              Unizelvino::OutputFileTypes(), 0, QString(),
                               QString::fromStdString((home.path() / "list.csv").string()))
                 .path,
             QString());

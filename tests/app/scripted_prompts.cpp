@@ -46,9 +46,11 @@ bool ScriptedPrompts::Question(QWidget*, const QString& title, const QString& te
 Unizelvino::UserPrompts::SaveChoice ScriptedPrompts::SaveFileName(QWidget*, const QString& title,
                                                                   const QStringList& fileTypes,
                                                                   int fileType,
+                                                                  const QString& folder,
                                                                   const QString& proposedName) {
   log_.emplace_back("save", title, proposedName, false, fileTypes.join(";;"));
   log_.back().fileType = fileType;
+  log_.back().folder = folder;
   if (saves_.empty()) {
     ADD_FAILURE() << "unexpected save dialog";
     return {};

@@ -26,6 +26,7 @@ struct Prompt {
   bool noIsDefault = false;
   QString filter;    // "save" only: the file types, joined by ";;"
   int fileType = 0;  // "save" only: the file type shown first
+  QString folder;    // "save" only: the folder it opened in
 };
 
 class ScriptedPrompts : public Unizelvino::UserPrompts {
@@ -44,7 +45,8 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,
              int defaultButton) override;
   SaveChoice SaveFileName(QWidget* parent, const QString& title, const QStringList& fileTypes,
-                          int fileType, const QString& proposedName) override;
+                          int fileType, const QString& folder,
+                          const QString& proposedName) override;
   bool OpenWithDefaultProgram(const QString& path) override;
   // Logged as "connection" with the problem as its text; answered by the script below.
   bool EditConnection(QWidget* parent, const std::filesystem::path& programFolder,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -107,8 +108,8 @@ TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
                                           "CSV（UTF-8 BOM 付き） (*.csv);;Excel ブック (*.xlsx)"));
     EXPECT_EQ(save.fileType, 2);  // the workbook until another type is chosen
   }
-  EXPECT_EQ(prompts->Log()[0].text, QStringLiteral("Zelvinoリスト.xlsx"));
-  EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("Zelvinoリスト_東京都.xlsx"));
+  EXPECT_EQ(prompts->Log()[0].text, QStringLiteral("Zelvinoリスト_北海道.xlsx"));
+  EXPECT_EQ(prompts->Log()[1].text, QStringLiteral("Zelvinoリスト_千代田区.xlsx"));
   EXPECT_FALSE(w.WorkerAlive());
   EXPECT_TRUE(w.btnAction->isEnabled());
   EXPECT_FALSE(w.btnCancel->isEnabled());
@@ -129,10 +130,63 @@ TEST_F(StartTest, MissingPortalSettingRefusesToStartAndOffersTheDialog) {
   prompts->whileConnectionOpen = [](const std::filesystem::path& folder) {
     return WriteIniValue(SettingsPath(folder), "Network", "PortalRoot", "https://portal.example");
   };
+
   prompts->AnswerSave(QString());  // the user then cancels the save dialog
   window->btnAction->click();
   EXPECT_EQ(prompts->Kinds(), "info connection save");
   EXPECT_FALSE(window->WorkerAlive());
+}
+
+// The proposed name says what was ticked: up to three areas, then how many more; every area of
+// the list ticked gives the list's own name. The dialog opens in the folder saved to last.
+TEST_F(StartTest, TheProposedNameFollowsTheTickedAreasAndTheFolderIsRemembered) {
+  auto& w = *window;
+  UserToggle(w.clstCtgr, 0);
+  const auto proposed = [&] {
+    prompts->ClearLog();
+    prompts->AnswerSave({});
+    w.btnAction->click();
+    return prompts->Log().empty() ? QString() : prompts->Log()[0].text;
+  };
+  UserToggle(w.clstArea, FindItem(w.clstArea, QStringLiteral("東京都")));
+  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト_東京都.csv"));
+  for (int i = 0; i < w.clstArea->count(); ++i) {
+    if (w.clstArea->item(i)->checkState() != Qt::Checked) UserToggle(w.clstArea, i);
+  }
+  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト.csv"));
+
+  UserChoose(w.cmbArea, 13);
+  const struct {
+    int ticked;  // the first wards of the list
+    const char* name;
+  } cases[] = {
+      {1, "Zelvinoリスト_千代田区.csv"},
+      {3, "Zelvinoリスト_千代田区・中央区・港区.csv"},
+      {5, "Zelvinoリスト_千代田区・中央区・港区ほか 2 件.csv"},
+      {-1, "Zelvinoリスト_東京都.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int ticked = c.ticked < 0 ? w.clstArea->count() : c.ticked;
+    for (int i = 0; i < w.clstArea->count(); ++i) {
+      if ((w.clstArea->item(i)->checkState() == Qt::Checked) != (i < ticked))
+        UserToggle(w.clstArea, i);
+    }
+    EXPECT_EQ(proposed(), QString::fromUtf8(c.name));
+  }
+
+  EXPECT_EQ(prompts->Log()[0].folder, QDir::homePath());
+  const std::filesystem::path folder = home.path() / "保存先";
+  std::filesystem::create_directories(folder);
+  prompts->ClearLog();
+  prompts->AnswerSave(QString::fromStdString((folder / "list.csv").string()));
+  w.btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return !w.WorkerAlive(); }));
+  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト_東京都.csv"));
+  EXPECT_EQ(prompts->Log()[0].folder, QString::fromStdString(folder.string()));
+  std::filesystem::remove_all(folder);  // gone: the home folder again
+  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト_東京都.csv"));
+  EXPECT_EQ(prompts->Log()[0].folder, QDir::homePath());
 }
 
 TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
