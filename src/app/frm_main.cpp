@@ -18,6 +18,7 @@
 #include "app/app_fonts.h"
 #include "app/app_setup.h"
 #include "app/check_list_box.h"
+#include "app/database_recovery_offer.h"
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
 #include "app/list_popup_style.h"
@@ -102,6 +103,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       manualFile(InstalledManualPath()),
+      installedDatabase(zlv::InstalledDatabase(zlv::ProcessFolderSearch().executableFolder)),
       programFolder_(std::move(programFolder)),
       prompts_(std::move(prompts)) {
   setWindowTitle(kProgramTitle);
@@ -282,6 +284,18 @@ void TFrmMain::OnAfterShow() {
         this, QStringLiteral("設定エラー"),
         QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。") +
             detail);
+    emit applicationEndRequested();
+    return;
+  }
+  // A database SQLite cannot use would fail everything that follows: the way out comes first.
+  bool usable = true;
+  Guarded([&] {
+    const DatabaseRecoveryOffer recovery = OfferDatabaseRecovery(
+        this, *prompts_, zlv::Store::DatabasePath(programFolder_), installedDatabase);
+    if (recovery == DatabaseRecoveryOffer::kRecovered) Adocn->Close();
+    usable = recovery != DatabaseRecoveryOffer::kDeclined;
+  });
+  if (!usable) {
     emit applicationEndRequested();
     return;
   }
