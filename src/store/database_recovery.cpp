@@ -64,37 +64,14 @@ bool IsDamage(int code) {
 // The broken file as it lies: immutable, so that SQLite neither locks it nor reads or rolls
 // back a journal beside it (we hold the folder's lock; nobody writes it meanwhile).
 bool OpenBroken(const fs::path& file, Connection& connection) {
-  return sqlite3_open_v2(Uri(file, "immutable=1").c_str(), &connection.db,
-                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-}
-
-// One query's rows until it ends (true) or fails (false).
-template <typename Row>
-bool ReadRows(sqlite3* db, const char* sql, long long after, Row row) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
+  if (sqlite3_open_v2(Uri(file, "immutable=1").c_str(), &connection.db,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
     return false;
   }
-  sqlite3_bind_int64(stmt, 1, after);
-  int code = SQLITE_ROW;
-  while ((code = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
-  sqlite3_finalize(stmt);
-  return code == SQLITE_DONE;
-}
-
-// Whether a seek to the first ID at or after from gets past the damage; the ID found, or none
-// when the table ends there.
-enum class Seek { kFailed, kFound, kEnd };
-Seek SeekFrom(sqlite3* db, long long from, long long& found) {
-  bool any = false;
-  const bool ok = ReadRows(db, "SELECT ID FROM T00_DATA WHERE ID >= ? ORDER BY ID LIMIT 1", from,
-                           [&](sqlite3_stmt* stmt) {
-                             found = sqlite3_column_int64(stmt, 0);
-                             any = true;
-                           });
-  if (!ok) return Seek::kFailed;
-  return any ? Seek::kFound : Seek::kEnd;
+  // A file cut shorter than its header says is refused as a whole otherwise; with this SQLite
+  // reads the pages that are there. The connection is read-only: nothing is written.
+  sqlite3_exec(connection.db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+  return true;
 }
 
 void KeepRow(sqlite3_stmt* stmt, std::map<long long, std::string>& rows) {
@@ -105,54 +82,107 @@ void KeepRow(sqlite3_stmt* stmt, std::map<long long, std::string>& rows) {
   rows.emplace(sqlite3_column_int64(stmt, 0), std::string(text, static_cast<std::size_t>(bytes)));
 }
 
-// The history in ID order, as much of it as can be read. A damaged page ends a walk of the
-// table; the walk goes on from the first ID a seek reaches past it (probed in growing steps,
-// then narrowed). The ShopID index, where it is readable, gives rows the table has lost.
+// The history row with the least ID at or after a given one, each found by a seek of its own
+// from the table's root, so that a damaged page costs only the rows on it.
+class HistorySeek {
+ public:
+  enum class Result { kFailed, kFound, kEnd };
+
+  explicit HistorySeek(sqlite3* db) {
+    if (sqlite3_prepare_v2(db, "SELECT ID, ShopID FROM T00_DATA WHERE ID >= ? ORDER BY ID LIMIT 1",
+                           -1, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
+  }
+  ~HistorySeek() { sqlite3_finalize(stmt_); }
+  HistorySeek(const HistorySeek&) = delete;
+  HistorySeek& operator=(const HistorySeek&) = delete;
+  bool Usable() const { return stmt_ != nullptr; }
+
+  // On kFound the row's ID is in found, and the row in rows when given (if it holds a shop ID).
+  Result From(long long from, long long& found, std::map<long long, std::string>* rows) {
+    sqlite3_reset(stmt_);
+    sqlite3_bind_int64(stmt_, 1, from);
+    const int code = sqlite3_step(stmt_);
+    if (code == SQLITE_DONE) return Result::kEnd;
+    if (code != SQLITE_ROW) return Result::kFailed;
+    found = sqlite3_column_int64(stmt_, 0);
+    if (rows != nullptr) KeepRow(stmt_, *rows);
+    return Result::kFound;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Where the walk goes on after a seek from failedFrom failed: the least start from which a seek
+// gets through again (probed in growing steps, then narrowed); nullopt when none does.
+std::optional<long long> PastTheDamage(HistorySeek& seek, long long failedFrom) {
+  constexpr long long kMax = std::numeric_limits<long long>::max();
+  long long failed = failedFrom, found = 0;
+  HistorySeek::Result result = HistorySeek::Result::kFailed;
+  for (long long step = 1; result == HistorySeek::Result::kFailed; step *= 2) {
+    if (failed > kMax - step) return std::nullopt;
+    result = seek.From(failed + step, found, nullptr);
+    if (result == HistorySeek::Result::kFailed) failed += step;
+    if (step > kMax / 2) break;
+  }
+  if (result != HistorySeek::Result::kFound) return std::nullopt;
+  long long low = failed + 1, high = found;  // a seek from high gets through
+  while (low < high) {
+    const long long middle = low + (high - low) / 2;
+    long long at = 0;
+    if (seek.From(middle, at, nullptr) == HistorySeek::Result::kFound) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return high;
+}
+
+// The history in ID order, as much of it as can be read. Every step moves to a greater ID, so
+// the walk ends however the file is damaged. The ShopID index, where it is readable, gives rows
+// the table has lost.
 std::map<long long, std::string> ReadHistory(sqlite3* db) {
   std::map<long long, std::string> rows;
-  long long after = 0;
-  for (;;) {
-    const bool ended =
-        ReadRows(db, "SELECT ID, ShopID FROM T00_DATA WHERE ID > ? ORDER BY ID", after,
-                 [&](sqlite3_stmt* stmt) {
-                   KeepRow(stmt, rows);
-                   after = sqlite3_column_int64(stmt, 0);
-                 });
-    if (ended) break;
-    // Past the damage: the smallest step that a seek gets through, then the least start of it.
-    long long failed = after, found = 0;
-    Seek seek = Seek::kFailed;
-    for (long long step = 1; seek == Seek::kFailed; step *= 2) {
-      if (failed > std::numeric_limits<long long>::max() - step) break;
-      seek = SeekFrom(db, failed + step, found);
-      if (seek == Seek::kFailed) failed += step;
-      if (step > std::numeric_limits<long long>::max() / 2) break;
+  HistorySeek seek(db);
+  long long from = std::numeric_limits<long long>::min();
+  while (seek.Usable()) {
+    long long found = 0;
+    const HistorySeek::Result result = seek.From(from, found, &rows);
+    if (result == HistorySeek::Result::kEnd) break;
+    if (result == HistorySeek::Result::kFound) {
+      if (found == std::numeric_limits<long long>::max()) break;
+      from = found + 1;
+      continue;
     }
-    if (seek != Seek::kFound) break;
-    long long low = failed + 1, high = found;  // a seek from high gets through
-    while (low < high) {
-      const long long middle = low + (high - low) / 2;
-      long long at = 0;
-      if (SeekFrom(db, middle, at) == Seek::kFound) {
-        high = middle;
-      } else {
-        low = middle + 1;
-      }
-    }
-    after = high - 1;
+    const std::optional<long long> next = PastTheDamage(seek, from);
+    if (!next) break;
+    from = *next;
   }
-  ReadRows(db,
-           "SELECT ID, ShopID FROM T00_DATA INDEXED BY T00_DATA_ShopID ORDER BY ShopID",
-           0, [&](sqlite3_stmt* stmt) { KeepRow(stmt, rows); });
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT ID, ShopID FROM T00_DATA INDEXED BY T00_DATA_ShopID "
+                         "ORDER BY ShopID",
+                         -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) KeepRow(stmt, rows);
+  }
+  sqlite3_finalize(stmt);
   return rows;
 }
 
 std::optional<std::string> ReadRunFile(sqlite3* db) {
   std::optional<std::string> file;
-  ReadRows(db, "SELECT OutFile FROM T90_RUN LIMIT 1", 0, [&](sqlite3_stmt* stmt) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT OutFile FROM T90_RUN LIMIT 1", -1, &stmt, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
     if (text != nullptr) file = text;
-  });
+  }
+  sqlite3_finalize(stmt);
   return file;
 }
 
@@ -316,6 +346,9 @@ DatabaseDamage ExamineDatabase(const fs::path& database) {
     damage.reason = "このプログラムの表がひとつもありません";
   } else if (check != "ok") {
     damage.broken = true;
+    // SQLite's check lists its findings on lines of their own.
+    for (char& c : check)
+      if (c == '\n' || c == '\r') c = ' ';
     damage.reason = "データベースが壊れています（" + check.substr(0, 200) + "）";
   }
   return damage;
