@@ -25,15 +25,11 @@ DatabaseRecoveryOffer OfferDatabaseRecovery(QWidget* parent, UserPrompts& prompt
           "データベース %1 が壊れているため使えません（%2）。\n\n"
           "壊れたファイルを日時付きの名前で残し、インストールされたデータベースから始め直し"
           "ますか？\n書き出した店舗の履歴は、読める分を引き継ぎます。壊れたデータベースで"
-          "中断した取得は続けられません（出力ファイルはそのまま残ります）。")
+          "中断した取得は続けられません（出力ファイルはそのまま残ります）。\n\n"
+          "［いいえ］ではこのまま起動します。データベースを使う操作はエラーになり、次の起動でも"
+          "お尋ねします（zelvino-cli recover-data でも始め直せます）。")
           .arg(Utf8(database.string()), Utf8(damage.reason));
-  if (!prompts.Question(parent, kTitle, question, false)) {
-    prompts.Information(parent, kTitle,
-                        QStringLiteral("データベースをそのままにして終了します。次の起動でも"
-                                       "お尋ねします（zelvino-cli recover-data でも始め直せ"
-                                       "ます）。"));
-    return DatabaseRecoveryOffer::kDeclined;
-  }
+  if (!prompts.Question(parent, kTitle, question, false)) return DatabaseRecoveryOffer::kDeclined;
   try {
     const zlv::DatabaseRecovery recovery =
         zlv::RecoverDatabase(database, installedDatabase, std::chrono::system_clock::now());
@@ -41,8 +37,7 @@ DatabaseRecoveryOffer OfferDatabaseRecovery(QWidget* parent, UserPrompts& prompt
     return DatabaseRecoveryOffer::kRecovered;
   } catch (const zlv::StoreError& e) {
     prompts.Information(parent, kTitle,
-                        Utf8(e.what()) + QStringLiteral("。\nデータベースは変更していません。"
-                                                        "終了します。"));
+                        Utf8(e.what()) + QStringLiteral("。\nデータベースは変更していません。"));
     return DatabaseRecoveryOffer::kDeclined;
   }
 }

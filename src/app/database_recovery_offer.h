@@ -15,7 +15,7 @@ namespace Unizelvino {
 enum class DatabaseRecoveryOffer {
   kSound,      // nothing to do (or nothing the window can do: the usual errors follow)
   kRecovered,  // the database was replaced; connections to the old file must be reopened
-  kDeclined,   // broken and left as it is (declined, or the recovery failed): the program ends
+  kDeclined,   // broken and left as it is (declined, or the recovery failed and said why)
 };
 
 // The caller holds the program folder's lock.

@@ -288,17 +288,13 @@ void TFrmMain::OnAfterShow() {
     return;
   }
   // A database SQLite cannot use would fail everything that follows: the way out comes first.
-  bool usable = true;
-  Guarded([&] {
-    const DatabaseRecoveryOffer recovery = OfferDatabaseRecovery(
-        this, *prompts_, zlv::Store::DatabasePath(programFolder_), installedDatabase);
-    if (recovery == DatabaseRecoveryOffer::kRecovered) Adocn->Close();
-    usable = recovery != DatabaseRecoveryOffer::kDeclined;
+  // Declined, the window starts as before, and each use of the database says what is wrong.
+  Guarded([this] {
+    if (OfferDatabaseRecovery(this, *prompts_, zlv::Store::DatabasePath(programFolder_),
+                              installedDatabase) == DatabaseRecoveryOffer::kRecovered) {
+      Adocn->Close();
+    }
   });
-  if (!usable) {
-    emit applicationEndRequested();
-    return;
-  }
   // An interrupted run is asked about before the settings are restored: restoring them may
   // empty the output history the run would go on with. Newer reference data is offered before
   // both, while no list has been filled from the old.
