@@ -38,12 +38,11 @@ int RecoverDataCommand(const std::vector<std::string>& args) {
   }
   const DatabaseDamage damage = ExamineDatabase(databaseFile);
   if (!damage.problem.empty()) {
-    Say(damage.problem + " 壊れたデータベースではないため、始め直すことはできません。");
+    Say(damage.problem + " 何も変更していません。");
     return kExitFailed;
   }
   if (!damage.broken) {
-    Say("データベース " + databaseFile.string() +
-        " は壊れていません。何も変更していません。");
+    Say("データベース " + databaseFile.string() + " は壊れていません。何も変更していません。");
     return kExitUsage;
   }
   Say("データベース " + databaseFile.string() + " が壊れています（" + damage.reason + "）。");

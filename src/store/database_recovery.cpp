@@ -281,8 +281,8 @@ void SetAside(const fs::path& database, const fs::path& aside) {
       for (const std::string& back : moved)
         MoveWithoutReplacing(aside.string() + back, database.string() + back);
       MoveWithoutReplacing(aside, database);
-      throw StoreError("データベースの付属ファイル " + from.string() + " を移せません（" +
-                       reason + "）");
+      throw StoreError("データベースの付属ファイル " + from.string() + " を移せません（" + reason +
+                       "）");
     }
     moved.emplace_back(companion);
   }
@@ -305,7 +305,8 @@ DatabaseDamage ExamineDatabase(const fs::path& database) {
   }
   Connection connection;
   // As the program opens it: read-write, never created.
-  const int opened = sqlite3_open_v2(database.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
+  const int opened =
+      sqlite3_open_v2(database.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
   if (opened != SQLITE_OK) {
     damage.broken = IsDamage(opened);
     const std::string text = DescribeSqliteError(connection.db, "データベースファイルを開けません");
@@ -357,7 +358,7 @@ DatabaseDamage ExamineDatabase(const fs::path& database) {
 fs::path SetAsideName(const fs::path& database, std::chrono::system_clock::time_point now,
                       int attempt) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local {};
+  std::tm local{};
   localtime_r(&seconds, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);

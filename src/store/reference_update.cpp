@@ -76,8 +76,8 @@ int CountWork(void* budgetPointer) {
 }
 
 // Reads the whole source through the shared file check into memory SQLite owns and attaches it
-// as "src": the file is opened once, read-only, and no name is opened twice, so nothing can be swapped in between, and the
-// source's own locks and journals play no part.
+// as "src": the file is opened once, read-only, and no name is opened twice, so nothing can be
+// swapped in between, and the source's own locks and journals play no part.
 void AttachSource(sqlite3* db, const fs::path& database, const fs::path& source) {
   const RegularFile file = RegularFile::Open(source, kMaxReferenceSourceBytes, kSourceRole);
   if (!file.IsOpen()) throw StoreError(file.Problem());
@@ -134,10 +134,10 @@ void CheckSourceSchema(sqlite3* db, const fs::path& source) {
                           "'trigger') ORDER BY rowid LIMIT 1");
     if (other.Step()) {
       const char* kind = other.ColumnText(0) == "view" ? "ビュー" : "トリガー";
-      throw StoreError(std::string("参照データのデータベースに") + kind + "（" +
-                       other.ColumnText(1).substr(0, 64) +
-                       "）があります。表だけからなるデータベースを指定してください: " +
-                       source.string());
+      throw StoreError(
+          std::string("参照データのデータベースに") + kind + "（" +
+          other.ColumnText(1).substr(0, 64) +
+          "）があります。表だけからなるデータベースを指定してください: " + source.string());
     }
   }
   for (const ReferenceTable& table : kTables) {
@@ -183,10 +183,10 @@ struct RowRule {
   const char* order;
 };
 
-#define ZLV_AREA_KEY_RULE \
+#define ZLV_AREA_KEY_RULE                                              \
   "WHEN typeof(AreaKey) <> 'integer' OR AreaKey NOT BETWEEN 1 AND 47 " \
   "THEN 'AreaKey が 1～47 の整数ではありません' "
-#define ZLV_CITY_KEY_RULE \
+#define ZLV_CITY_KEY_RULE                             \
   "WHEN typeof(CityKey) <> 'integer' OR CityKey < 1 " \
   "THEN 'CityKey が 1 以上の整数ではありません' "
 
@@ -241,7 +241,8 @@ void CheckSourceRows(sqlite3* db, const fs::path& source) {
     if (!bad.Step()) continue;
     std::string row;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      row += (c == 0 ? "" : "、") + columns[c] + " " + Shown(bad.ColumnText(static_cast<int>(c) + 1));
+      row +=
+          (c == 0 ? "" : "、") + columns[c] + " " + Shown(bad.ColumnText(static_cast<int>(c) + 1));
     }
     throw StoreError(std::string("参照データのデータベースの表 ") + table.name +
                      " に正しくない行があります（" + row + "）: " + bad.ColumnText(0) +

@@ -10,8 +10,8 @@
 #include <QTest>
 
 #include "common/cp932.h"
-#include "fixture_db.h"
 #include "common/settings.h"
+#include "fixture_db.h"
 #include "store/program_folder.h"
 #include "store/store.h"
 #include "window_fixture.h"
@@ -208,7 +208,8 @@ TEST_F(WindowTest, ABrokenDatabaseIsReplacedWhenTheUserSaysYes) {
     auto& w = Open([](ScriptedPrompts& p) { p.AnswerQuestion(true); });
     ASSERT_EQ(prompts->Kinds(), "question info");
     const QString question = prompts->Log()[0].text;
-    EXPECT_TRUE(question.contains(QStringLiteral("が壊れているため使えません"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("が壊れているため使えません")))
+        << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("中断した取得は続けられません")));
     const long long rows = std::stoll(QuerySql(Database(), "SELECT count(*) FROM T00_DATA"));
     EXPECT_EQ(rows > 0, c.someHistory) << rows;

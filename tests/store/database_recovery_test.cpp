@@ -28,10 +28,9 @@ constexpr int kHistoryRows = 3000;
 // The fixture with kHistoryRows shops written (S0001 ...), the history's pages last in the file.
 void WriteDatabaseWithHistory(const fs::path& file) {
   WriteFixtureDb(file);
-  ExecSql(file,
-          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-              std::to_string(kHistoryRows) +
-              ") INSERT INTO T00_DATA (ShopID) SELECT printf('S%04d', i) FROM n;");
+  ExecSql(file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                    std::to_string(kHistoryRows) +
+                    ") INSERT INTO T00_DATA (ShopID) SELECT printf('S%04d', i) FROM n;");
 }
 
 void Truncate(const fs::path& file, std::uintmax_t cutBytes) {
@@ -82,8 +81,7 @@ TEST_F(DatabaseRecoveryTest, TellsABrokenDatabaseFromASoundOneAndFromOneItCannot
          WriteFile(f, "");
          ExecSql(f, "CREATE TABLE other (x); DROP TABLE other;");
        },
-       true,
-       "表がひとつもありません"},
+       true, "表がひとつもありません"},
       {"missing", [](const fs::path&) {}, false, "見つかりません"},
       {"folder", [](const fs::path& f) { fs::create_directory(f); }, false, "フォルダー"},
       {"FIFO", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, false, "名前付きパイプ"},
