@@ -293,8 +293,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
 
 std::string EmptyCitiesText(const PostalRebuildResult& result) {
   if (result.emptyCities.empty()) return {};
-  return "郵便番号を取得できなかった市: " + JoinNames(result.emptyCities) +
-         "（もう一度実行すると取得し直します）。";
+  return "郵便番号を取得できなかった市: " + JoinNames(result.emptyCities) + "。";
 }
 
 }  // namespace zlv

@@ -343,7 +343,6 @@ ReferenceUpdate UpdateReferenceData(const fs::path& database, const fs::path& so
   try {
     CheckSourceSchema(db, source);
     CheckSourceTables(db, source);
-    // The checks and the copy read the source within one transaction.
     ExecuteSql(db, "BEGIN IMMEDIATE");
     try {
       update.fromVersion = static_cast<int>(Count(db, "PRAGMA main.user_version"));
@@ -380,8 +379,8 @@ ReferenceUpdate UpdateReferenceData(const fs::path& database, const fs::path& so
   } catch (const StoreError&) {
     if (!budget.exceeded) throw;
     throw StoreError("参照データのデータベースの処理が上限（SQLite の " +
-                     std::to_string(options.workLimit / 1000000) +
-                     " 百万ステップ）を超えたため、取り込みを打ち切りました。大きすぎるか、"
+                     std::to_string(options.workLimit) +
+                     " ステップ）を超えたため、取り込みを打ち切りました。大きすぎるか、"
                      "読むのに手間のかかりすぎるデータベースです: " +
                      source.string());
   }

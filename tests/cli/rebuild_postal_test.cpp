@@ -140,7 +140,7 @@ TEST_F(RebuildPostalCliTest, ASupplementThatFetchedNothingFailsNamingTheCities) 
   StartSim("path=/cgi-zip/zipcode.php?pref=5&:drop;path=/cgi-zip/zipcode.php?pref=43&:drop");
   result = RunCli({"rebuild-postal", "--home", Home().string(), "--supplement"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.err.find("郵便番号を取得できなかった市: 秋田県秋田市、熊本県天草市（"),
+  EXPECT_NE(result.err.find("郵便番号を取得できなかった市: 秋田県秋田市、熊本県天草市。"),
             std::string::npos)
       << result.err;
   EXPECT_GT(PostalRows(Database()).size(), before.size());
