@@ -38,7 +38,7 @@ int RecoverDataCommand(const std::vector<std::string>& args) {
   }
   const DatabaseDamage damage = ExamineDatabase(databaseFile);
   if (!damage.problem.empty()) {
-    Say(damage.problem + " 何も変更していません。");
+    Say(damage.problem + "何も変更していません。");
     return kExitFailed;
   }
   if (!damage.broken) {
