@@ -52,7 +52,7 @@ TEST_F(MaintenanceTest, SupplementWithTheSiteDownFailsNamingTheCities) {
   window->btnUpdateArea2Click();
   EXPECT_EQ(PostalRowCount(Database()), before);
   ASSERT_EQ(prompts->Messages().size(), 1u);  // the failure, and no 終了
-  const std::string& message = prompts->Messages().front();
+  const std::string message = prompts->Messages().front();
   for (const char* city : {"秋田県秋田市", "熊本県天草市"})
     EXPECT_NE(message.find(city), std::string::npos) << message;
   EXPECT_NE(message.find("郵便番号テーブルは変更していません。"), std::string::npos) << message;
