@@ -18,6 +18,7 @@
 #include "app/app_fonts.h"
 #include "app/app_setup.h"
 #include "app/check_list_box.h"
+#include "app/database_recovery_offer.h"
 #include "app/frm_main_guarded.h"
 #include "app/hint_style.h"
 #include "app/list_popup_style.h"
@@ -102,6 +103,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       manualFile(InstalledManualPath()),
+      installedDatabase(zlv::InstalledDatabase(zlv::ProcessFolderSearch().executableFolder)),
       programFolder_(std::move(programFolder)),
       prompts_(std::move(prompts)) {
   setWindowTitle(kProgramTitle);
@@ -286,6 +288,14 @@ void TFrmMain::OnAfterShow() {
     emit applicationEndRequested();
     return;
   }
+  // A database SQLite cannot use would fail everything that follows: the way out comes first.
+  // Declined, the window starts as before, and each use of the database says what is wrong.
+  Guarded([this] {
+    if (OfferDatabaseRecovery(this, *prompts_, zlv::Store::DatabasePath(programFolder_),
+                              installedDatabase) == DatabaseRecoveryOffer::kRecovered) {
+      Adocn->Close();
+    }
+  });
   // An interrupted run is asked about before the settings are restored: restoring them may
   // empty the output history the run would go on with. Newer reference data is offered before
   // both, while no list has been filled from the old.

@@ -71,6 +71,8 @@ class TFrmMain : public QWidget {
   bool dbReady = false;
   // The manual F1 and btnHelp open; by default the one installed with this executable.
   std::filesystem::path manualFile;
+  // The database a broken one is replaced by; by default the one installed with this executable.
+  std::filesystem::path installedDatabase;
   // Why the user's data folder could not be made (the reason and the path), told with the
   // missing database at start-up; empty when there was nothing wrong.
   QString folderProblem;

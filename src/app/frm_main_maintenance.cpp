@@ -57,7 +57,8 @@ void TFrmMain::RunPostalMaintenance(bool fullRebuild) {
       ReportError(QStringLiteral("Error"), QString::fromStdString(result.error));
     }
     if (!result.doneMessage.empty()) {
-      const std::string errorCities = zlv::ErrorCitiesText(result);
+      const std::string errorCities =
+          fullRebuild ? zlv::ErrorCitiesText(result) : zlv::EmptyCitiesText(result);
       prompts_->Plain(this,
                       QString::fromStdString(zlv::cp932::ToUtf8(result.doneMessage) +
                                              (errorCities.empty() ? "" : "\n\n" + errorCities)));

@@ -83,6 +83,7 @@ void OfferReferenceUpdate(QWidget* parent, UserPrompts& prompts,
                          "次の起動で更新してください。"));
       return;
     case zlv::ReferenceUpdate::Outcome::kAlreadyCurrent:
+    case zlv::ReferenceUpdate::Outcome::kOlder:  // only a newer version is offered
       return;
     case zlv::ReferenceUpdate::Outcome::kUpdated:
       break;

@@ -150,10 +150,19 @@ RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args) {
 }
 
 UpdateDataOptions ParseUpdateDataOptions(const std::vector<std::string>& args) {
-  const command_line::OptionMap reader = ReadOptions(args, {{"--home", "--from"}, {}});
+  const command_line::OptionMap reader =
+      ReadOptions(args, {{"--home", "--from"}, {"--allow-older"}});
   UpdateDataOptions options;
   options.home = reader.Get("--home");
   options.from = reader.Get("--from");
+  options.allowOlder = reader.Has("--allow-older");
+  return options;
+}
+
+RecoverDataOptions ParseRecoverDataOptions(const std::vector<std::string>& args) {
+  const command_line::OptionMap reader = ReadOptions(args, {{"--home"}, {}});
+  RecoverDataOptions options;
+  options.home = reader.Get("--home");
   return options;
 }
 
@@ -165,7 +174,8 @@ const char* UsageText() {
          "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
          "  zelvino-cli run --discard [--home DIR]\n"
          "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
-         "  zelvino-cli update-data [--home DIR] [--from FILE]\n"
+         "  zelvino-cli update-data [--home DIR] [--from FILE] [--allow-older]\n"
+         "  zelvino-cli recover-data [--home DIR]\n"
          "  zelvino-cli areas [--home DIR] [--pref K]\n"
          "  zelvino-cli genres\n"
          "  zelvino-cli config [--home DIR] [KEY [VALUE]]\n"
@@ -190,10 +200,19 @@ const char* UsageText() {
          "  --from FILE      update-data: 参照データ（都道府県・市区町村・郵便番号）を読む\n"
          "                   データベース（既定: プログラムとともにインストールされたもの）。\n"
          "                   書き出した店舗の履歴は残り、rebuild-postal で作り直した\n"
-         "                   郵便番号テーブルも置き換わる\n"
+         "                   郵便番号テーブルも置き換わる。256 MiB まで。ビューやトリガーを\n"
+         "                   含むもの、正しくない行（空の名前、7 桁でない郵便番号など）を\n"
+         "                   含むものは取り込まない\n"
+         "  --allow-older    update-data: いまより古いデータ版も取り込む（既定では断る）\n"
+         "\n"
+         "  recover-data     壊れたデータベースを日時付きの名前（zlv_data.db.broken-日時）で\n"
+         "                   残し、インストールされたデータベースから始め直す。読める履歴は\n"
+         "                   引き継ぐ。壊れたデータベースで中断した取得は続けられない\n"
+         "                   （出力ファイルはそのまま）。壊れていなければ何もせず 2 で終わる\n"
          "\n"
          "終了コード: 0 書き出した、1 該当なし、2 使い方または選択の誤り、\n"
-         "            3 開始できないか失敗した、130 中断した（Ctrl-C）\n";
+         "            3 開始できないか失敗した、130 中断した（Ctrl-C）\n"
+         "            rebuild-postal --supplement は 1 件も取得できなければ 3\n";
 }
 
 }  // namespace zlv::cli

@@ -45,12 +45,18 @@ struct RebuildOptions {
 struct UpdateDataOptions {
   std::optional<std::string> home;
   std::optional<std::string> from;  // none: the database installed with the program
+  bool allowOlder = false;          // --allow-older: an older data version is taken too
+};
+
+struct RecoverDataOptions {
+  std::optional<std::string> home;
 };
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args);
 AreasOptions ParseAreasOptions(const std::vector<std::string>& args);
 RebuildOptions ParseRebuildOptions(const std::vector<std::string>& args);
 UpdateDataOptions ParseUpdateDataOptions(const std::vector<std::string>& args);
+RecoverDataOptions ParseRecoverDataOptions(const std::vector<std::string>& args);
 
 const char* UsageText();
 

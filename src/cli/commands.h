@@ -11,6 +11,7 @@ int RunCommand(const std::vector<std::string>& args);
 int AreasCommand(const std::vector<std::string>& args);
 int RebuildPostalCommand(const std::vector<std::string>& args);
 int UpdateDataCommand(const std::vector<std::string>& args);
+int RecoverDataCommand(const std::vector<std::string>& args);
 int ConfigCommand(const std::vector<std::string>& args);
 int GenresCommand(const std::vector<std::string>& args);
 

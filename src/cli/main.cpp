@@ -17,9 +17,13 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"run", zlv::cli::RunCommand},       {"rebuild-postal", zlv::cli::RebuildPostalCommand},
-    {"areas", zlv::cli::AreasCommand},   {"config", zlv::cli::ConfigCommand},
-    {"genres", zlv::cli::GenresCommand}, {"update-data", zlv::cli::UpdateDataCommand},
+    {"run", zlv::cli::RunCommand},
+    {"rebuild-postal", zlv::cli::RebuildPostalCommand},
+    {"areas", zlv::cli::AreasCommand},
+    {"config", zlv::cli::ConfigCommand},
+    {"genres", zlv::cli::GenresCommand},
+    {"update-data", zlv::cli::UpdateDataCommand},
+    {"recover-data", zlv::cli::RecoverDataCommand},
 };
 
 }  // namespace

@@ -71,6 +71,8 @@ int RebuildPostalCommand(const std::vector<std::string>& args) {
   if (options.supplement) {
     std::fprintf(stderr, "%s: %d 件を処理し、郵便番号 %d 件を追加しました。\n", done.c_str(),
                  result.cities, result.inserted);
+    if (const std::string emptyCities = EmptyCitiesText(result); !emptyCities.empty())
+      std::fprintf(stderr, "%s\n", emptyCities.c_str());
     return result.ok ? kExitRows : kExitFailed;
   }
   std::fprintf(stderr, "%s: 市区町村 %d 件を処理し、郵便番号 %d 件を登録しました。\n", done.c_str(),

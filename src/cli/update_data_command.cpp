@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "cli/cli_options.h"
 #include "cli/commands.h"
@@ -20,18 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The database installed with the program (in a build tree, the one as built); in a portable
-// copy without share/, the one beside the executable, which is then that folder's own.
-fs::path InstalledDatabase() {
-  const fs::path exeFolder = ProcessFolderSearch().executableFolder;
-  const fs::path shipped = ShippedDatabasePath(exeFolder);
-  std::error_code ec;
-  if (fs::is_regular_file(shipped, ec)) return shipped;
-  return ProgramFolder(exeFolder).Database();
-}
-
 void Say(const std::string& text) {
   std::fprintf(stderr, "zelvino-cli update-data: %s\n", text.c_str());
+}
+
+// A refusal's text ends a sentence before "何も変更していません。" follows.
+std::string Sentence(std::string text) {
+  constexpr std::string_view kStop = "。";
+  if (text.size() < kStop.size() || text.compare(text.size() - kStop.size(), kStop.size(), kStop))
+    text += kStop;
+  return text;
 }
 
 }  // namespace
@@ -45,7 +45,8 @@ int UpdateDataCommand(const std::vector<std::string>& args) {
     Say("データベースが見つかりません: " + databaseFile.string());
     return kExitFailed;
   }
-  const fs::path source = options.from ? fs::path(*options.from) : InstalledDatabase();
+  const fs::path source = options.from ? fs::path(*options.from)
+                                       : InstalledDatabase(ProcessFolderSearch().executableFolder);
   if (!options.from) {
     const auto identity = IdentityOf(source);
     if (identity && identity == IdentityOf(databaseFile)) {
@@ -66,9 +67,9 @@ int UpdateDataCommand(const std::vector<std::string>& args) {
       "郵便番号テーブルも置き換わります。");
   ReferenceUpdate update;
   try {
-    update = UpdateReferenceData(databaseFile, source);
+    update = UpdateReferenceData(databaseFile, source, {.allowOlder = options.allowOlder});
   } catch (const StoreError& e) {
-    Say(std::string(e.what()) + "。何も変更していません。");
+    Say(Sentence(e.what()) + "何も変更していません。");
     return kExitFailed;
   }
   switch (update.outcome) {
@@ -76,6 +77,12 @@ int UpdateDataCommand(const std::vector<std::string>& args) {
       Say("中断した取得が記録されているため、参照データを更新できません（その取得の位置が"
           "なくなるおそれがあります）。何も変更していません。zelvino-cli run --resume で"
           "続けて終えるか、zelvino-cli run --discard で破棄してから実行してください。");
+      return kExitFailed;
+    case ReferenceUpdate::Outcome::kOlder:
+      Say("取り込むデータのデータ版 " + std::to_string(update.toVersion) +
+          " は、このフォルダのデータ版 " + std::to_string(update.fromVersion) +
+          " より古いため取り込みません。何も変更していません。古いデータに戻すときは "
+          "--allow-older を付けて実行してください。");
       return kExitFailed;
     case ReferenceUpdate::Outcome::kAlreadyCurrent:
       Say("参照データはすでに最新です（データ版 " + std::to_string(update.toVersion) +
@@ -86,7 +93,8 @@ int UpdateDataCommand(const std::vector<std::string>& args) {
   }
   for (const ReferenceTableChange& change : update.tables) Say(DescribeTableChange(change));
   Say("参照データを更新しました（データ版 " + std::to_string(update.fromVersion) + " → " +
-      std::to_string(update.toVersion) + "）。");
+      std::to_string(update.toVersion) +
+      (update.toVersion < update.fromVersion ? "、古いデータ版に戻しました" : "") + "）。");
   return kExitRows;
 }
 

@@ -25,15 +25,22 @@ using Unicommon::SplitText;
 struct SupplementEntry {
   const char* keys;
   const char* query;  // UTF-8; sent unchanged (the city name is not percent-encoded)
+  const char* name;   // UTF-8, for the user
 };
 constexpr SupplementEntry kSupplement[] = {
-    {"5,1", "pref=5&city=1052010&cmp=1&mode=list&addr=秋田市"},
-    {"7,8", "pref=7&city=1072090&cmp=1&mode=list&addr=相馬市"},
-    {"15,25", "pref=15&city=1152250&cmp=1&mode=list&addr=魚沼市"},
-    {"28,30", "pref=28&city=1282220&cmp=1&mode=list&addr=養父市"},
-    {"42,3", "pref=42&city=1422030&cmp=1&mode=list&addr=島原市"},
-    {"43,17", "pref=43&city=1432150&cmp=1&mode=list&addr=天草市"},
+    {"5,1", "pref=5&city=1052010&cmp=1&mode=list&addr=秋田市", "秋田県秋田市"},
+    {"7,8", "pref=7&city=1072090&cmp=1&mode=list&addr=相馬市", "福島県相馬市"},
+    {"15,25", "pref=15&city=1152250&cmp=1&mode=list&addr=魚沼市", "新潟県魚沼市"},
+    {"28,30", "pref=28&city=1282220&cmp=1&mode=list&addr=養父市", "兵庫県養父市"},
+    {"42,3", "pref=42&city=1422030&cmp=1&mode=list&addr=島原市", "長崎県島原市"},
+    {"43,17", "pref=43&city=1432150&cmp=1&mode=list&addr=天草市", "熊本県天草市"},
 };
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : "、") + name;
+  return text;
+}
 
 std::filesystem::path ResponsePath(const std::filesystem::path& programFolder) {
   return ProgramFolder(programFolder).RebuildScratch();
@@ -249,18 +256,21 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
   const std::filesystem::path response = ResponsePath(programFolder);
   RemoveResponseFile(response);  // what a killed rebuild left behind
   const std::string total = std::to_string(std::size(kSupplement));
+  std::string lastFailure;
   try {
     for (const SupplementEntry& entry : kSupplement) {
       std::vector<std::string> pieces;
       SplitText(entry.keys, ",", pieces);
       int areaKey = 0, cityKey = 0;
+      std::size_t fetched = 0;
       if (pieces.size() > 1 && ParseKey(pieces[0], areaKey) && ParseKey(pieces[1], cityKey)) {
         const std::string url = endpoints::PostalSiteUrl(net.postalSiteRoot, entry.query);
-        std::string lastFailure;
-        result.inserted += InsertPostalCodes(
-            store, areaKey, cityKey,
-            ParsePostalCodes(ReadPage(fetcher, net, url, response, lastFailure).lines));
+        const std::vector<std::string> codes =
+            ParsePostalCodes(ReadPage(fetcher, net, url, response, lastFailure).lines);
+        fetched = codes.size();
+        result.inserted += InsertPostalCodes(store, areaKey, cityKey, codes);
       }
+      if (fetched == 0) result.emptyCities.push_back(entry.name);
       ++result.cities;
       host.Step(StatusText(result.cities, total));
     }
@@ -268,9 +278,22 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
     result.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
     return result;
   }
+  if (result.emptyCities.size() == std::size(kSupplement)) {
+    // Nothing was added, so nothing needs undoing; the user learns that it failed and why.
+    result.error = "郵便番号検索サイトから " + JoinNames(result.emptyCities) +
+                   " の郵便番号を 1 件も取得できませんでした。郵便番号テーブルは変更していません。"
+                   "接続先の設定とネットワークを確かめてから、もう一度実行してください。";
+    if (!lastFailure.empty()) result.error += "最後の原因: " + lastFailure;
+    return result;
+  }
   result.ok = true;
   result.doneMessage = Sjis("終了");
   return result;
+}
+
+std::string EmptyCitiesText(const PostalRebuildResult& result) {
+  if (result.emptyCities.empty()) return {};
+  return "郵便番号を取得できなかった市: " + JoinNames(result.emptyCities) + "。";
 }
 
 }  // namespace zlv

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/fetch.h"
 #include "common/settings.h"
@@ -30,6 +31,8 @@ struct PostalRebuildResult {
   int inserted = 0;         // postal code rows inserted from the site's pages
   int errorCities = 0;      // city lines written to err.txt
   int keptCities = 0;       // cities that kept their earlier rows (full rebuild)
+  // Supplement only: the cities (UTF-8 names) for which not one postal code was fetched.
+  std::vector<std::string> emptyCities;
 };
 
 // Empties T03_POST and refills it for every city, inside one transaction. A city whose page
@@ -48,12 +51,18 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
 // and how many of them kept their earlier rows. Empty when err.txt lists none.
 std::string ErrorCitiesText(const PostalRebuildResult& result);
 
-// Adds the postal codes of six fixed cities; removes nothing.
+// Adds the postal codes of six fixed cities; removes nothing, and writes no err.txt. When not a
+// single postal code was fetched for any of them it fails (error names the cities, no done
+// message); cities that got none while others got theirs are listed in emptyCities.
 PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
                                           const std::filesystem::path& programFolder,
                                           PostalRebuildHost& host);
 PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& net,
                                           const std::filesystem::path& programFolder,
                                           PostalRebuildHost& host, Fetcher& fetcher);
+
+// What a finished supplement tells about the cities that got no postal code (UTF-8); empty when
+// every city got some.
+std::string EmptyCitiesText(const PostalRebuildResult& result);
 
 }  // namespace zlv

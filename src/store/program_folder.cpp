@@ -120,6 +120,11 @@ fs::path ShippedDatabasePath(const fs::path& executableFolder) {
   return InstalledDataFolder(executableFolder) / "zlv_data.db";
 }
 
+fs::path InstalledDatabase(const fs::path& executableFolder) {
+  const fs::path shipped = ShippedDatabasePath(executableFolder);
+  return IsFile(shipped) ? shipped : Store::DatabasePath(executableFolder);
+}
+
 fs::path UserDataFolder(const ProgramFolderSearch& search) {
   // A relative XDG_DATA_HOME is invalid and to be ignored, as the base-directory rules say.
   const fs::path xdg = search.xdgDataHome;

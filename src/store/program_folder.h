@@ -51,6 +51,11 @@ std::filesystem::path InstalledDataFolder(const std::filesystem::path& executabl
 // The database installed with the program, in that folder.
 std::filesystem::path ShippedDatabasePath(const std::filesystem::path& executableFolder);
 
+// The database a folder starts from: the one installed with the program (in a build tree, the
+// one as built); in a portable copy without share/, the one beside the executable, which is
+// then that folder's own.
+std::filesystem::path InstalledDatabase(const std::filesystem::path& executableFolder);
+
 // The installed database a newer data version may be offered from: the shipped one, when
 // programFolder is the user's data folder that ChooseProgramFolder picks for this search (so a
 // copy of it); empty for --home, a build tree, a portable copy, or nothing installed.

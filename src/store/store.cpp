@@ -78,6 +78,12 @@ Store::Store(std::filesystem::path databaseFile) : file_(std::move(databaseFile)
 
 Store::~Store() { sqlite3_close(db_); }
 
+void Store::Close() {
+  sqlite3_close(db_);
+  db_ = nullptr;
+  runTablesReady_ = false;
+}
+
 sqlite3* Store::Db() {
   if (db_ != nullptr) return db_;
   {

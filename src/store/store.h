@@ -98,6 +98,8 @@ class Store {
   void BeginTransaction();
   void Commit();
   void Rollback();
+  // Closes the connection; the next statement opens the file anew (after it was replaced).
+  void Close();
 
  private:
   sqlite3* Db();

@@ -44,6 +44,21 @@ TEST_F(MaintenanceTest, SupplementAddsTheSixCitiesAndSaysSo) {
   EXPECT_EQ(prompts->Messages().back(), "|終了");
 }
 
+TEST_F(MaintenanceTest, SupplementWithTheSiteDownFailsNamingTheCities) {
+  const int before = PostalRowCount(Database());
+  sim->Stop();
+  WriteNetwork("Retries", "0");
+  prompts->ClearLog();
+  window->btnUpdateArea2Click();
+  EXPECT_EQ(PostalRowCount(Database()), before);
+  ASSERT_EQ(prompts->Messages().size(), 1u);  // the failure, and no 終了
+  const std::string message = prompts->Messages().front();
+  for (const char* city : {"秋田県秋田市", "熊本県天草市"})
+    EXPECT_NE(message.find(city), std::string::npos) << message;
+  EXPECT_NE(message.find("郵便番号テーブルは変更していません。"), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "err.txt"));
+}
+
 TEST_F(MaintenanceTest, RebuildWithTheSiteDownKeepsTheTableAndTellsTheUser) {
   const int before = PostalRowCount(Database());
   sim->Stop();

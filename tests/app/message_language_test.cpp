@@ -86,12 +86,14 @@ class MessageLanguageTest : public WindowTest {
 
 // Every message and question of the window, each brought about the way a user would.
 TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
-  // Start-up without a database, and with a damaged one.
+  // Start-up without a database, and with a damaged one: the way out declined, then taken.
   std::filesystem::create_directories(home.path() / "db");
   Open();
   Collect();
   WriteFile(Database(), std::string(4096, 'x'));
-  Reopen();
+  Reopen([](ScriptedPrompts& p) { p.AnswerQuestion(false); });
+  Collect();
+  Reopen([](ScriptedPrompts& p) { p.AnswerQuestion(true); });
   Collect();
   window.reset();
 
@@ -163,10 +165,10 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
     EXPECT_EQ(EnglishWord(prompt.text), QString()) << prompt.text.toStdString();
   }
   // Every title the window uses came up.
-  EXPECT_EQ(titles, (std::set<QString>{"設定エラー", "データベースエラー", "Error", "変更確認",
-                                       "中断確認", "終了確認", "処理終了", "検索終了", "確認",
-                                       "再開確認", "再開できません"}));
-  EXPECT_EQ(shown.size(), 20u);
+  EXPECT_EQ(titles, (std::set<QString>{"設定エラー", "データベースエラー", "データベースの修復",
+                                       "Error", "変更確認", "中断確認", "終了確認", "処理終了",
+                                       "検索終了", "確認", "再開確認", "再開できません"}));
+  EXPECT_EQ(shown.size(), 23u);
 }
 
 // The real save dialog, with the overwrite question for a file that is there: Qt's own texts

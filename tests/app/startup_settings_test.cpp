@@ -11,6 +11,7 @@
 
 #include "common/cp932.h"
 #include "common/settings.h"
+#include "fixture_db.h"
 #include "store/program_folder.h"
 #include "store/store.h"
 #include "window_fixture.h"
@@ -141,8 +142,9 @@ TEST_F(WindowTest, ADataFolderThatCouldNotBeMadeIsToldInTheWindow) {
       << text.toStdString();
 }
 
-// A database file that is there but cannot be used: one clear message, the saved selection
-// still applied, and a window that keeps working and saves at the end.
+// A database file that is there but cannot be used (and, when it is a broken file, the way out
+// declined): one clear message, the saved selection still applied, and a window that keeps
+// working and saves at the end.
 TEST_F(WindowTest, DamagedDatabaseIsReportedAndTheWindowStaysUsable) {
   for (const bool asDirectory : {false, true}) {
     SCOPED_TRACE(asDirectory ? "directory in place of the file" : "garbage bytes");
@@ -155,10 +157,13 @@ TEST_F(WindowTest, DamagedDatabaseIsReportedAndTheWindowStaysUsable) {
     WriteConfig("Save", "0");
     WriteConfig("Ctgrlist", std::string(48, '1'));
     WriteConfig("Areasel", "13");
-    auto& w = Open();
-    ASSERT_EQ(prompts->Log().size(), 1u);
-    EXPECT_EQ(prompts->Log()[0].kind, "info");
-    EXPECT_EQ(prompts->Log()[0].title.toStdString(), kDatabaseTitle);
+    auto& w = Open([&](ScriptedPrompts& p) {
+      if (!asDirectory) p.AnswerQuestion(false);
+    });
+    // A folder is no broken file: nothing offers to replace it.
+    EXPECT_EQ(prompts->Kinds(), asDirectory ? "info" : "question info");
+    const std::size_t shown = prompts->Log().size();
+    EXPECT_EQ(prompts->Log().back().title.toStdString(), kDatabaseTitle);
     EXPECT_FALSE(applicationEnded);
     EXPECT_TRUE(w.chkCtgr->isChecked());
     EXPECT_EQ(CheckMarks(w.clstCtgr), std::string(48, '1'));
@@ -166,10 +171,57 @@ TEST_F(WindowTest, DamagedDatabaseIsReportedAndTheWindowStaysUsable) {
     EXPECT_TRUE(w.btnAction->isEnabled());
 
     UserChoose(w.cmbArea, 0);  // needs the database again: another message, nothing breaks
-    EXPECT_EQ(prompts->Log().size(), 2u);
+    EXPECT_EQ(prompts->Log().size(), shown + 1);
     EXPECT_FALSE(applicationEnded);
     w.close();
     EXPECT_EQ(ConfigValue("Areasel"), "0");
+    window.reset();
+  }
+}
+
+// A broken database (cut short, text, emptied) is offered a way out at start-up: Yes sets it
+// aside, starts from the installed database with the readable history, says how many rows came
+// over, and the window works on the new file at once.
+TEST_F(WindowTest, ABrokenDatabaseIsReplacedWhenTheUserSaysYes) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> breakIt;
+    bool someHistory;
+  } cases[] = {
+      {"cut",
+       [](const std::filesystem::path& f) {
+         std::filesystem::resize_file(f, std::filesystem::file_size(f) - 8192);
+       },
+       true},
+      {"text", [](const std::filesystem::path& f) { WriteFile(f, "text\n"); }, false},
+      {"empty", [](const std::filesystem::path& f) { WriteFile(f, ""); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home.path() / "db");
+    InstallDatabase();
+    ExecSql(Database(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO T00_DATA (ShopID) SELECT printf('S%04d', i) FROM n;");
+    WriteConfig("Save", "1");  // keep the history at start-up
+    c.breakIt(Database());
+    auto& w = Open([](ScriptedPrompts& p) { p.AnswerQuestion(true); });
+    ASSERT_EQ(prompts->Kinds(), "question info");
+    const QString question = prompts->Log()[0].text;
+    EXPECT_TRUE(question.contains(QStringLiteral("が壊れているため使えません")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("中断した取得は続けられません")));
+    const long long rows = std::stoll(QuerySql(Database(), "SELECT count(*) FROM T00_DATA"));
+    EXPECT_EQ(rows > 0, c.someHistory) << rows;
+    const QString told = prompts->Log()[1].text;
+    EXPECT_TRUE(told.contains(QStringLiteral("読めた %1 件を引き継ぎました").arg(rows)))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral(".broken-"))) << told.toStdString();
+    EXPECT_FALSE(applicationEnded);
+
+    UserChoose(w.cmbArea, 13);  // the new file answers at once: no error
+    EXPECT_EQ(FindItem(w.clstArea, QStringLiteral("千代田区")), 0);
+    EXPECT_EQ(prompts->Kinds(), "question info");
     window.reset();
   }
 }

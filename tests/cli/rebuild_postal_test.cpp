@@ -117,6 +117,36 @@ TEST_F(RebuildPostalCliTest, SupplementPrintsItsSummaryAndExitsZero) {
   EXPECT_FALSE(std::filesystem::exists(Home() / "err.txt"));
 }
 
+// The supplement with every answer lost adds nothing and fails, naming the six cities; with some
+// cities lost it finishes and names those. It never writes err.txt.
+TEST_F(RebuildPostalCliTest, ASupplementThatFetchedNothingFailsNamingTheCities) {
+  const char* const six[] = {"秋田県秋田市", "福島県相馬市", "新潟県魚沼市",
+                             "兵庫県養父市", "長崎県島原市", "熊本県天草市"};
+  const std::vector<std::string> before = PostalRows(Database());
+  StartSim("path=/cgi-zip/:drop");
+  ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "Retries", "0"));
+  CliResult result = RunCli({"rebuild-postal", "--home", Home().string(), "--supplement"});
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  for (const char* city : six) EXPECT_NE(result.err.find(city), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("郵便番号を 1 件も取得できませんでした。郵便番号テーブルは変更して"
+                            "いません。"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("最後の原因: "), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("終了: "), std::string::npos) << result.err;
+  EXPECT_EQ(PostalRows(Database()), before);
+  EXPECT_FALSE(fs::exists(Home() / "err.txt"));
+
+  StartSim("path=/cgi-zip/zipcode.php?pref=5&:drop;path=/cgi-zip/zipcode.php?pref=43&:drop");
+  result = RunCli({"rebuild-postal", "--home", Home().string(), "--supplement"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("郵便番号を取得できなかった市: 秋田県秋田市、熊本県天草市。"),
+            std::string::npos)
+      << result.err;
+  EXPECT_GT(PostalRows(Database()).size(), before.size());
+  EXPECT_FALSE(fs::exists(Home() / "err.txt"));
+}
+
 TEST_F(RebuildPostalCliTest, RefusesWithoutThePostalSiteOrTheDatabase) {
   // No [Network] at all: nothing to ask.
   CliResult result = RunCli({"rebuild-postal", "--home", Home().string()});

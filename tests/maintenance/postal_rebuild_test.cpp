@@ -246,6 +246,7 @@ TEST_F(PostalRebuildTest, SupplementAddsTheSixCitiesAndRemovesNothing) {
   const PostalRebuildResult result = SupplementPostalTable(store, net_, home(), host);
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(result.doneMessage, Sjis("終了"));
+  EXPECT_TRUE(result.emptyCities.empty());
   const int expected = perCity[{5, 1}] + perCity[{7, 8}] + perCity[{15, 25}] + perCity[{28, 30}] +
                        perCity[{42, 3}] + perCity[{43, 17}];
   EXPECT_GT(expected, 0);

@@ -142,5 +142,104 @@ TEST_F(ReferenceUpdateTest, ABadSourceIsRefusedNamingItAndChangesNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
 }
 
+TEST_F(ReferenceUpdateTest, AnOlderVersionIsTakenOnlyWhenAllowed) {
+  ExecSql(database_, "PRAGMA user_version = 20000;");
+  const ReferenceUpdate refused = UpdateReferenceData(database_, source_);
+  EXPECT_EQ(refused.outcome, ReferenceUpdate::Outcome::kOlder);
+  EXPECT_EQ(refused.fromVersion, 20000);
+  EXPECT_EQ(refused.toVersion, 10203);
+  EXPECT_EQ(Cities(database_), citiesBefore_);
+  EXPECT_EQ(ReadDataVersion(database_), 20000);
+
+  const ReferenceUpdate taken = UpdateReferenceData(database_, source_, {.allowOlder = true});
+  EXPECT_EQ(taken.outcome, ReferenceUpdate::Outcome::kUpdated);
+  EXPECT_EQ(ReadDataVersion(database_), 10203);
+  EXPECT_EQ(Cities(database_), Cities(source_));
+}
+
+// A source whose rows would plan targets with empty places is refused at its first bad row,
+// naming the table and the row; nothing changes.
+TEST_F(ReferenceUpdateTest, AnUnsoundRowIsRefusedNamingTheTableAndTheRow) {
+  const struct {
+    const char* change;
+    const char* expected;
+  } cases[] = {
+      {"UPDATE T01_AREA SET AreaName = NULL WHERE AreaKey = 13",
+       "表 T01_AREA に正しくない行があります（AreaKey 13、AreaName NULL）: AreaName が空です"},
+      {"UPDATE T01_AREA SET AreaName = '  ' WHERE AreaKey = 5",
+       "表 T01_AREA に正しくない行があります（AreaKey 5、AreaName '  '）"},
+      {"INSERT INTO T01_AREA VALUES (48, '海外')", "AreaKey 48、AreaName '海外'）: AreaKey が"},
+      {"UPDATE T02_CITY SET CityName = '' WHERE AreaKey = 13",
+       "表 T02_CITY に正しくない行があります（AreaKey 13、CityKey 1、CityName ''）: CityName が空"},
+      {"INSERT INTO T02_CITY VALUES (13, 0, '零市')", "CityKey が 1 以上の整数ではありません"},
+      {"INSERT INTO T02_CITY VALUES ('十三', 9, '文字市')",
+       "（AreaKey '十三'、CityKey 9、CityName '文字市'）: AreaKey が 1～47 の整数ではありません"},
+      {"UPDATE T03_POST SET PostNum = NULL WHERE AreaKey = 13",
+       "表 T03_POST に正しくない行があります（ID "},
+      {"UPDATE T03_POST SET PostNum = '100000' WHERE ID = 3",
+       "（ID 3、AreaKey 1、CityKey 1、PostNum '100000'、AddressCheck 0）: PostNum が 7 桁の数字"},
+      {"UPDATE T03_POST SET PostNum = '１０００００１' WHERE ID = 4", "PostNum が 7 桁の数字"},
+      {"UPDATE T03_POST SET PostNum = '100-000' WHERE ID = 4", "PostNum '100-000'"},
+      {"UPDATE T03_POST SET AddressCheck = NULL WHERE ID = 4", "AddressCheck が整数ではありません"},
+      {"UPDATE T03_POST SET PostNum = char(27) || '[2J12345' WHERE ID = 4", "PostNum '?[2J12345'"},
+  };
+  for (const auto& c : cases) {
+    WriteFixtureDb(source_);
+    ExecSql(source_, std::string(c.change) + "; PRAGMA user_version = 10203;");
+    try {
+      UpdateReferenceData(database_, source_);
+      ADD_FAILURE() << "accepted: " << c.change;
+    } catch (const StoreError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.expected), std::string::npos) << c.change << "\n" << message;
+      EXPECT_NE(message.find(source_.string()), std::string::npos) << message;
+    }
+    ExpectUnchanged();
+  }
+}
+
+// Only plain tables are read: a recursive view in place of a table would never end, and is
+// refused before anything asks it for a row. So are triggers and virtual tables.
+TEST_F(ReferenceUpdateTest, ViewsTriggersAndVirtualTablesAreRefused) {
+  const struct {
+    const char* change;
+    const char* expected;
+  } cases[] = {
+      {"DROP TABLE T03_POST; CREATE VIEW T03_POST AS WITH RECURSIVE r(ID, AreaKey, CityKey, "
+       "PostNum, AddressCheck) AS (SELECT 1, 13, 1, '1000000', 0 UNION ALL SELECT ID + 1, 13, 1, "
+       "'1000000', 0 FROM r) SELECT * FROM r",
+       "ビュー（T03_POST）があります"},
+      {"CREATE TRIGGER t AFTER INSERT ON T01_AREA BEGIN DELETE FROM T02_CITY; END",
+       "トリガー（t）があります"},
+      {"DROP TABLE T01_AREA; CREATE VIRTUAL TABLE T01_AREA USING fts4(AreaKey, AreaName)",
+       "表 T01_AREA がないか、通常の表ではありません"},
+  };
+  for (const auto& c : cases) {
+    WriteFixtureDb(source_);
+    ExecSql(source_, std::string(c.change) + "; PRAGMA user_version = 10203;");
+    try {
+      UpdateReferenceData(database_, source_);
+      ADD_FAILURE() << "accepted: " << c.change;
+    } catch (const StoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    ExpectUnchanged();
+  }
+}
+
+TEST_F(ReferenceUpdateTest, WorkPastTheBoundIsStoppedAndChangesNothing) {
+  ExecSql(source_,
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+          "INSERT INTO T03_POST (AreaKey, CityKey, PostNum) SELECT 13, 1, '1000000' FROM n;");
+  try {
+    UpdateReferenceData(database_, source_, {.workLimit = 200'000});
+    ADD_FAILURE() << "not stopped";
+  } catch (const StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("上限"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(source_.string()), std::string::npos) << e.what();
+  }
+  ExpectUnchanged();
+}
+
 }  // namespace
 }  // namespace zlv::test
