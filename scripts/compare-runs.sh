@@ -38,12 +38,16 @@ run_case() {
     home_for "$dir/home" "$dir/sim"
     local args=() a
     for a in "$@"; do args+=("${a//OUT/$dir/out}"); done
-    "$bin/zelvino-cli" run --home "$dir/home" "${args[@]}" >"$dir/stdout" 2>"$dir/stderr"
-    echo $? >"$dir/exit"
-    # A second run keeping the history: the shops of the first are not asked again.
-    "$bin/zelvino-cli" run --home "$dir/home" --keep-history "${args[@]/%.csv/-2.csv}" \
-      >"$dir/stdout2" 2>"$dir/stderr2"
-    echo $? >>"$dir/exit"
+    # The shared build lock (when given) is held for one side's runs at a time.
+    (
+      [ -z "${ZLV_BUILD_LOCK:-}" ] || flock 9
+      "$bin/zelvino-cli" run --home "$dir/home" "${args[@]}" >"$dir/stdout" 2>"$dir/stderr"
+      echo $? >"$dir/exit"
+      # A second run keeping the history: the shops of the first are not asked again.
+      "$bin/zelvino-cli" run --home "$dir/home" --keep-history "${args[@]/%.csv/-2.csv}" \
+        >"$dir/stdout2" 2>"$dir/stderr2"
+      echo $? >>"$dir/exit"
+    ) 9>"${ZLV_BUILD_LOCK:-/dev/null}"
     stop_sim
     history "$dir/home" >"$dir/history"
   done
@@ -52,6 +56,12 @@ run_case() {
   same "exit codes ($(tr '\n' ' ' <"$n/exit"))" "$o/exit" "$n/exit"
   same "request log" "$o/sim/requests.log" "$n/sim/requests.log"
   same "history" "$o/history" "$n/history"
+  # What the user saw: progress and end messages, the folders and the seconds aside.
+  for f in stderr stderr2 stdout; do
+    sed "s|$o|DIR|g; /^時間: /d" "$o/$f" >"$o/$f.seen"
+    sed "s|$n|DIR|g; /^時間: /d" "$n/$f" >"$n/$f.seen"
+    same "$f" "$o/$f.seen" "$n/$f.seen"
+  done
   for f in "$o"/out*.csv; do
     [ -e "$f" ] && [ "${name#sjis}" != "$name" ] && same "$(basename "$f")" "$f" "$n/$(basename "$f")"
   done

@@ -207,6 +207,10 @@ RunCounts TMyThread::CountsNow() {
   counts.workSeconds = partStart.workSeconds + part.count() -
                        (counts.pauseSeconds - partStart.pauseSeconds) -
                        (counts.retryWaitSeconds - partStart.retryWaitSeconds);
+  // Only the formats that carry the page's own text lose anything to a full carry table.
+  if (config.format != OutputFormat::kCsv)
+    counts.charactersAsQuestionMarks =
+        partStart.charactersAsQuestionMarks + static_cast<int>(carry.Refused());
   return counts;
 }
 

@@ -122,8 +122,8 @@ TEST_F(CliFormats, EveryFormatHoldsTheSameRecords) {
 }
 
 // The formats that keep the page's own text, against the truth stated from the simulator's own
-// model: the UTF-8 file byte for byte, the workbook cell for cell; the Shift_JIS file is its
-// own truth as before (characters CP932 cannot hold are "?", references stay).
+// model: the UTF-8 file byte for byte, the workbook cell for cell (the Shift_JIS file's truth,
+// with "?" and the references as they stay, is CliRun's).
 TEST_F(CliFormats, TheUtf8FormatsHoldThePagesOwnText) {
   StartSim();
   const fs::path dir = OutFile().parent_path();
@@ -139,17 +139,15 @@ TEST_F(CliFormats, TheUtf8FormatsHoldThePagesOwnText) {
   };
   run(dir / "utf8.csv", {"--format", "csv-utf8"});
   run(dir / "list.xlsx", {});
-  run(dir / "sjis.csv", {});
   const std::vector<sim::ShopRecord> truth = Truth({{13}, 0, {}, {-1}});
   ASSERT_GT(truth.size(), 500u);
   const std::string utf8 = Bytes(dir / "utf8.csv");
   EXPECT_EQ(utf8, sim::ExpectedUtf8Csv(truth));
-  EXPECT_EQ(Bytes(dir / "sjis.csv"), sim::ExpectedCsv(truth));
   EXPECT_EQ(XlsxRows(dir / "list.xlsx"), RowsOfCsv(sim::ExpectedUtf8Csv(truth)));
   // The simulator's texts are there to be seen: the table's cases and the short addresses.
   for (const char* text : {"\"<重要>配達エリア", "\"<お知らせ>", "Café", "🍜", "🎉", "\"'=1+1",
-                           "&#10;&#0;&#xD800;&#x110000;&foo;", "♡ 한국어", "𠮷", "\uE000",
-                           "\"\"A\"\" ", "\"北区é12\"", "\"東京都♡123\""})
+                           "改行&#10;空&#0;代&#xD800;超&#x110000;不明&foo;です", "♡ 한국어", "𠮷",
+                           "\uE000", "\"\"A\"\" ", "\"北区é12\"", "\"東京都♡123\""})
     EXPECT_NE(utf8.find(text), std::string::npos) << text;
 }
 
