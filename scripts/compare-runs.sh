@@ -3,7 +3,9 @@
 # compares what must not differ between them: the Shift_JIS CSV, the request logs, the
 # history and the exit codes; the UTF-8 and workbook runs' requests, history and exit codes.
 # Usage: scripts/compare-runs.sh OLD_BIN_DIR NEW_BIN_DIR [WORK_DIR]
-# (each BIN_DIR holds zelvino-cli; the simulator and the database are NEW_BIN_DIR's)
+# (each BIN_DIR holds zelvino-cli; the simulator and the database are NEW_BIN_DIR's).
+# ZLV_COMPARE_ONLY=PATTERN runs the cases whose name matches it (a shell pattern);
+# ZLV_BUILD_LOCK=FILE holds that lock around each side's runs.
 set -uo pipefail
 old=$1 new=$2 work=${3:-$(mktemp -d)}
 port=${ZLV_COMPARE_PORT:-48443}
@@ -32,6 +34,8 @@ same() {  # $1: what, $2 $3: files
 # case name, faults, then the run's arguments (OUT stands for the output file)
 run_case() {
   local name=$1 faults=$2; shift 2
+  # shellcheck disable=SC2053
+  [[ $name == ${ZLV_COMPARE_ONLY:-*} ]] || return 0
   for side in old new; do
     local bin=${!side} dir=$work/$name/$side
     start_sim "$dir/sim" "$faults"
