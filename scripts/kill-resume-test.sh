@@ -12,12 +12,20 @@
 # and prints the requests the resumes made, against what starting over after each kill costs.
 # Usage: scripts/kill-resume-test.sh [KILLS]
 # Environment: ZLV_QUALITY_BUILD (default build-quality), ZLV_REFDATA_DIR, ZLV_KILL_SEED,
-# ZLV_KEEP_WORK, ZLV_BUILD_LOCK.
+# ZLV_KEEP_WORK, ZLV_BUILD_LOCK, ZLV_KILL_FORMAT (csv, the default, or csv-utf8: the same proof
+# for the UTF-8 file against the truth of the page's own text; the workbook's kill and resume is
+# CliFormats.AKilledRunResumesToTheSameFile).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kills=${1:-10}
 seed=${ZLV_KILL_SEED:-$(date +%s)}
 selection=(--pref 13 --cities 千代田区,中央区,港区,新宿区,文京区,台東区 --all-genres)
+format=${ZLV_KILL_FORMAT:-csv}
+case $format in
+  csv) truth_flags=() ;;
+  csv-utf8) truth_flags=(--utf8) ;;
+  *) echo "kill-resume: ZLV_KILL_FORMAT is csv or csv-utf8" >&2; exit 2 ;;
+esac
 name=kill-resume
 source "$root/scripts/kill-setup.sh"
 log=$work/sim/requests.log
@@ -63,7 +71,8 @@ kill_after_next_record() {
 in_window=0
 
 start=$(date +%s%N)
-"$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --out "$work/full.csv" 2>/dev/null ||
+"$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --format "$format" \
+  --out "$work/full.csv" 2>/dev/null ||
   fail "uninterrupted run failed"
 full_ms=$((($(date +%s%N) - start) / 1000000))
 cmp -s "$work/full.csv" "$work/truth.csv" || fail "uninterrupted run differs from the truth"
@@ -71,7 +80,7 @@ full_requests=$(requests_so_far)
 echo "kill-resume: $shops shops, uninterrupted run ${full_ms} ms, $full_requests requests, kill seed $seed" >&2
 
 RANDOM=$seed
-args=("${selection[@]}" --out "$work/out.csv")
+args=("${selection[@]}" --format "$format" --out "$work/out.csv")
 killed_parts=0  # requests the killed parts made: all lost again when starting over
 killed=0
 while :; do

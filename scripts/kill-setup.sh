@@ -24,12 +24,14 @@ cleanup() {
 trap cleanup EXIT
 start_sim_with_folder "$bin" "$work/home" "$work/sim" --seed 7 || exit 1
 "$bin/zlv-sim" --truth --root "$simurl" --db "$(reference_db "$bin")" --seed 7 "${selection[@]}" \
-  >"$work/truth.csv"
+  ${truth_flags[@]+"${truth_flags[@]}"} >"$work/truth.csv"
 shops=$(($(wc -l <"$work/truth.csv") - 1))
 
-# Every line CR LF ended and 20 quoted values (inner quotes doubled); prints the bad lines.
+# Every line CR LF ended and 20 quoted values (inner quotes doubled); prints the bad lines. A
+# UTF-8 file's byte-order mark before its header is not part of a value.
 broken_lines() {
   [ -s "$1" ] || return 0
   [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] || echo "unended last line"
-  grep -Evn '^"([^"]|"")*"(,"([^"]|"")*"){19}'$'\r''$' "$1" | head -n 3 || true
+  sed $'1s/^\xEF\xBB\xBF//' "$1" | grep -Evn '^"([^"]|"")*"(,"([^"]|"")*"){19}'$'\r''$' |
+    head -n 3 || true
 }

@@ -40,7 +40,8 @@ int PrintTruth(const World& world, const SimOptions& o) {
       if (!line.empty()) options.knownShops.insert(line);
     }
   }
-  std::cout << ExpectedCsv(ExpectedRecords(world, o.selection, options)) << std::flush;
+  const std::vector<ShopRecord> records = ExpectedRecords(world, o.selection, options);
+  std::cout << (o.utf8 ? ExpectedUtf8Csv(records) : ExpectedCsv(records)) << std::flush;
   return 0;
 }
 

@@ -12,7 +12,7 @@
 namespace zlv::sim {
 namespace {
 
-enum Tag : std::uint64_t { kGenreTag = 101, kShopTag };
+enum Tag : std::uint64_t { kGenreTag = 101, kShopTag, kForeignTextTag };
 
 constexpr int kPopularGenres[] = {0, 1, 3, 4, 5, 8, 13, 15, 17, 19, 20, 23, 28, 32, 37, 43};
 constexpr const char* kKinds[] = {"",         "麺屋 ",         "鮨処 ",     "キッチン ", "食堂 ",
@@ -68,6 +68,18 @@ constexpr const char* kIntros[] = {
     "お誕生日やパーティーにも。　　大皿料理のご予約承ります🎉"};
 constexpr const char* kBuildings[] = {" ｻﾝﾗｲｽﾞﾋﾞﾙ 2F", "&nbsp;ﾊﾟｰｸﾊｲﾂ101", " 第2ビル1階",
                                       " 駅前プラザ B1"};
+// Texts with characters CP932 cannot hold and character references the fixed replacements
+// leave, and what they must not decode (controls, a surrogate, past U+10FFFF, an unknown name).
+constexpr const char* kForeignTexts[] = {
+    "&amp;lt;お知らせ&amp;gt;営業時間を延長しました",
+    "記念日に&#127881;ケーキをどうぞ",
+    "&#61;1+1セット",
+    "改行&#10;空&#0;代&#xD800;超&#x110000;不明&foo;です",
+    "♡ 한국어 메뉴 𠮷田の店 \xEE\x80\x80 11:30〜23:00\xC2\xA0税込 &#x2661;",
+};
+// Addresses at the byte limits of the address rules, as CP932 with "?" counts them: seven
+// bytes (one short of a city part) and ten (no postal question).
+constexpr const char* kShortAddresses[] = {"北区é12", "東京都♡123"};
 constexpr const char* kKanjiDigits[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九"};
 constexpr const char* kWideDigits[] = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
 
@@ -191,6 +203,28 @@ void BuildDetailItems(const World& world, Draw& d, Shop& shop) {
   }
 }
 
+// A few shops carry the texts above: drawn apart from the shop's other texts, which stay what
+// they were for every seed.
+void AddForeignTexts(const World& world, Shop& shop) {
+  Draw d(world.seed(), {kForeignTextTag, static_cast<std::uint64_t>(shop.city),
+                        static_cast<std::uint64_t>(shop.k)});
+  for (DetailItem& item : shop.items) {
+    if (item.heading == "住所" && d.Percent(4)) {
+      item.entries = {{d.Pick(kShortAddresses)}};
+      shop.address.prefectureWritten = true;
+      shop.address.shortForm = true;
+    } else if (item.heading == "Information" && d.Percent(8)) {
+      item.listClass.clear();
+      item.spanned = false;
+      item.entries = {{d.Pick(kForeignTexts)}};
+    }
+  }
+  if (d.Percent(3)) {
+    shop.listingName = "&quot;A&quot; " + shop.listingName;
+    if (!shop.name.empty()) shop.name = "&quot;A&quot; " + shop.name;
+  }
+}
+
 }  // namespace
 
 std::vector<int> ShopGenres(const World& world, std::size_t city, int k) {
@@ -243,6 +277,7 @@ Shop BuildShop(const World& world, std::size_t city, int k) {
   shop.detailCrumb = d.Percent(30);
   shop.intro = d.Percent(90) ? d.Pick(kIntros) : "";
   BuildDetailItems(world, d, shop);
+  AddForeignTexts(world, shop);
   return shop;
 }
 

@@ -37,6 +37,9 @@ struct ShopAddress {
   std::size_t row = 0;            // post row of the town the shop stands in
   bool prefectureWritten = true;  // false: the address starts with its city
   StreetNotation street = StreetNotation::kChomeDigits;
+  // Written in a few bytes with a character CP932 cannot hold (a label such as 北区♡12): too
+  // short for a city part or a postal question, whatever the character is taken for.
+  bool shortForm = false;
 };
 
 struct Shop {

@@ -42,6 +42,7 @@ const char* const kUsage =
     "       zlv-sim --truth --root URL [--db FILE] [--seed S]\n"
     "               (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
     "               (--all-genres | --genres I[,I...]) [--known FILE] [--no-postal-lookup]\n"
+    "               [--utf8]\n"
     "       zlv-sim --postal-codes [--db FILE] [--seed S] [--pref K]\n";
 
 SimOptions ParseOptions(const std::vector<std::string>& args) {
@@ -51,7 +52,7 @@ SimOptions ParseOptions(const std::vector<std::string>& args) {
   command_line::Scanner scanner(
       args, {{"--dir", "--port", "--db", "--seed", "--faults", "--root", "--prefs", "--pref",
               "--cities", "--genres", "--known"},
-             {"--truth", "--postal-codes", "--all-genres", "--no-postal-lookup"}});
+             {"--truth", "--postal-codes", "--all-genres", "--no-postal-lookup", "--utf8"}});
   while (true) {
     std::optional<command_line::Option> option;
     try {
@@ -99,6 +100,8 @@ SimOptions ParseOptions(const std::vector<std::string>& args) {
       o.knownFile = v;
     } else if (a == "--no-postal-lookup") {
       o.postalLookup = false;
+    } else if (a == "--utf8") {
+      o.utf8 = true;
     }
   }
   if (o.mode == Mode::kServe && o.dir.empty()) throw std::invalid_argument("--dir is required");

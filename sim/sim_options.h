@@ -24,6 +24,7 @@ struct SimOptions {
   std::string root;
   std::filesystem::path knownFile;
   bool postalLookup = true;
+  bool utf8 = false;   // the truth of the UTF-8 formats (the page's own text)
   int postalPref = 0;  // --postal-codes: one prefecture, 0 for all
 };
 

@@ -79,6 +79,12 @@ std::string ExpectedCsv(const std::vector<ShopRecord>& records) {
   return csv;
 }
 
+std::string ExpectedUtf8Csv(const std::vector<ShopRecord>& records) {
+  std::string csv = Utf8CsvHeaderLine();
+  for (const ShopRecord& r : records) csv += Utf8CsvRecordLine(r.text);
+  return csv;
+}
+
 std::vector<std::string> CityPostalCodes(const World& world, std::size_t city) {
   std::vector<std::string> codes;
   for (std::size_t row : world.data().cities()[city].rows) {

@@ -32,6 +32,9 @@ std::vector<ShopRecord> ExpectedRecords(const World& world, const Selection& sel
 // The whole CSV file a run writes: header and records (CP932, CR LF).
 std::string ExpectedCsv(const std::vector<ShopRecord>& records);
 
+// The same file as the UTF-8 formats write it: the page's own text, after a byte-order mark.
+std::string ExpectedUtf8Csv(const std::vector<ShopRecord>& records);
+
 // The postal codes the site lists for a city (T03_POST order); empty when it lists none.
 std::vector<std::string> CityPostalCodes(const World& world, std::size_t city);
 

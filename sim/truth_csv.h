@@ -41,4 +41,11 @@ std::string DecodeEntities(std::string_view text);
 std::string CsvHeaderLine();                    // with CR LF
 std::string CsvRecordLine(const Columns& row);  // with CR LF
 
+// The same in UTF-8 for the formats that keep the page's own text (the header after a
+// byte-order mark): each value of the page's UTF-8 text through the same replacements, a
+// character CP932 holds only through Windows' mapping as CP932 gives it back, then the
+// character references left decoded once; the formula guard and the doubled quotes after.
+std::string Utf8CsvHeaderLine();                     // with the byte-order mark and CR LF
+std::string Utf8CsvRecordLine(const Columns& text);  // UTF-8 values; with CR LF
+
 }  // namespace zlv::sim

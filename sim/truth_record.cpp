@@ -140,7 +140,7 @@ bool AskedAboutItsTown(StreetNotation street) {
 // 〒 and the code as the service writes it, NNN-NNNN. For some towns the service spreads its
 // answer over several lines, and the system reads the first line alone.
 std::string PostalCode(const World& world, const Shop& shop) {
-  if (!AskedAboutItsTown(shop.address.street)) return "";
+  if (!AskedAboutItsTown(shop.address.street) || shop.address.shortForm) return "";
   if (world.LookupAnswerIsMultiline(shop.address.row)) return "";
   const std::string& code = world.data().posts()[shop.address.row].postNum;
   return "〒" + code.substr(0, 3) + "-" + code.substr(3);
@@ -176,7 +176,7 @@ ShopRecord RecordOf(const World& world, const Shop& shop, std::string_view genre
   if (options.postalLookup && !full[kAddress].empty()) full[kPostalCode] = PostalCode(world, shop);
   AddGenreLabel(full[kGenre], genreLabel);
   AddGenreLabel(listing[kGenre], genreLabel);
-  return {shop.id, ToCp932(full), ToCp932(listing)};
+  return {shop.id, ToCp932(full), ToCp932(listing), full, listing};
 }
 
 }  // namespace zlv::sim

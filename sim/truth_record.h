@@ -23,6 +23,10 @@ struct ShopRecord {
   std::string id;
   Columns columns;      // CP932 values before DecodeEntities
   Columns listingOnly;  // the record when the detail page cannot be read
+  // The same in UTF-8 as the pages carry them (entities included), for the formats that keep
+  // the page's own text.
+  Columns text;
+  Columns listingOnlyText;
 };
 
 // genreLabel: the genre name of the listing the shop was found in, or 全ジャンル (UTF-8).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/carried_characters.h"
 
 namespace zlv::cp932 {
 namespace {
@@ -109,7 +110,7 @@ void AppendCode(std::string& out, std::uint16_t code) {
   out.push_back(static_cast<char>(code & 0xFF));
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8Bytes(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -219,7 +220,9 @@ bool FromCodePoint(char32_t cp, std::string& out) {
   return true;
 }
 
-std::string FromUtf8(std::string_view utf8) {
+namespace {
+
+std::string Convert(std::string_view utf8, CarryTable* carry) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
@@ -232,13 +235,13 @@ std::string FromUtf8(std::string_view utf8) {
     char32_t cp;
     const std::size_t len = DecodeUtf8(utf8, i, cp);
     if (len == 0) return std::string();
-    if (!FromCodePoint(cp, out)) out.push_back('?');
+    if (!FromCodePoint(cp, out) && !(carry && carry->Append(cp, out))) out.push_back('?');
     i += len;
   }
   return out;
 }
 
-std::string ToUtf8(std::string_view text) {
+std::string Restore(std::string_view text, const CarryTable* carry) {
   std::string out;
   out.reserve(text.size() * 3 / 2);
   const Tables& t = GetTables();
@@ -247,21 +250,35 @@ std::string ToUtf8(std::string_view text) {
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else if (c >= 0xA1 && c <= 0xDF) {
-      AppendUtf8(out, 0xFF61 + (c - 0xA1));
+      AppendUtf8Bytes(out, 0xFF61 + (c - 0xA1));
     } else if (IsLeadByte(c) && i + 1 < text.size()) {
-      const char32_t cp = t.fromCp932[c << 8 | static_cast<unsigned char>(text[i + 1])];
+      const std::uint16_t code =
+          static_cast<std::uint16_t>(c << 8 | static_cast<unsigned char>(text[i + 1]));
+      char32_t cp = t.fromCp932[code];
+      if (cp == 0 && carry) cp = carry->CodePointOf(code);
       if (cp != 0) {
-        AppendUtf8(out, cp);
-        ++i;
+        AppendUtf8Bytes(out, cp);
       } else {
         out.push_back('?');
-        ++i;
       }
+      ++i;
     } else {
       out.push_back('?');
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::string FromUtf8(std::string_view utf8) { return Convert(utf8, nullptr); }
+
+std::string FromUtf8(std::string_view utf8, CarryTable& carry) { return Convert(utf8, &carry); }
+
+std::string ToUtf8(std::string_view text) { return Restore(text, nullptr); }
+
+std::string ToUtf8(std::string_view text, const CarryTable& carry) { return Restore(text, &carry); }
+
+void AppendUtf8(std::string& out, char32_t cp) { AppendUtf8Bytes(out, cp); }
 
 }  // namespace zlv::cp932

@@ -8,6 +8,8 @@
 
 namespace zlv::cp932 {
 
+class CarryTable;
+
 inline constexpr std::size_t npos = std::string_view::npos;
 
 // True for the first byte of a double-byte character (0x81-0x9F, 0xE0-0xFC).
@@ -40,10 +42,17 @@ std::string_view CutBytes(std::string_view text, std::size_t maxBytes);
 // One line of UTF-8 to CP932: characters CP932 cannot hold become "?"; a line that is not
 // valid UTF-8 becomes empty. Windows-compatible for the characters Japanese pages carry.
 std::string FromUtf8(std::string_view utf8);
+// The same for the text of a listing or detail page: a character CP932 cannot hold is carried
+// as the table's code for it ("?" when the table is full).
+std::string FromUtf8(std::string_view utf8, CarryTable& carry);
 // One code point to CP932; false when CP932 cannot hold it.
 bool FromCodePoint(char32_t cp, std::string& out);
 // CP932 to UTF-8 (screen, URLs, terminal); an invalid byte becomes "?".
 std::string ToUtf8(std::string_view text);
+// The same, a carried code given back as the character the table holds for it.
+std::string ToUtf8(std::string_view text, const CarryTable& carry);
+// The UTF-8 bytes of one code point (no check: the caller passes a valid one).
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace zlv::cp932
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/character_references.h"
 #include "common/cp932.h"
 #include "common/digest.h"
 #include "common/regular_file.h"
@@ -129,6 +130,24 @@ std::string CsvRecordLine(const CsvFields& fields) {
   return line;
 }
 
+std::string Utf8RecordLine(const CsvFields& fields, const cp932::CarryTable* carry) {
+  std::string line;
+  for (const std::string& value : fields) {
+    const std::string decoded = DecodeEntities(value);
+    const std::string text =
+        DecodeCharacterReferences(carry ? cp932::ToUtf8(decoded, *carry) : cp932::ToUtf8(decoded));
+    if (!line.empty()) line.push_back(',');
+    line.push_back('"');
+    if (!text.empty() && IsFormulaStart(text.front())) line.push_back('\'');
+    for (const char c : text) {
+      if (c == '"') line.push_back('"');
+      line.push_back(c);
+    }
+    line.push_back('"');
+  }
+  return line;
+}
+
 const std::string& CsvHeaderLine() {
   static const std::string header = Sjis(
       "\"店舗ID\",\"店舗名\",\"店舗状況\",\"店舗紹介文\",\"ジャンル\",\"受付時間\",\"定休日\","
@@ -142,6 +161,13 @@ std::string CsvHeaderBytes(CsvEncoding encoding) {
   if (encoding == CsvEncoding::kUtf8WithBom)
     return "\xEF\xBB\xBF" + cp932::ToUtf8(CsvHeaderLine()) + "\r\n";
   return CsvHeaderLine() + "\r\n";
+}
+
+CsvEncoding CsvEncodingOfFile(int fd, OutputFormat format) {
+  if (format != OutputFormat::kXlsx) return CsvEncodingOf(format);
+  std::string start(3, '\0');
+  const ssize_t n = ::pread(fd, start.data(), start.size(), 0);
+  return n == 3 && start == "\xEF\xBB\xBF" ? CsvEncoding::kUtf8WithBom : CsvEncoding::kCp932;
 }
 
 namespace {
@@ -238,8 +264,16 @@ bool CsvFile::ContinueDescriptor(int fd) {
 bool CsvFile::WriteCsvHeader() { return WriteLine(CsvHeaderBytes(encoding_)); }
 
 bool CsvFile::WriteCsvRecord(const CsvFields& fields) {
-  const std::string line = CsvRecordLine(fields);
-  return WriteLine((encoding_ == CsvEncoding::kUtf8WithBom ? cp932::ToUtf8(line) : line) + "\r\n");
+  if (encoding_ == CsvEncoding::kUtf8WithBom)
+    return WriteLine(Utf8RecordLine(fields, nullptr) + "\r\n");
+  return WriteLine(CsvRecordLine(fields) + "\r\n");
+}
+
+bool CsvFile::WriteCsvRecord(const CsvFields& fields, const CsvFields& carried,
+                             const cp932::CarryTable& carry) {
+  if (encoding_ == CsvEncoding::kUtf8WithBom)
+    return WriteLine(Utf8RecordLine(carried, &carry) + "\r\n");
+  return WriteLine(CsvRecordLine(fields) + "\r\n");
 }
 
 bool CsvFile::WriteLine(const std::string& bytes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/carried_characters.h"
 #include "scrape/csv_fields.h"
 #include "scrape/output_format.h"
 #include "store/rows.h"
@@ -28,6 +29,11 @@ std::string DecodeEntities(std::string_view text);
 std::string NeutraliseFormula(std::string value);
 // The record line (without line end) for the given values.
 std::string CsvRecordLine(const CsvFields& fields);
+// The record line (without line end) in UTF-8, for the formats that carry the page's own text:
+// each value after the fixed replacements gets its carried characters back (from carry, when
+// given) and the character references left in it decoded once; the formula guard and the
+// doubled quotes come after that.
+std::string Utf8RecordLine(const CsvFields& fields, const cp932::CarryTable* carry);
 // The header line (without line end), CP932.
 const std::string& CsvHeaderLine();
 
@@ -36,10 +42,14 @@ const std::string& CsvHeaderLine();
 enum class CsvEncoding { kCp932, kUtf8WithBom };
 // The header line as a file of that encoding starts, its line end included.
 std::string CsvHeaderBytes(CsvEncoding encoding);
-// How a run of that format writes its CSV file (a workbook run's journal is the Shift_JIS one).
+// How a run of that format writes its CSV file (a workbook run's journal is the UTF-8 one).
 inline CsvEncoding CsvEncodingOf(OutputFormat format) {
-  return format == OutputFormat::kCsvUtf8 ? CsvEncoding::kUtf8WithBom : CsvEncoding::kCp932;
+  return format == OutputFormat::kCsv ? CsvEncoding::kCp932 : CsvEncoding::kUtf8WithBom;
 }
+// The encoding of an existing file of a run of that format, told by its first bytes: a
+// workbook's journal written before the journal carried UTF-8 is in Shift_JIS, and is
+// continued so.
+CsvEncoding CsvEncodingOfFile(int fd, OutputFormat format);
 
 class CsvFile {
  public:
@@ -64,6 +74,10 @@ class CsvFile {
   // the end of its last whole line.
   bool WriteCsvHeader();
   bool WriteCsvRecord(const CsvFields& fields);
+  // The record of fields, whose values are carried's as every decision sees them: the
+  // Shift_JIS file gets fields, the UTF-8 one carried with its characters given back.
+  bool WriteCsvRecord(const CsvFields& fields, const CsvFields& carried,
+                      const cp932::CarryTable& carry);
   // Flushes what was written to the disk itself; false when the system could not.
   bool SyncToDisk();
   // False when closing failed (data not all on disk).

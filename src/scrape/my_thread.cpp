@@ -118,6 +118,7 @@ void TMyThread::Execute() {
 void TMyThread::RunScrape() {
   listingMemory.Clear();
   shopsSeen.clear();
+  carry = cp932::CarryTable();
   counts = config.resume ? config.resume->counts : RunCounts{};
   partStart = counts;
   partClock = std::chrono::steady_clock::now();
@@ -206,6 +207,10 @@ RunCounts TMyThread::CountsNow() {
   counts.workSeconds = partStart.workSeconds + part.count() -
                        (counts.pauseSeconds - partStart.pauseSeconds) -
                        (counts.retryWaitSeconds - partStart.retryWaitSeconds);
+  // Only the formats that carry the page's own text lose anything to a full carry table.
+  if (config.format != OutputFormat::kCsv)
+    counts.charactersAsQuestionMarks =
+        partStart.charactersAsQuestionMarks + static_cast<int>(carry.Refused());
   return counts;
 }
 
@@ -288,7 +293,8 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
   Response listingPage = GetAndRead(endpoints::ListingUrl(config.network.portalRoot, listingPath),
                                     RequestKind::kListing, kListingPauseMs);
   if (listingPage.answered) listingMemory.MarkRead(listingPath);
-  const PagePieces pieces(std::move(listingPage.lines));
+  const CarriedPage page(listingPage.lines, carry);
+  const PagePieces& pieces = page.Plain();
   // Only this one page of the listing is read; there is no paging.
   bool countStated = false;
   const int shopCount = ParseShopCount(pieces, &terminated, &countStated);
@@ -310,14 +316,17 @@ void TMyThread::ScrapeShopList(const std::string& listingPath, const ListingCont
     return;
   }
   int shopsFound = 0;
-  WalkListingShops(pieces, shopCount, shopIndex, &terminated,
-                   [&](const std::string& shopId, std::size_t k) {
-                     ++shopsFound;
-                     emptyListingsInARow = 0;
-                     ShowShopProgress(statusText, shopIndex, shopCount);
-                     if (!shopsSeen.insert(shopId).second || CheckShopKnown(shopId)) return;
-                     ScrapeShopDetail(shopId, listing, ReadShopBlock(pieces, k, &terminated));
-                   });
+  WalkListingShops(
+      pieces, shopCount, shopIndex, &terminated, [&](const std::string& shopId, std::size_t k) {
+        ++shopsFound;
+        emptyListingsInARow = 0;
+        ShowShopProgress(statusText, shopIndex, shopCount);
+        if (!shopsSeen.insert(shopId).second || CheckShopKnown(shopId)) return;
+        ShopText shop;
+        shop.fields = ReadShopBlock(pieces, k, &terminated);
+        shop.carried = page.Carries() ? ReadShopBlock(page.Carried(), k, &terminated) : shop.fields;
+        ScrapeShopDetail(shopId, listing, std::move(shop));
+      });
   if (shopsFound == 0 && judged) {
     NoteUnreadablePage(emptyListingsInARow, "店舗一覧", "店舗が 1 件も見つかりませんでした");
   }
@@ -349,23 +358,41 @@ bool TMyThread::CheckShopKnown(const std::string& shopId) { return host.CheckSho
 // whole. A detail page that failed, or answered without a labelled item, is written from its
 // listing and kept out of the history, for a later run to collect its details.
 void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext& listing,
-                                 CsvFields fields) {
+                                 ShopText shop) {
   if (Terminated()) return;
   const std::string url = endpoints::DetailUrl(config.network.portalRoot, shopId);
   const Response detail = GetAndRead(url, RequestKind::kDetail, kDetailPauseMs);
   if (detail.cutOff) return;
+  CsvFields& fields = shop.fields;
   bool detailsRead = false;
   if (detail.answered) {
+    const CarriedPage page(detail.lines, carry);
     CsvFields fromPage = fields;
+    std::vector<std::pair<std::string, std::string>> areaNames;  // address, what it gave
     const int labelledItems =
-        ParseDetailPage(PagePieces(detail.lines), fromPage, [&](const std::string& address) {
-          return LookupAreaName(address, listing.walkedAreaName);
+        ParseDetailPage(page.Plain(), fromPage, [&](const std::string& address) {
+          areaNames.emplace_back(address, LookupAreaName(address, listing.walkedAreaName));
+          return areaNames.back().second;
         });
+    // The carried reading asks nothing of its own: an address gets what the same address,
+    // each carried character read as "?", got above.
+    CsvFields carriedFromPage = fromPage;
+    if (page.Carries() || shop.carried != fields) {
+      carriedFromPage = shop.carried;
+      ParseDetailPage(page.Carried(), carriedFromPage, [&](const std::string& address) {
+        const std::string plain = cp932::WithoutCarried(address);
+        for (const auto& [asked, areaName] : areaNames) {
+          if (asked == plain) return areaName;
+        }
+        return std::string();
+      });
+    }
     // A vanished shop's page (404, 410) tells nothing either way; a shop's page names its items
     // under their headings, with or without a menu link.
     if (detail.gone || labelledItems > 0) {
       if (!detail.gone) namelessDetailsInARow = 0;
       fields = std::move(fromPage);
+      shop.carried = std::move(carriedFromPage);
       detailsRead = true;
     } else {
       counts.requests.CountUnread(RequestKind::kDetail, kNoItemsKey);
@@ -381,7 +408,9 @@ void TMyThread::ScrapeShopDetail(const std::string& shopId, const ListingContext
   fields[CsvColumn::kShopId] = shopId;
   fields[CsvColumn::kDetailUrl] = url;
   AppendGenreLabel(fields[CsvColumn::kGenre], listing.genreLabel);
-  WriteRecord(fields, detailsRead);
+  AppendGenreLabel(shop.carried[CsvColumn::kGenre], listing.genreLabel);
+  shop.carried = CarriedWhereSame(shop.carried, fields);
+  WriteRecord(shop, detailsRead);
 }
 
 std::string TMyThread::LookupAreaName(const std::string& address,
@@ -409,8 +438,9 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 // A shop whose detail page failed is written with its listing's columns but kept out of the
 // history (a later run keeping the history collects its details); the run's record keeps it,
 // so that this run does not write it twice.
-void TMyThread::WriteRecord(const CsvFields& fields, bool detailsRead) {
-  if (!outFile->WriteCsvRecord(fields) || !outFile->SyncToDisk()) {
+void TMyThread::WriteRecord(const ShopText& shop, bool detailsRead) {
+  const CsvFields& fields = shop.fields;
+  if (!outFile->WriteCsvRecord(fields, shop.carried, carry) || !outFile->SyncToDisk()) {
     throw RunFailure(FileProblem("に書き込めませんでした", config.outFile, errno) +
                      "。取得を中止しました（それまでに " + std::to_string(counts.rowsWritten) +
                      " 件を書き込みました）");

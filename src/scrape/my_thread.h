@@ -24,6 +24,7 @@
 
 #include "common/fetch.h"
 #include "scrape/cancel_flag.h"
+#include "scrape/carried_page.h"
 #include "scrape/csv_file.h"
 #include "scrape/listing_memory.h"
 #include "scrape/request_tally.h"
@@ -86,11 +87,11 @@ class TMyThread {
   void NoteUnreadablePage(int& inARow, const char* pageKind, const char* what);
   bool CheckShopKnown(const std::string& shopId);
   // Detail page, address completion, postal code and the record
-  void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing, CsvFields fields);
+  void ScrapeShopDetail(const std::string& shopId, const ListingContext& listing, ShopText shop);
   std::string LookupAreaName(const std::string& address, const std::string& walkedAreaName);
   // The postal code (empty when none is found); nullopt when a cancel came before its answer.
   std::optional<std::string> FindShopPostalCode(const std::string& address);
-  void WriteRecord(const CsvFields& fields, bool detailsRead);
+  void WriteRecord(const ShopText& shop, bool detailsRead);
 
   // Requests: each removes the scratch file first, so a failed request is never answered by
   // an earlier response; then the caller's fixed pause, then the lines read back. Each is
@@ -123,6 +124,8 @@ class TMyThread {
   // Run state
   std::filesystem::path tmpFileName;  // db/tmp.dat under the program folder
   std::shared_ptr<CsvFile> outFile;   // the run's, or made here when the run was given none
+  // The characters of this run's pages that CP932 cannot hold, for the UTF-8 formats.
+  cp932::CarryTable carry;
   // In place of a single remembered last address: every listing this run has read.
   ListingMemory listingMemory;
   // Every shop this run has met: a shop in several listings is read once, whether or not its

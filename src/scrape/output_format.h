@@ -1,6 +1,7 @@
 // The three kinds of output file a run can write. Every kind holds the same records: the CSV
-// file in code page 932 is the original, the UTF-8 CSV its conversion with a byte-order mark,
-// and the workbook is written from a CSV journal in the program folder at every end of a run.
+// file in code page 932 as the rules decide them, the UTF-8 CSV the same records with the
+// page's own text after a byte-order mark, and the workbook, of the UTF-8 CSV's text, written
+// from a CSV journal in the program folder at every end of a run.
 #pragma once
 
 #include <filesystem>

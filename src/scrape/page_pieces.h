@@ -1,7 +1,9 @@
 // A listing or detail page as the parsers read it: every response line trimmed and converted
 // from UTF-8 to CP932, the lines joined without separators, and the result cut at every ">"
 // into tag pieces (empty pieces dropped). ">" is never the trail byte of a double-byte
-// character, so a plain byte cut is the code-page-aware cut.
+// character, so a plain byte cut is the code-page-aware cut. Made with a carry table, the text
+// keeps the characters CP932 cannot hold as the table's codes; the pieces are then the same in
+// number and place as those without it, only longer where a character is carried.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/carried_characters.h"
 #include "scrape/text_view.h"
 
 namespace zlv {
@@ -18,6 +21,12 @@ class PagePieces {
  public:
   PagePieces() = default;
   explicit PagePieces(const std::vector<std::string>& utf8Lines);
+  PagePieces(const std::vector<std::string>& utf8Lines, cp932::CarryTable& carry);
+
+  // True when a character of the page is carried.
+  bool Carries() const { return carries_; }
+  // The pieces as every decision reads them: each carried character one "?".
+  PagePieces WithoutCarried() const;
 
   std::size_t size() const { return spans_.size(); }
   bool empty() const { return spans_.empty(); }
@@ -32,7 +41,10 @@ class PagePieces {
     std::size_t begin;
     std::size_t length;
   };
+  void Split();
+
   std::string text_;
+  bool carries_ = false;
   std::vector<Span> spans_;  // offsets, so copies and moves stay valid
 };
 

@@ -46,6 +46,8 @@ Json ToJson(const RunCounts& counts) {
 // Only a killed part's counts carry the mark, so that other reports keep their shape.
 Json WithUncounted(Json json, const RunCounts& counts) {
   if (counts.requestsNotCounted) json["requestsNotCounted"] = true;
+  if (counts.charactersAsQuestionMarks > 0)
+    json["charactersAsQuestionMarks"] = counts.charactersAsQuestionMarks;
   return json;
 }
 
@@ -96,6 +98,7 @@ RunCounts CountsFromJson(const std::string& json) {
     counts.serverWaitSeconds = parsed.at("seconds").value("serverWaits", 0.0);
     counts.workSeconds = parsed.at("seconds").value("work", 0.0);
     counts.requestsNotCounted = parsed.value("requestsNotCounted", false);
+    counts.charactersAsQuestionMarks = parsed.value("charactersAsQuestionMarks", 0);
   } catch (const Json::exception&) {
     return RunCounts{};
   }
@@ -119,6 +122,10 @@ std::string CountsText(const RunCounts& counts) {
     text += "失敗の原因: " + CausesText(counts.requests) + "\n";
   if (counts.requestsNotCounted)
     text += "強制終了された取得が最後の記録の後に送った要求は数えられていません。\n";
+  if (counts.charactersAsQuestionMarks > 0)
+    text += "ページの文字のうち " + std::to_string(counts.charactersAsQuestionMarks) +
+            " 種類は、1 回の取得で扱える文字の種類を超えたため、UTF-8 の CSV やブックにも「?」と"
+            "して書き込みました。市区町村を分けて取得すると、それぞれの取得で扱えます。\n";
   text += "時間: 決まった待ち時間 " + Seconds(counts.pauseSeconds) + " 秒、";
   // The waits before a request was sent again are not fixed pauses: told apart, with how often
   // a server asked for them.

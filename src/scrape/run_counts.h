@@ -21,6 +21,9 @@ struct RunCounts {
   // A part of the run was killed: the requests it made after its last kept counts are not in
   // these counts (they are told as not counted, never left out silently).
   bool requestsNotCounted = false;
+  // Characters a UTF-8 format could not carry (more kinds in one part of the run than the carry
+  // table holds): written as "?" there too.
+  int charactersAsQuestionMarks = 0;
 };
 
 // The counts as a JSON object (the shape documented in the README under --report).

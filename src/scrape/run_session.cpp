@@ -275,7 +275,8 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
       FormatFromKey(check.record->format.empty() ? "csv" : check.record->format)
           .value_or(OutputFormat::kCsv);
   if (check.record->fileMark) {
-    check.file = CheckRunFile(check.fd, *check.record->fileMark, shown, CsvEncodingOf(format));
+    check.file =
+        CheckRunFile(check.fd, *check.record->fileMark, shown, CsvEncodingOfFile(check.fd, format));
     if (!check.file.problem.empty())
       return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(check.file.problem));
     // Every shop the history got since the mark has its record beyond the mark: records
@@ -330,8 +331,8 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
-  auto file = std::make_shared<CsvFile>(CsvEncodingOf(config.format));
   const int fd = std::exchange(check.fd, -1);
+  auto file = std::make_shared<CsvFile>(CsvEncodingOfFile(fd, config.format));
   if (!file->ContinueDescriptor(fd)) {
     return Refuse(SessionRefusal::kResumeFile,
                   ResumeFileAdvice("中断した取得の出力ファイル " + config.outFile.string() +

@@ -39,19 +39,26 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// The characters of UTF-8 text as a spreadsheet counts them (code points).
+// The characters of UTF-8 text as a spreadsheet counts them: UTF-16 code units, so a
+// character beyond U+FFFF (a four-byte sequence) counts two.
 std::size_t CharacterCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  std::size_t count = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) count += byte >= 0xF0 ? 2 : 1;
+  }
+  return count;
 }
 
-// The text cut after its first count characters, at a character boundary.
+// The text cut after as many characters as make count (counted as CharacterCount counts), at a
+// character boundary: a character that would go past count is left out whole.
 std::string FirstCharacters(std::string_view text, std::size_t count) {
   std::size_t seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
-      return std::string(text.substr(0, i));
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) == 0x80) continue;
+    seen += byte >= 0xF0 ? 2 : 1;
+    if (seen > count) return std::string(text.substr(0, i));
   }
   return std::string(text);
 }
@@ -113,8 +120,15 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
   std::size_t capacity = 0;
   lxw_row_t row = 0;
   int links = 0;
+  // A journal begun before the journal carried UTF-8 is in Shift_JIS: told by its first bytes.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  bool utf8Journal = false;
   for (ssize_t length; (length = ::getline(&buffer, &capacity, journal)) > 0;) {
     std::string_view line(buffer, static_cast<std::size_t>(length));
+    if (row == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+      utf8Journal = true;
+      line.remove_prefix(kByteOrderMark.size());
+    }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.empty()) continue;
     if (row >= LXW_ROW_MAX) {
@@ -124,7 +138,7 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
     }
     const std::vector<std::string> values = SplitCsvLine(line);
     for (lxw_col_t column = 0; column < values.size() && column < LXW_COL_MAX; ++column) {
-      std::string text = cp932::ToUtf8(values[column]);
+      std::string text = utf8Journal ? values[column] : cp932::ToUtf8(values[column]);
       if (row > 0) text = WithoutFormulaGuard(std::move(text));
       if (CharacterCount(text) > kLongestCellText) {
         text = FirstCharacters(text, kLongestCellText);

@@ -1,7 +1,8 @@
-// The workbook of a run: written from the run's journal (the CSV file as a Shift_JIS run
-// writes it) in one go, every value a text cell, so that no text from the web is ever taken
-// for a formula. The header row is bold and frozen, with an autofilter; the columns are as
-// wide as their content (up to a limit); the detail page's address is a link.
+// The workbook of a run: written from the run's journal (the CSV file as a UTF-8 run writes it;
+// one begun by an earlier version is the Shift_JIS one, told by its first bytes) in one go, every
+// value a text cell, so that no text from the web is ever taken for a formula. The header row is
+// bold and frozen, with an autofilter; the columns are as wide as their content (up to a limit);
+// the detail page's address is a link.
 #pragma once
 
 #include <filesystem>

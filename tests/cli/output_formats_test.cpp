@@ -12,7 +12,9 @@
 #include "common/cp932.h"
 #include "common/program_files.h"
 #include "common/settings.h"
+#include "scrape/csv_file.h"
 #include "scrape/csv_records.h"
+#include "sim/truth.h"
 #include "xlsx_cells.h"
 
 namespace zlv::test {
@@ -42,14 +44,14 @@ std::vector<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
-// The rows a workbook of the Shift_JIS CSV file's lines must hold: UTF-8 text, the formula
-// guard taken off (a text cell is never evaluated).
+// The rows a workbook of the UTF-8 CSV file's lines must hold: the same text, the formula guard
+// taken off (a text cell is never evaluated).
 std::vector<std::vector<std::string>> RowsOfCsv(const std::string& bytes) {
   std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : Lines(bytes)) {
+  for (const std::string& line : Lines(bytes.substr(3))) {
     std::vector<std::string> row;
     for (const std::string& value : SplitCsvLine(line)) {
-      const std::string text = cp932::ToUtf8(value);
+      const std::string& text = value;
       row.push_back(rows.empty() ? text : WithoutFormulaGuard(text));
     }
     while (!row.empty() && row.back().empty()) row.pop_back();  // empty cells are not written
@@ -78,10 +80,11 @@ class CliFormats : public CliFixture {
   }
 };
 
-// One selection in each format: the UTF-8 file is the Shift_JIS file converted, behind a
-// byte-order mark; the workbook holds the same records as text cells (formula text included,
-// without the guard), its header bold and frozen, an autofilter, the detail page a link. The
-// workbook run leaves no journal and nothing to resume.
+// One selection in each format: the UTF-8 file holds the same records as the Shift_JIS file,
+// behind a byte-order mark, with the page's own text; the workbook holds the UTF-8 file's
+// records as text cells (formula text included, without the guard), its header bold and
+// frozen, an autofilter, the detail page a link. The workbook run leaves no journal and nothing
+// to resume.
 TEST_F(CliFormats, EveryFormatHoldsTheSameRecords) {
   StartSim("path=/search/delivery/:formula;path=/shopDetail/:formula");
   const fs::path sjis = OutFile(), utf8 = OutFile().parent_path() / "utf8.csv",
@@ -95,9 +98,12 @@ TEST_F(CliFormats, EveryFormatHoldsTheSameRecords) {
   const std::string csv = Bytes(sjis);
   ASSERT_GT(Lines(csv).size(), 10u);
   ASSERT_NE(csv.find("'=HYPERLINK("), std::string::npos);  // the guard is there to take off
-  EXPECT_EQ(Bytes(utf8), "\xEF\xBB\xBF" + cp932::ToUtf8(csv));
+  const std::string utf8Bytes = Bytes(utf8);
+  ASSERT_EQ(utf8Bytes.rfind("\xEF\xBB\xBF" + cp932::ToUtf8(CsvHeaderLine()) + "\r\n", 0), 0u);
+  EXPECT_EQ(Lines(utf8Bytes).size(), Lines(csv).size());
+  ASSERT_NE(utf8Bytes.find("'=HYPERLINK("), std::string::npos);
   const std::vector<std::vector<std::string>> rows = XlsxRows(book);
-  EXPECT_EQ(rows, RowsOfCsv(csv));
+  EXPECT_EQ(rows, RowsOfCsv(utf8Bytes));
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().size(), 20u);
 
@@ -113,6 +119,36 @@ TEST_F(CliFormats, EveryFormatHoldsTheSameRecords) {
 
   EXPECT_FALSE(fs::exists(Journal()));
   EXPECT_EQ(Resume().exitCode, 2);
+}
+
+// The formats that keep the page's own text, against the truth stated from the simulator's own
+// model: the UTF-8 file byte for byte, the workbook cell for cell (the Shift_JIS file's truth,
+// with "?" and the references as they stay, is CliRun's).
+TEST_F(CliFormats, TheUtf8FormatsHoldThePagesOwnText) {
+  StartSim();
+  const fs::path dir = OutFile().parent_path();
+  const std::vector<std::string> tokyo = {"--prefs", "13", "--all-genres"};
+  std::vector<std::string> args = {"run", "--home", Home().string(), "--out", ""};
+  args.insert(args.end(), tokyo.begin(), tokyo.end());
+  const auto run = [&](const fs::path& out, std::vector<std::string> extra) {
+    std::vector<std::string> all = args;
+    all[4] = out.string();
+    all.insert(all.end(), extra.begin(), extra.end());
+    const CliResult r = RunCli(all);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  };
+  run(dir / "utf8.csv", {"--format", "csv-utf8"});
+  run(dir / "list.xlsx", {});
+  const std::vector<sim::ShopRecord> truth = Truth({{13}, 0, {}, {-1}});
+  ASSERT_GT(truth.size(), 500u);
+  const std::string utf8 = Bytes(dir / "utf8.csv");
+  EXPECT_EQ(utf8, sim::ExpectedUtf8Csv(truth));
+  EXPECT_EQ(XlsxRows(dir / "list.xlsx"), RowsOfCsv(sim::ExpectedUtf8Csv(truth)));
+  // The simulator's texts are there to be seen: the table's cases and the short addresses.
+  for (const char* text : {"\"<重要>配達エリア", "\"<お知らせ>", "Café", "🍜", "🎉", "\"'=1+1",
+                           "改行&#10;空&#0;代&#xD800;超&#x110000;不明&foo;です", "♡ 한국어", "𠮷",
+                           "\uE000", "\"\"A\"\" ", "\"北区é12\"", "\"東京都♡123\""})
+    EXPECT_NE(utf8.find(text), std::string::npos) << text;
 }
 
 // A workbook run killed mid-run keeps its journal and record; --resume finishes it, and the

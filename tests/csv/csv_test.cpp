@@ -189,5 +189,61 @@ TEST(CsvTest, AFailedWriteLeavesOnlyWholeRecords) {
             CsvHeaderLine() + "\r\n" + CsvRecordLine(fields) + "\r\n");
 }
 
+// A value of a page in each CSV format: the Shift_JIS record as it always was (a character
+// CP932 cannot hold is "?", references stay), the UTF-8 record with the page's own characters
+// and the references left by the fixed replacements decoded once.
+TEST(CsvTest, EachFormatWritesThePagesTextAsItCan) {
+  struct FormatCase {
+    const char* page;  // the shop name as the page's UTF-8 text has it
+    const char* sjis;  // the Shift_JIS record's value, UTF-8 here
+    const char* utf8;  // the UTF-8 record's value
+  };
+  const FormatCase cases[] = {
+      {"&lt;重要&gt;", "\"&lt;重要&gt;\"", "\"<重要>\""},
+      {"&amp;lt;", "\"&lt;\"", "\"<\""},
+      {"Café", "\"Caf?\"", "\"Café\""},
+      {"&#127881;", "\"&#127881;\"", "\"🎉\""},
+      {"&quot;A&quot;", "\"&quot;A&quot;\"", "\"\"\"A\"\"\""},
+      {"&#61;1+1", "\"&#61;1+1\"", "\"'=1+1\""},
+      {"=1+1", "\"'=1+1\"", "\"'=1+1\""},
+      {"&#10;&#0;&#xD800;&#x110000;&foo;", "\"&#10;&#0;&#xD800;&#x110000;&foo;\"",
+       "\"&#10;&#0;&#xD800;&#x110000;&foo;\""},
+      {"♡", "\"?\"", "\"♡\""},
+      {"한국", "\"??\"", "\"한국\""},
+      {"𠮷", "\"?\"", "\"𠮷\""},
+      {"\uE000", "\"\uE000\"", "\"\uE000\""},
+      {"〜", "\"～\"", "\"～\""},
+      {"a\u00A0b", "\"a b\"", "\"a b\""},
+      {"&amp;nbsp;　x", "\"  x\"", "\"  x\""},
+  };
+  test::TempDir dir;
+  for (const FormatCase& c : cases) {
+    cp932::CarryTable carry;
+    CsvFields carried;
+    carried[CsvColumn::kShopName] = cp932::FromUtf8(c.page, carry);
+    CsvFields fields;
+    fields[CsvColumn::kShopName] = cp932::WithoutCarried(carried[CsvColumn::kShopName]);
+    const std::string rest =
+        ",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+        "\"\",\"\",\"\",\"\"";
+    for (const CsvEncoding encoding : {CsvEncoding::kCp932, CsvEncoding::kUtf8WithBom}) {
+      CsvFile file(encoding);
+      ASSERT_TRUE(file.Open(dir.path() / "out.csv"));
+      ASSERT_TRUE(file.WriteCsvHeader() && file.WriteCsvRecord(fields, carried, carry));
+      ASSERT_TRUE(file.Close());
+      const std::string bytes = test::ReadFile(dir.path() / "out.csv");
+      const std::string header = CsvHeaderBytes(encoding);
+      ASSERT_EQ(bytes.substr(0, header.size()), header);
+      const std::string record = bytes.substr(header.size());
+      if (encoding == CsvEncoding::kCp932) {
+        EXPECT_EQ(record, "\"\"," + cp932::FromUtf8(c.sjis) + rest + "\r\n") << c.page;
+        EXPECT_EQ(record, CsvRecordLine(fields) + "\r\n") << c.page;
+      } else {
+        EXPECT_EQ(record, std::string("\"\",") + c.utf8 + rest + "\r\n") << c.page;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zlv

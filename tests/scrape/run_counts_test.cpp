@@ -45,6 +45,20 @@ TEST(RunCountsTest, TheBreakdownNamesEachStatusAndThePagesWithoutItems) {
   EXPECT_EQ(counts.requests.lastFailureCause, "店舗詳細のページに読み取れる項目がありませんでした");
 }
 
+// Characters past the carry table are told, and kept with the run's record; a run without
+// any keeps the report's shape.
+TEST(RunCountsTest, CharactersWrittenAsQuestionMarksAreToldAndKept) {
+  RunCounts counts;
+  EXPECT_EQ(CountsText(counts).find("種類は"), std::string::npos);
+  EXPECT_FALSE(nlohmann::json::parse(CountsToJson(counts)).contains("charactersAsQuestionMarks"));
+  counts.charactersAsQuestionMarks = 3;
+  EXPECT_NE(CountsText(counts).find("ページの文字のうち 3 種類は"), std::string::npos);
+  EXPECT_EQ(CountsFromJson(CountsToJson(counts)).charactersAsQuestionMarks, 3);
+  EXPECT_EQ(nlohmann::json::parse(ReportJson(counts, "finished", 0, "", "out.csv", false))
+                .value("charactersAsQuestionMarks", 0),
+            3);
+}
+
 TEST(RunCountsTest, WaitsAreToldApartFromThePausesAndSurviveTheRecord) {
   RunCounts counts = CountsWithFailures();
   counts.pauseSeconds = 12;

@@ -220,6 +220,44 @@ TEST_F(RunSessionTest, AResumeRecordsTheShopsBeyondTheMarkAndCountsTheFile) {
   EXPECT_TRUE(session.Config().resume->counts.requestsNotCounted);
 }
 
+// A workbook run's journal is UTF-8 now, told by its byte-order mark; one an earlier version
+// began is Shift_JIS, and a resume goes on in Shift_JIS, its "?" and all, so that the journal
+// stays of one encoding and its workbook reads it whole.
+TEST_F(RunSessionTest, AJournalOfAnEarlierVersionResumesInShiftJis) {
+  const fs::path journal = zlv::ProgramFolder(ProgramFolder()).Journal();
+  const fs::path book = dir_ / "book.xlsx";
+  Store store(DatabaseFile());
+  {
+    RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+    NewRun run = Run(book);
+    run.format = OutputFormat::kXlsx;
+    ASSERT_TRUE(session.Start(run, network_).Ok());
+    EXPECT_EQ(ReadFile(journal), CsvHeaderBytes(CsvEncoding::kUtf8WithBom));
+  }
+  cp932::CarryTable carry;
+  CsvFields carried = Record("1");
+  carried[CsvColumn::kShopName] = cp932::FromUtf8("Café", carry);
+  CsvFields fields = carried;
+  fields[CsvColumn::kShopName] = cp932::WithoutCarried(carried[CsvColumn::kShopName]);
+  {
+    CsvFile earlier(CsvEncoding::kCp932);  // the same file, rewritten as it was written before
+    ASSERT_TRUE(earlier.Open(journal));
+    ASSERT_TRUE(earlier.WriteCsvHeader() && earlier.WriteCsvRecord(fields));
+    store.RecordShopWritten("1", "");
+    store.RecordPairFinished({"1000001", 13, 1, 3}, {}, CountsToJson({}), earlier.Mark());
+  }
+  const std::string first = CsvRecordLine(fields);
+  RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+  const SessionResult result = session.Resume(network_);
+  ASSERT_TRUE(result.Ok()) << result.message;
+  carried[CsvColumn::kShopId] = fields[CsvColumn::kShopId] = "2";
+  ASSERT_TRUE(session.Config().output->WriteCsvRecord(fields, carried, carry));
+  session.Config().output->Close();
+  EXPECT_EQ(ReadFile(journal),
+            CsvHeaderLine() + "\r\n" + first + "\r\n" + CsvRecordLine(fields) + "\r\n");
+  EXPECT_NE(first.find("Caf?"), std::string::npos);
+}
+
 // A file that is no longer the run's is refused, naming it, with nothing changed; a copy put
 // back from a backup (another inode, the same bytes) is taken.
 TEST_F(RunSessionTest, AResumeRefusesAFileThatIsNotTheRunsOwn) {

@@ -64,6 +64,58 @@ TEST(WorkbookFile, HoldsTheRecordsAsTextCells) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// A journal in UTF-8 (the journal of today) gives the page's own text: characters CP932 cannot
+// hold, the references left by the fixed replacements decoded, a formula as text. A cell is cut
+// as a spreadsheet counts (a character beyond U+FFFF counts two), never inside a character.
+// A Shift_JIS journal of an earlier version (the test above) still gives its "?".
+TEST(WorkbookFile, AUtf8JournalGivesThePagesOwnText) {
+  test::TempDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"&lt;重要&gt;", "<重要>"},
+      {"&amp;lt;", "<"},
+      {"Café ♡ 한국 𠮷 \uE000", "Café ♡ 한국 𠮷 \uE000"},
+      {"&#127881;", "🎉"},
+      {"&quot;A&quot;", "\"A\""},
+      {"&#61;1+1", "=1+1"},
+      {"&#10;&#0;&#xD800;&#x110000;&foo;", "&#10;&#0;&#xD800;&#x110000;&foo;"},
+      {"〜\u00A0", "～ "},
+  };
+  cp932::CarryTable carry;
+  CsvFile journal(CsvEncoding::kUtf8WithBom);
+  ASSERT_TRUE(journal.Open(dir.path() / "journal.csv"));
+  ASSERT_TRUE(journal.WriteCsvHeader());
+  for (const auto& [page, cell] : cases) {
+    CsvFields carried = Fields("1", cp932::FromUtf8(page, carry), "");
+    CsvFields fields = carried;
+    fields[CsvColumn::kShopName] = cp932::WithoutCarried(carried[CsvColumn::kShopName]);
+    ASSERT_TRUE(journal.WriteCsvRecord(fields, carried, carry));
+  }
+  // 𠮷 is two of a cell's characters: one more character than fits, one 𠮷 astride the limit
+  // (left out whole), and a value that just fits.
+  std::string longest;
+  for (std::size_t i = 0; i < kLongestCellText / 2; ++i) longest += "𠮷";
+  const std::string astride = std::string(kLongestCellText - 1, 'x') + "𠮷";
+  for (const std::string& text : {longest + "xx", astride, longest + "x"}) {
+    CsvFields carried = Fields("2", cp932::FromUtf8(text, carry), "");
+    CsvFields fields = carried;
+    fields[CsvColumn::kShopName] = cp932::WithoutCarried(carried[CsvColumn::kShopName]);
+    ASSERT_TRUE(journal.WriteCsvRecord(fields, carried, carry));
+  }
+  ASSERT_TRUE(journal.Close());
+  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"),
+                                            dir.path() / "journal.csv", dir.path() / "list.xlsx");
+  ASSERT_TRUE(result.Ok()) << result.problem;
+  EXPECT_EQ(result.cutValues, 2);
+  const auto rows = test::XlsxRows(dir.path() / "list.xlsx");
+  ASSERT_EQ(rows.size(), std::size(cases) + 4);
+  EXPECT_EQ(rows[0][1], "店舗名");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(rows[i + 1][1], cases[i].second) << cases[i].first;
+  EXPECT_EQ(rows[std::size(cases) + 1][1], longest + "x");
+  EXPECT_EQ(rows[std::size(cases) + 2][1], astride.substr(0, kLongestCellText - 1));
+  EXPECT_EQ(rows[std::size(cases) + 3][1], longest + "x");
+}
+
 // Past the sheet's 65,530 links the addresses are text, counted; every row is there.
 TEST(WorkbookFile, LinksPastTheSheetsLimitAreText) {
   test::TempDir dir;
