@@ -99,6 +99,10 @@ void TFrmMain::btnActionClick() {
       ShowStartRefusal(started);
       return;
     }
+    // What became of an interrupted run's workbook, before the new run takes the window.
+    if (!started.notice.empty())
+      prompts_->Information(this, QStringLiteral("中断した取得"),
+                            QString::fromStdString(started.notice));
     BeginRun();
   });
 }

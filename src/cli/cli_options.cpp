@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/named_keys.h"
+#include "common/ascii.h"
 #include "common/command_line.h"
 
 namespace zlv::cli {
@@ -57,6 +58,25 @@ std::vector<int> ParseKeyList(const std::string& option, const std::string& text
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
+}
+
+// The name --out gives, checked against the format: a known extension that names another
+// format is a mistake the user is told of (a workbook named .csv would open as garbage), a name
+// without any extension gets the format's.
+std::filesystem::path WithFormatsExtension(const std::filesystem::path& name, OutputFormat format,
+                                           bool formatAsked) {
+  const std::string extension = name.extension().string();
+  if (extension.empty()) return std::filesystem::path(name.string() + std::string(FormatExtension(format)));
+  const bool known = ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kCsv)) ||
+                     ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kXlsx));
+  if (formatAsked && known && !ascii::EqualsNoCase(extension, FormatExtension(format))) {
+    throw UsageError("'--out " + name.string() + "' の拡張子 " + extension + " は '--format " +
+                     std::string(FormatKey(format)) + "' と合いません（" +
+                     std::string(FormatKey(format)) + " のファイル名は " +
+                     std::string(FormatExtension(format)) +
+                     " で終わります）。拡張子か '--format' のどちらかを直してください");
+  }
+  return name;
 }
 
 }  // namespace
@@ -128,6 +148,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     }
     options.format = *asked;
   }
+  options.outFile = WithFormatsExtension(options.outFile, options.format, reader.Has("--format"));
   return options;
 }
 
