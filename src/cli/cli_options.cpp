@@ -61,12 +61,18 @@ std::vector<int> ParseKeyList(const std::string& option, const std::string& text
 }
 
 // The name --out gives, checked against the format: a known extension that names another
-// format is a mistake the user is told of (a workbook named .csv would open as garbage), a name
-// without any extension gets the format's.
+// format is a mistake the user is told of (a workbook named .csv would open as garbage), a new
+// name without any extension gets the format's.
 std::filesystem::path WithFormatsExtension(const std::filesystem::path& name, OutputFormat format,
                                            bool formatAsked) {
   const std::string extension = name.extension().string();
-  if (extension.empty()) return std::filesystem::path(name.string() + std::string(FormatExtension(format)));
+  // A name that is there already (a file, a folder, a device) is the user's own choice: it is
+  // taken as given and checked as any other.
+  std::error_code error;
+  const bool there = std::filesystem::exists(std::filesystem::symlink_status(name, error));
+  if (extension.empty() && !there)
+    return std::filesystem::path(name.string() + std::string(FormatExtension(format)));
+  if (extension.empty()) return name;
   const bool known = ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kCsv)) ||
                      ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kXlsx));
   if (formatAsked && known && !ascii::EqualsNoCase(extension, FormatExtension(format))) {
