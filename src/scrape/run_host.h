@@ -32,13 +32,13 @@ struct RunSelection {
 
 // How a run ended, handed to the front end with the end notification.
 struct RunOutcome {
-  bool shopsWritten = false;  // at least one record written
-  int rowsWritten = 0;        // records written to the file
-  bool cancelled = false;     // the termination request was seen
-  std::string error;          // UTF-8 message when the run failed (file, database, write, every
-                              // request); else empty
-  RunCounts counts;           // the whole run's counts (with those before a resume)
-  std::string notes;          // UTF-8 lines the end message adds (values a workbook cut); or empty
+  bool shopsWritten = false;   // at least one record written
+  int rowsWritten = 0;         // records written to the file
+  bool cancelled = false;      // the termination request was seen
+  std::string error;           // UTF-8 message when the run failed (file, database, write, every
+                               // request); else empty
+  RunCounts counts;            // the whole run's counts (with those before a resume)
+  std::string notes;           // UTF-8 lines the end message adds (values a workbook cut); or empty
   bool fileUnwritten = false;  // the user's file does not hold the records (its workbook failed)
 };
 

@@ -83,8 +83,8 @@ fs::path KeepJournalAside(const fs::path& journal) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   for (int attempt = 1; attempt < 100; ++attempt) {
     const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
-    const fs::path kept = journal.parent_path() /
-                          (journal.stem().string() + "-" + stamp + suffix + journal.extension().string());
+    const fs::path kept = journal.parent_path() / (journal.stem().string() + "-" + stamp + suffix +
+                                                   journal.extension().string());
     if (::link(journal.c_str(), kept.c_str()) == 0) {
       ::unlink(journal.c_str());
       return kept;
@@ -165,8 +165,7 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
   WorkbookResult written;
   try {
     const int fd = CreateNotedBeside(ledger, csvTarget, temporary);
-    if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() ||
-        !file->SyncToDisk()) {
+    if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() || !file->SyncToDisk()) {
       const int error = errno;
       removeTemporaries();
       return Refuse(SessionRefusal::kOutputInUse,

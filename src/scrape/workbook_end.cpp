@@ -10,12 +10,11 @@ namespace zlv {
 
 void EndWorkbookRun(const RunConfig& config, RunHost& host, bool finished, RunOutcome& outcome) {
   if (!config.workbook) return;
-  const TemporaryLedger ledger{
-      [&host](const std::string& path) { host.NoteTemporary(path); },
-      [&host](const std::string& path, const FileStamp& identity) {
-        host.TemporaryMade(path, identity);
-      },
-      [&host](const std::string& path) { host.ForgetTemporary(path); }};
+  const TemporaryLedger ledger{[&host](const std::string& path) { host.NoteTemporary(path); },
+                               [&host](const std::string& path, const FileStamp& identity) {
+                                 host.TemporaryMade(path, identity);
+                               },
+                               [&host](const std::string& path) { host.ForgetTemporary(path); }};
   WorkbookResult written;
   try {
     written = PutWorkbook(ProgramFolder(config.programFolder), ledger, config.outFile,

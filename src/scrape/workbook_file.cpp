@@ -327,10 +327,10 @@ std::string WorkbookNameProblem(const fs::path& shown, const std::optional<FileS
   if (!expected || placementPending) return {};
   struct stat now {};
   if (::stat(shown.c_str(), &now) != 0) return {};  // nothing there: a new workbook is made
-  const FileStamp found{static_cast<long long>(now.st_dev), static_cast<long long>(now.st_ino),
-                        static_cast<long long>(now.st_size),
-                        static_cast<long long>(now.st_mtim.tv_sec) * 1'000'000'000LL +
-                            now.st_mtim.tv_nsec};
+  const FileStamp found{
+      static_cast<long long>(now.st_dev), static_cast<long long>(now.st_ino),
+      static_cast<long long>(now.st_size),
+      static_cast<long long>(now.st_mtim.tv_sec) * 1'000'000'000LL + now.st_mtim.tv_nsec};
   if (found == *expected) return {};
   struct stat name {};
   const bool link = ::lstat(shown.c_str(), &name) == 0 && S_ISLNK(name.st_mode);

@@ -21,18 +21,18 @@ inline constexpr std::size_t kLongestCellText = 32767;
 // Why a workbook was not written.
 enum class WorkbookFault {
   kNone,
-  kJournal,    // the journal cannot be read (missing, not a regular file, unreadable)
-  kNotTheRuns, // the workbook's name holds a file the run did not write (or one saved again)
-  kUnwritten,  // the workbook cannot be written there (its folder, its name, the disk)
+  kJournal,     // the journal cannot be read (missing, not a regular file, unreadable)
+  kNotTheRuns,  // the workbook's name holds a file the run did not write (or one saved again)
+  kUnwritten,   // the workbook cannot be written there (its folder, its name, the disk)
 };
 
 struct WorkbookResult {
   std::string problem;  // why the workbook was not written (UTF-8 sentences naming the files)
   WorkbookFault fault = WorkbookFault::kNone;
-  FileStamp written;    // the workbook as written (its temporary's, before the rename)
-  int records = 0;      // the records written as rows
-  int cutValues = 0;    // values cut to kLongestCellText
-  int plainLinks = 0;   // detail addresses written as text (past the sheet's link limit)
+  FileStamp written;   // the workbook as written (its temporary's, before the rename)
+  int records = 0;     // the records written as rows
+  int cutValues = 0;   // values cut to kLongestCellText
+  int plainLinks = 0;  // detail addresses written as text (past the sheet's link limit)
 
   bool Ok() const { return problem.empty(); }
 };
@@ -62,8 +62,7 @@ std::string WorkbookNameProblem(const std::filesystem::path& shown,
 // the folder (not one of its own files, a regular file or a new name) and against what the run
 // wrote last (WorkbookNameProblem), written beside it and renamed onto it.
 WorkbookResult PutWorkbook(const ProgramFolder& folder, const TemporaryLedger& ledger,
-                           const std::filesystem::path& journal,
-                           const std::filesystem::path& shown,
+                           const std::filesystem::path& journal, const std::filesystem::path& shown,
                            const std::optional<FileStamp>& expected = std::nullopt,
                            bool placementPending = false);
 

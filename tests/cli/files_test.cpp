@@ -94,8 +94,8 @@ TEST_F(CliFiles, AFifoInPlaceOfTheRunsFileOrItsJournalIsRefusedAtOnce) {
                       "中断した取得の記録ファイル " + journal.string() + isFifo);
   // The next run and a drop go on without it: the interrupted run's workbook is not written
   // from a journal it does not have, and the history forgets the shops that run added.
-  const std::string goneOn = "中断した取得のブックは書き出していません: 記録ファイル " +
-                             journal.string() + isFifo;
+  const std::string goneOn =
+      "中断した取得のブックは書き出していません: 記録ファイル " + journal.string() + isFifo;
   ExpectRefusedAtOnce(RunCliWithin(workbookRun, kPatience), 3, goneOn);
   MakeFifo(journal);
   ExpectRefusedAtOnce(RunCliWithin({"run", "--discard", "--home", Home().string()}, kPatience), 0,

@@ -42,10 +42,12 @@ class CliWorkbookGuard : public CliFixture {
   fs::path Book() const { return OutFile().parent_path() / "list.xlsx"; }
   fs::path Journal() const { return ProgramFolder(Home()).Journal(); }
   std::vector<std::string> ArgsFor(const fs::path& out) const {
-    return {"run",     "--home", Home().string(), "--out",        out.string(),
-            "--pref",  "13",     "--cities",      "千代田区,中央区", "--all-genres"};
+    return {"run",    "--home", Home().string(), "--out",           out.string(),
+            "--pref", "13",     "--cities",      "千代田区,中央区", "--all-genres"};
   }
-  CliResult Verb(const std::string& verb) { return RunCli({"run", verb, "--home", Home().string()}); }
+  CliResult Verb(const std::string& verb) {
+    return RunCli({"run", verb, "--home", Home().string()});
+  }
   int HistoryRows() {
     return std::stoi(QuerySql(Home() / "db" / "zlv_data.db", "SELECT count(*) FROM T00_DATA"));
   }
@@ -212,8 +214,8 @@ TEST_F(CliWorkbookGuard, OnlyTheRunsOwnTemporariesAreRemoved) {
 // the format's.
 TEST_F(CliWorkbookGuard, TheOutputsExtensionFollowsItsFormat) {
   const fs::path dir = OutFile().parent_path();
-  for (const auto& [name, format] : {std::pair{"book.csv", "xlsx"}, {"book.xlsx", "csv"},
-                                     {"book.XLSX", "csv-utf8"}}) {
+  for (const auto& [name, format] :
+       {std::pair{"book.csv", "xlsx"}, {"book.xlsx", "csv"}, {"book.XLSX", "csv-utf8"}}) {
     std::vector<std::string> args = ArgsFor(dir / name);
     args.insert(args.end(), {"--format", format});
     const CliResult r = RunCli(args);

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "common/cp932.h"
-#include "scrape/csv_file.h"
 #include "file_size_limit.h"
+#include "scrape/csv_file.h"
 #include "temp_dir.h"
 #include "xlsx_cells.h"
 
