@@ -203,8 +203,10 @@ void TFrmMain::FinishRun(EndCode code) {
   const std::string unread = run_->TakeUnreadPages();
   const std::string notes = run_->TakeRunNotes();
   // Then the shops written and where, and what the workbook could not hold as it was.
+  // A workbook that could not be written holds none of them: no count is claimed for it.
+  const QString written = run_->FileUnwritten() ? QString() : "\n\n" + WrittenLine();
   const QString afterText = (unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread)) +
-                            "\n\n" + WrittenLine() +
+                            written +
                             (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
   if (code == EndCode::Normal) {
     if (prompts_->Question(
