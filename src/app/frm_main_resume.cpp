@@ -85,8 +85,19 @@ TFrmMain::ResumeOffer TFrmMain::OfferDrop(const zlv::SessionResult& refusal) {
 
 bool TFrmMain::DropInterruptedRun() {
   const zlv::SessionResult dropped = run_->Drop();
-  if (!dropped.Ok()) ReportDatabaseRefusal(dropped);
-  return dropped.Ok();
+  if (!dropped.Ok()) {
+    // A workbook's name holding a file the run did not write is the user's to move aside.
+    if (dropped.refusal == zlv::SessionRefusal::kDatabase)
+      ReportDatabaseRefusal(dropped);
+    else
+      prompts_->Information(this, QStringLiteral("破棄できません"),
+                            QString::fromStdString(dropped.message));
+    return false;
+  }
+  if (!dropped.notice.empty())
+    prompts_->Information(this, QStringLiteral("中断した取得"),
+                          QString::fromStdString(dropped.notice));
+  return true;
 }
 
 }  // namespace Unizelvino

@@ -108,6 +108,10 @@ void TFrmMain::btnActionClick() {
       ShowStartRefusal(started);
       return;
     }
+    // What became of an interrupted run's workbook, before the new run takes the window.
+    if (!started.notice.empty())
+      prompts_->Information(this, QStringLiteral("中断した取得"),
+                            QString::fromStdString(started.notice));
     BeginRun();
   });
 }
@@ -208,8 +212,10 @@ void TFrmMain::FinishRun(EndCode code) {
   const std::string unread = run_->TakeUnreadPages();
   const std::string notes = run_->TakeRunNotes();
   // Then the shops written and where, and what the workbook could not hold as it was.
+  // A workbook that could not be written holds none of them: no count is claimed for it.
+  const QString written = run_->FileUnwritten() ? QString() : "\n\n" + WrittenLine();
   const QString afterText = (unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread)) +
-                            "\n\n" + WrittenLine() +
+                            written +
                             (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
   if (code == EndCode::Normal) {
     if (prompts_->Question(

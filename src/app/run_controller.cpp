@@ -134,6 +134,7 @@ void RunController::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) 
     currentRun_ = nullptr;
     shopsWritten = outcome.shopsWritten ? 1 : 0;
     rowsWritten_ = outcome.rowsWritten;
+    fileUnwritten_ = outcome.fileUnwritten;
     unreadPages_ = zlv::UnreadPagesText(outcome.counts.requests);
     runNotes_ = outcome.notes;
     endCode = EndCodeFor(endCode, zlv::ClassifyEnd(outcome));

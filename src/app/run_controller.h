@@ -78,6 +78,8 @@ class RunController : public QObject {
   std::string TakeRunNotes();
   // The records the ended run's file holds (the run it continued included).
   int RowsWritten() const { return rowsWritten_; }
+  // The run's records did not reach the user's file (its workbook could not be written).
+  bool FileUnwritten() const { return fileUnwritten_; }
 
   // True while a worker (current, or cancelled and left behind) has not yet ended.
   bool WorkerAlive() const;
@@ -119,6 +121,7 @@ class RunController : public QObject {
   std::string unreadPages_;                   // the ended run's pages it could not read
   std::string runNotes_;
   int rowsWritten_ = 0;
+  bool fileUnwritten_ = false;
   std::vector<std::unique_ptr<RunInFlight>> runs_;
   RunInFlight* currentRun_ = nullptr;
 };

@@ -85,6 +85,22 @@ void WindowRunHost::ClearRunRecord() {
   call_.Run([&] { StoreRunHost::ClearRunRecord(); });
 }
 
+void WindowRunHost::NoteTemporary(const std::string& path) {
+  call_.Run([&] { StoreRunHost::NoteTemporary(path); });
+}
+
+void WindowRunHost::TemporaryMade(const std::string& path, const zlv::FileStamp& identity) {
+  call_.Run([&] { StoreRunHost::TemporaryMade(path, identity); });
+}
+
+void WindowRunHost::ForgetTemporary(const std::string& path) {
+  call_.Run([&] { StoreRunHost::ForgetTemporary(path); });
+}
+
+void WindowRunHost::RecordWorkbookWritten(const zlv::FileStamp& stamp) {
+  call_.Run([&] { StoreRunHost::RecordWorkbookWritten(stamp); });
+}
+
 void WindowRunHost::NotifyEnd(const zlv::RunOutcome& outcome) {
   call_.Run([&] { controller_.NotifyEnd(&run_, outcome); });
 }

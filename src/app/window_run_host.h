@@ -33,6 +33,10 @@ class WindowRunHost : public zlv::StoreRunHost {
                           const zlv::FileMark& mark) override;
   void RecordRunStopped(const zlv::RunCounts& counts) override;
   void ClearRunRecord() override;
+  void NoteTemporary(const std::string& path) override;
+  void TemporaryMade(const std::string& path, const zlv::FileStamp& identity) override;
+  void ForgetTemporary(const std::string& path) override;
+  void RecordWorkbookWritten(const zlv::FileStamp& stamp) override;
   void NotifyEnd(const zlv::RunOutcome& outcome) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/named_keys.h"
+#include "common/ascii.h"
 #include "common/command_line.h"
 
 namespace zlv::cli {
@@ -57,6 +58,31 @@ std::vector<int> ParseKeyList(const std::string& option, const std::string& text
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
+}
+
+// The name --out gives, checked against the format: a known extension that names another
+// format is a mistake the user is told of (a workbook named .csv would open as garbage), a new
+// name without any extension gets the format's.
+std::filesystem::path WithFormatsExtension(const std::filesystem::path& name, OutputFormat format,
+                                           bool formatAsked) {
+  const std::string extension = name.extension().string();
+  // A name that is there already (a file, a folder, a device) is the user's own choice: it is
+  // taken as given and checked as any other.
+  std::error_code error;
+  const bool there = std::filesystem::exists(std::filesystem::symlink_status(name, error));
+  if (extension.empty() && !there)
+    return std::filesystem::path(name.string() + std::string(FormatExtension(format)));
+  if (extension.empty()) return name;
+  const bool known = ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kCsv)) ||
+                     ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kXlsx));
+  if (formatAsked && known && !ascii::EqualsNoCase(extension, FormatExtension(format))) {
+    throw UsageError("'--out " + name.string() + "' の拡張子 " + extension + " は '--format " +
+                     std::string(FormatKey(format)) + "' と合いません（" +
+                     std::string(FormatKey(format)) + " のファイル名は " +
+                     std::string(FormatExtension(format)) +
+                     " で終わります）。拡張子か '--format' のどちらかを直してください");
+  }
+  return name;
 }
 
 }  // namespace
@@ -128,6 +154,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
     }
     options.format = *asked;
   }
+  options.outFile = WithFormatsExtension(options.outFile, options.format, reader.Has("--format"));
   return options;
 }
 
@@ -191,7 +218,8 @@ const char* UsageText() {
          "  --keep-history   以前に書き出した店舗を除く\n"
          "  --out FILE       書き出すファイル（あれば置き換える）\n"
          "  --format F       出力形式: csv（Shift_JIS・既定）、csv-utf8（UTF-8 BOM 付き）、\n"
-         "                   xlsx（Excel ブック。名前が .xlsx なら既定）\n"
+         "                   xlsx（Excel ブック。名前が .xlsx なら既定）。拡張子のない\n"
+         "                   新しい名前には形式の拡張子を付ける\n"
          "  --resume         中断した取得を、止まった所から同じ条件・同じファイルで続ける\n"
          "  --discard        中断した取得を破棄する（出力ファイルと履歴はそのまま）\n"
          "  --report FILE    取得の内訳を JSON で書き出す\n"

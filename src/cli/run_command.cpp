@@ -87,7 +87,8 @@ RunEndText EndOf(const RunOutcome& outcome, const std::filesystem::path& outFile
     case RunEnd::kFailed:
       return {"failed", kExitFailed,
               "zelvino-cli run: " + outcome.error +
-                  (outcome.rowsWritten > 0 ? "（" + written + "）" : "") + "\n" + resumeAdvice};
+                  (outcome.rowsWritten > 0 && !outcome.fileUnwritten ? "（" + written + "）" : "") +
+                  "\n" + resumeAdvice};
     case RunEnd::kCancelled:
       return {"cancelled", kExitCancelled, "中断しました。" + written + "\n" + resumeAdvice};
     case RunEnd::kRows:
@@ -187,14 +188,16 @@ int Discard(RunSession& session, const std::string& folder) {
   const std::optional<PendingRun> pending = session.Pending();
   if (!pending)
     throw UsageError("このプログラムフォルダ（" + folder + "）には中断した取得がありません。");
-  if (const SessionResult dropped = session.Drop(); !dropped.Ok()) return Fail(dropped.message);
-  std::fprintf(
-      stderr,
-      pending->record.journal.empty()
-          ? "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n"
-          : "中断した取得（出力ファイル %s）を破棄しました。ブックはそれまでの店舗情報で"
-            "書き出しました。履歴はそのままです。\n",
-      pending->record.outFile.c_str());
+  const SessionResult dropped = session.Drop();
+  if (!dropped.Ok()) return Fail(dropped.message);
+  if (pending->record.journal.empty()) {
+    std::fprintf(stderr,
+                 "中断した取得（出力ファイル %s）を破棄しました。ファイルと履歴はそのままです。\n",
+                 pending->record.outFile.c_str());
+  } else {
+    std::fprintf(stderr, "中断した取得（出力ファイル %s）を破棄しました。\n%s\n",
+                 pending->record.outFile.c_str(), dropped.notice.c_str());
+  }
   return kExitRows;
 }
 
@@ -228,8 +231,9 @@ int RunCommand(const std::vector<std::string>& args) {
           options.report ? std::optional<std::filesystem::path>(*options.report) : std::nullopt,
           options.format};
       const std::optional<PendingRun> replaced = session.Pending();
-      if (SessionResult result = session.Start(run, settings.settings); !result.Ok())
-        return Refused(result);
+      const SessionResult result = session.Start(run, settings.settings);
+      if (!result.Ok()) return Refused(result);
+      if (!result.notice.empty()) std::fprintf(stderr, "%s\n", result.notice.c_str());
       if (replaced) {
         std::fprintf(stderr, "中断していた取得（出力ファイル %s）は、この取得で置き換えました。\n",
                      replaced->record.outFile.c_str());

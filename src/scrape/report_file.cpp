@@ -11,12 +11,14 @@
 
 namespace zlv {
 
-int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created) {
+int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created,
+                 const std::function<void(const std::string&)>& beforeCreate) {
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::filesystem::path name =
         target.parent_path() /
         ("." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp");
+    if (beforeCreate) beforeCreate(name.string());
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       created = name;

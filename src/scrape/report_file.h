@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,9 @@ class ReportFile {
 };
 
 // A new, empty file beside target (O_EXCL, a name no one else uses), open for reading and
-// writing; -1 with errno set when it cannot be made.
-int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created);
+// writing; -1 with errno set when it cannot be made. beforeCreate, when given, is told each
+// name before it is tried.
+int CreateBeside(const std::filesystem::path& target, std::filesystem::path& created,
+                 const std::function<void(const std::string&)>& beforeCreate = {});
 
 }  // namespace zlv

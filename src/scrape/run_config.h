@@ -40,6 +40,10 @@ struct RunConfig {
   // A workbook run: the workbook the user asked for, written from outFile (the run's journal)
   // at every end of the run.
   std::optional<std::filesystem::path> workbook;
+  // The workbook as the run last wrote it (none before it wrote one), and whether a start ended
+  // before putting its first one in place: the workbook is put only onto that file.
+  std::optional<FileStamp> workbookStamp;
+  bool workbookPlacementPending = false;
 };
 
 // The file the user asked for: the workbook, or the CSV file itself.

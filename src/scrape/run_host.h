@@ -32,13 +32,14 @@ struct RunSelection {
 
 // How a run ended, handed to the front end with the end notification.
 struct RunOutcome {
-  bool shopsWritten = false;  // at least one record written
-  int rowsWritten = 0;        // records written to the file
-  bool cancelled = false;     // the termination request was seen
-  std::string error;          // UTF-8 message when the run failed (file, database, write, every
-                              // request); else empty
-  RunCounts counts;           // the whole run's counts (with those before a resume)
-  std::string notes;          // UTF-8 lines the end message adds (values a workbook cut); or empty
+  bool shopsWritten = false;   // at least one record written
+  int rowsWritten = 0;         // records written to the file
+  bool cancelled = false;      // the termination request was seen
+  std::string error;           // UTF-8 message when the run failed (file, database, write, every
+                               // request); else empty
+  RunCounts counts;            // the whole run's counts (with those before a resume)
+  std::string notes;           // UTF-8 lines the end message adds (values a workbook cut); or empty
+  bool fileUnwritten = false;  // the user's file does not hold the records (its workbook failed)
 };
 
 class RunHost {
@@ -83,6 +84,13 @@ class RunHost {
   virtual void RecordRunStopped(const RunCounts& counts) = 0;
   // The run ended normally: there is nothing left to resume.
   virtual void ClearRunRecord() = 0;
+  // A temporary file beside a target: noted before it is made, its identity once made,
+  // forgotten once renamed or removed (so that one a kill leaves is found again).
+  virtual void NoteTemporary(const std::string& /*path*/) {}
+  virtual void TemporaryMade(const std::string& /*path*/, const FileStamp& /*identity*/) {}
+  virtual void ForgetTemporary(const std::string& /*path*/) {}
+  // The run's workbook was put in place and is now this file.
+  virtual void RecordWorkbookWritten(const FileStamp& /*stamp*/) {}
   // The end of the run; the last call the worker makes.
   virtual void NotifyEnd(const RunOutcome& outcome) = 0;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <set>
 
 #include "common/file_identity.h"
@@ -16,6 +17,7 @@
 #include "scrape/own_files.h"
 #include "scrape/run_file_mark.h"
 #include "scrape/run_record.h"
+#include "scrape/run_temporaries.h"
 #include "scrape/workbook_file.h"
 
 namespace zlv {
@@ -25,6 +27,7 @@ struct ResumeCheck {
   int fd = -1;
   FileIdentity identity;
   RunFileCheck file;
+  bool workbookPending = false;  // a start ended before its workbook's rename
 
   ~ResumeCheck() {
     if (fd >= 0) ::close(fd);
@@ -36,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 
 SessionResult Refuse(SessionRefusal refusal, std::string message) {
-  return {refusal, std::move(message)};
+  return {refusal, std::move(message), {}};
 }
 
 // The new file could not be put in place inside the start's transaction (which it rolls back).
@@ -70,6 +73,44 @@ bool IsFoldersJournal(const ProgramFolder& folder, const RunRecord& record) {
   return !record.journal.empty() && record.journal == folder.Journal().string();
 }
 
+// The journal kept under a name of its own beside it (zlv_journal-YYYYMMDD-HHMMSS.csv), never
+// over another file; empty when it could not be.
+fs::path KeepJournalAside(const fs::path& journal) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
+    const fs::path kept = journal.parent_path() / (journal.stem().string() + "-" + stamp + suffix +
+                                                   journal.extension().string());
+    if (::link(journal.c_str(), kept.c_str()) == 0) {
+      ::unlink(journal.c_str());
+      return kept;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+// The journal as the record's mark knows it: its own regular file, not a link; why not, or
+// empty.
+std::string JournalProblem(const fs::path& journal, const RunRecord& record) {
+  RegularFile opened = RegularFile::Open(journal, kMaxRunFileBytes, "記録ファイル",
+                                         {.followLinks = false, .advice = ""});
+  if (!opened.IsOpen()) {
+    if (opened.Missing()) return "記録ファイル " + journal.string() + " がありません。";
+    return opened.Problem();
+  }
+  const std::optional<FileIdentity> identity = IdentityOfDescriptor(opened.Descriptor());
+  if (record.fileMark && identity &&
+      (static_cast<long long>(identity->device) != record.fileMark->device ||
+       static_cast<long long>(identity->inode) != record.fileMark->inode))
+    return "記録ファイル " + journal.string() + " は、この取得の記録ファイルではありません。";
+  return {};
+}
+
 std::string ResumeFileAdvice(const std::string& problem) {
   return problem +
          "\n元のファイルを同じ場所に戻してから再開するか、中断した取得を破棄してください。";
@@ -100,40 +141,56 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
       return Refuse(SessionRefusal::kReportPath, problem);
   }
 
-  if (SessionResult written = WriteInterruptedWorkbook(); !written.Ok()) return written;
+  SessionResult interrupted = WriteInterruptedWorkbook(false);
+  if (!interrupted.Ok()) return interrupted;
+  const TemporaryLedger ledger = TemporaryLedger::Of(store_);
+  try {
+    RemoveLeftTemporaries(store_);
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
 
   // The new file, whole with its header, under a name of its own beside the target; a workbook
   // run's journal in the program folder, and its workbook (the header alone until the run ends).
+  // Each temporary is noted in the database before it is made.
   const bool workbook = run.format == OutputFormat::kXlsx;
   const fs::path csvTarget = workbook ? folder_.Journal() : output.target;
   fs::path temporary;
-  const int fd = CreateBeside(csvTarget, temporary);
-  auto file = std::make_shared<CsvFile>(CsvEncodingOf(run.format));
-  if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() || !file->SyncToDisk()) {
-    const int error = errno;
-    if (fd >= 0) ::unlink(temporary.c_str());
-    return Refuse(
-        SessionRefusal::kOutputInUse,
-        (workbook ? "記録ファイル " + csvTarget.string() : "出力ファイル " + run.outFile.string()) +
-            " を作成できません（" + std::strerror(error) + "）。");
-  }
   fs::path workbookTemporary;
-  if (workbook) {
-    const WorkbookResult written = WriteWorkbookBeside(temporary, output.target, workbookTemporary);
-    if (!written.Ok()) {
-      ::unlink(temporary.c_str());
-      return Refuse(SessionRefusal::kOutputInUse, written.problem);
-    }
-  }
-  const fs::path& placed = workbook ? workbookTemporary : temporary;
   auto removeTemporaries = [&] {
-    ::unlink(temporary.c_str());
-    if (workbook) ::unlink(workbookTemporary.c_str());
+    RemoveTemporary(ledger, temporary);
+    RemoveTemporary(ledger, workbookTemporary);
   };
+  auto file = std::make_shared<CsvFile>(CsvEncodingOf(run.format));
+  WorkbookResult written;
+  try {
+    const int fd = CreateNotedBeside(ledger, csvTarget, temporary);
+    if (fd < 0 || !file->ContinueDescriptor(fd) || !file->WriteCsvHeader() || !file->SyncToDisk()) {
+      const int error = errno;
+      removeTemporaries();
+      return Refuse(SessionRefusal::kOutputInUse,
+                    (workbook ? "記録ファイル " + csvTarget.string()
+                              : "出力ファイル " + run.outFile.string()) +
+                        " を作成できません（" + std::strerror(error) + "）。");
+    }
+    if (workbook) {
+      written = WriteWorkbookBeside(ledger, temporary, output.target, workbookTemporary);
+      if (!written.Ok()) {
+        removeTemporaries();
+        return Refuse(SessionRefusal::kOutputInUse, written.problem);
+      }
+    }
+  } catch (const StoreError& e) {
+    removeTemporaries();
+    return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
 
   RunRecord record = NewRunRecord(run.selection, run.outFile, run.keepHistory);
   record.format = std::string(FormatKey(run.format));
-  if (workbook) record.journal = folder_.Journal().string();
+  if (workbook) {
+    record.journal = folder_.Journal().string();
+    record.workbook = written.written;
+  }
   record.fileMark = file->Mark();
   try {
     store_.StartRun(record, !run.keepHistory, [&] {
@@ -142,13 +199,13 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
       const UserFileTarget now = ResolveUserFile(run.outFile, "出力ファイル");
       if (!now.problem.empty() || now.identity != output.identity || now.target != output.target)
         throw PlacingFailed("出力ファイル " + run.outFile.string() + " が確認の後で変わりました。");
-      if (::rename(placed.c_str(), output.target.c_str()) != 0)
-        throw PlacingFailed("出力ファイル " + run.outFile.string() + " を置き換えられません（" +
-                            std::strerror(errno) + "）。");
-      // The journal last: a failure here leaves the new workbook, which held no record yet.
-      if (workbook && ::rename(temporary.c_str(), csvTarget.c_str()) != 0)
-        throw PlacingFailed("記録ファイル " + csvTarget.string() + " を置き換えられません（" +
-                            std::strerror(errno) + "）。");
+      // A workbook run's journal goes in place here; its workbook after the commit, so that a
+      // kill in between leaves either the old workbook and no new run, or the new run, whose
+      // workbook is still its noted temporary and is put in place at the run's end.
+      if (::rename(temporary.c_str(), csvTarget.c_str()) != 0)
+        throw PlacingFailed((workbook ? "記録ファイル " + csvTarget.string()
+                                      : "出力ファイル " + run.outFile.string()) +
+                            " を置き換えられません（" + std::strerror(errno) + "）。");
     });
   } catch (const PlacingFailed& e) {
     removeTemporaries();
@@ -156,6 +213,12 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
   } catch (const StoreError& e) {
     removeTemporaries();
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+  }
+  ForgetTemporary(ledger, temporary);
+  bool placementPending = false;
+  if (workbook) {
+    placementPending = ::rename(workbookTemporary.c_str(), output.target.c_str()) != 0;
+    if (!placementPending) ForgetTemporary(ledger, workbookTemporary);
   }
   // A journal a replaced workbook run left has its workbook written: it is not needed now.
   if (!workbook) ::unlink(folder_.Journal().c_str());
@@ -166,9 +229,13 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
   config_.selection = run.selection;
   config_.output = file;
   config_.format = run.format;
-  if (workbook) config_.workbook = run.outFile;
+  if (workbook) {
+    config_.workbook = run.outFile;
+    config_.workbookStamp = written.written;
+    config_.workbookPlacementPending = placementPending;
+  }
   report_ = std::move(report);
-  return {};
+  return interrupted;
 }
 
 std::optional<PendingRun> RunSession::Pending() {
@@ -179,32 +246,65 @@ std::optional<PendingRun> RunSession::Pending() {
   return pending;
 }
 
-SessionResult RunSession::WriteInterruptedWorkbook() {
-  std::optional<RunRecord> record;
+std::string RunSession::ForgetJournalsShops(const RunRecord& record, const std::string& why) {
+  std::string notice = "中断した取得のブックは書き出していません: " + why;
+  if (!record.historyStart) return notice;
+  const int removed = store_.RemoveHistoryAfter(*record.historyStart);
+  return notice + "\nこの取得で履歴に加えた店舗 " + std::to_string(removed) +
+         " 件を履歴から外しました（次の取得でもう一度取得します）。";
+}
+
+SessionResult RunSession::WriteInterruptedWorkbook(bool dropping) {
+  const fs::path journal = folder_.Journal();
+  SessionResult result;
   try {
-    record = store_.LoadRunRecord();
+    const std::optional<RunRecord> record = store_.LoadRunRecord();
+    if (!record || !IsFoldersJournal(folder_, *record)) return {};
+    if (std::string problem = JournalProblem(journal, *record); !problem.empty()) {
+      result.notice = ForgetJournalsShops(*record, problem);
+      return result;
+    }
+    const bool pending = record->workbook && TemporaryStillThere(store_, *record->workbook);
+    const WorkbookResult written = PutWorkbook(folder_, TemporaryLedger::Of(store_), journal,
+                                               record->outFile, record->workbook, pending);
+    if (written.Ok()) {
+      store_.RecordWorkbookWritten(written.written);
+      result.notice = "中断した取得のブック " + record->outFile + " は、それまでの店舗情報（" +
+                      std::to_string(written.records) + " 件）で書き出しました。";
+      return result;
+    }
+    if (written.fault == WorkbookFault::kNotTheRuns && dropping) {
+      return Refuse(SessionRefusal::kResumeFile,
+                    written.problem +
+                        "\nそのファイルを別の場所へ移してから、もう一度破棄するか、続きから"
+                        "再開してください。");
+    }
+    const fs::path kept = KeepJournalAside(journal);
+    if (kept.empty()) {
+      return Refuse(SessionRefusal::kOutputInUse,
+                    "中断した取得のブックを書き込めません: " + written.problem +
+                        "\n取得した店舗情報は " + journal.string() + " に残っています。");
+    }
+    result.notice = "中断した取得のブックを書き込めませんでした: " + written.problem +
+                    "\n取得した店舗情報は " + kept.string() +
+                    " に残しました（表計算ソフトで開けます）。";
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
-  if (!record || !IsFoldersJournal(folder_, *record)) return {};
-  std::error_code error;
-  if (!fs::exists(folder_.Journal(), error)) return {};
-  const WorkbookResult written = PutWorkbook(folder_, folder_.Journal(), record->outFile);
-  if (written.Ok()) return {};
-  return Refuse(SessionRefusal::kOutputInUse,
-                "中断した取得のブックを書き込めません: " + written.problem +
-                    "\n取得した店舗情報は " + folder_.Journal().string() + " に残っています。");
+  return result;
 }
 
 SessionResult RunSession::Drop() {
-  if (SessionResult written = WriteInterruptedWorkbook(); !written.Ok()) return written;
+  SessionResult written = WriteInterruptedWorkbook(true);
+  if (!written.Ok()) return written;
   try {
     store_.ClearRunRecord();
+    RemoveLeftTemporaries(store_);
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
   ::unlink(folder_.Journal().c_str());
-  return {};
+  return written;
 }
 
 SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& check) {
@@ -244,6 +344,19 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
   const UserFileTarget output = ResolveUserFile(check.record->outFile, "出力ファイル");
   if (!output.problem.empty())
     return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(output.problem));
+  if (workbook) {
+    try {
+      check.workbookPending =
+          check.record->workbook && TemporaryStillThere(store_, *check.record->workbook);
+    } catch (const StoreError& e) {
+      return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
+    }
+    if (std::string problem = WorkbookNameProblem(check.record->outFile, check.record->workbook,
+                                                  check.workbookPending);
+        !problem.empty())
+      return Refuse(SessionRefusal::kResumeFile,
+                    problem + "\nそのファイルを別の場所へ移してから、再開するか破棄してください。");
+  }
   if (std::string problem = OwnFileProblem(folder_, output, "出力ファイル"); !problem.empty())
     return Refuse(SessionRefusal::kInvalidRecord, problem);
   const fs::path shown = workbook ? folder_.Journal() : fs::path(check.record->outFile);
@@ -328,6 +441,7 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
     for (const std::string& shop : check.file.shopsBeyondMark)
       if (withoutDetails.count(shop) == 0) found.push_back(shop);
     store_.RecordShopsFound(found);
+    RemoveLeftTemporaries(store_);
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseText(e));
   }
@@ -340,6 +454,8 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
   }
   config.resume->counts.rowsWritten = file->RecordCount();
   config.output = file;
+  config.workbookStamp = check.record->workbook;
+  config.workbookPlacementPending = check.workbookPending;
   config_ = std::move(config);
   report_ = std::move(report);
   return {};

@@ -39,6 +39,7 @@ enum class SessionRefusal {
 struct SessionResult {
   SessionRefusal refusal = SessionRefusal::kNone;
   std::string message;  // UTF-8, for the user, when refused
+  std::string notice;   // UTF-8, for the user, when it went ahead with something to tell
 
   bool Ok() const { return refusal == SessionRefusal::kNone; }
 };
@@ -87,8 +88,12 @@ class RunSession {
 
  private:
   SessionResult Verify(const NetworkSettings& network, struct ResumeCheck& check);
-  // An interrupted workbook run's workbook, written before its record goes.
-  SessionResult WriteInterruptedWorkbook();
+  // An interrupted workbook run's workbook, written before its record goes. Whatever keeps it
+  // from being written keeps the journal under a name of its own and goes on (notice says so);
+  // only dropping refuses a name that holds a file the run did not write.
+  SessionResult WriteInterruptedWorkbook(bool dropping);
+  // The history's rows the interrupted run added, removed when its journal is gone.
+  std::string ForgetJournalsShops(const RunRecord& record, const std::string& why);
 
   ProgramFolder folder_;
   Store& store_;

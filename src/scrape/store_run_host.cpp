@@ -49,4 +49,16 @@ void StoreRunHost::RecordRunStopped(const RunCounts& counts) {
 
 void StoreRunHost::ClearRunRecord() { store_.ClearRunRecord(); }
 
+void StoreRunHost::NoteTemporary(const std::string& path) { store_.NoteTemporary(path); }
+
+void StoreRunHost::TemporaryMade(const std::string& path, const FileStamp& identity) {
+  store_.TemporaryMade(path, identity);
+}
+
+void StoreRunHost::ForgetTemporary(const std::string& path) { store_.ForgetTemporary(path); }
+
+void StoreRunHost::RecordWorkbookWritten(const FileStamp& stamp) {
+  store_.RecordWorkbookWritten(stamp);
+}
+
 }  // namespace zlv

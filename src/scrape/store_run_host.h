@@ -26,6 +26,10 @@ class StoreRunHost : public RunHost {
                           const RunCounts& counts, const FileMark& mark) override;
   void RecordRunStopped(const RunCounts& counts) override;
   void ClearRunRecord() override;
+  void NoteTemporary(const std::string& path) override;
+  void TemporaryMade(const std::string& path, const FileStamp& identity) override;
+  void ForgetTemporary(const std::string& path) override;
+  void RecordWorkbookWritten(const FileStamp& stamp) override;
 
  protected:
   Store& store_;

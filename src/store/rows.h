@@ -43,6 +43,28 @@ struct FileMark {
   bool operator==(const FileMark&) const = default;
 };
 
+// A file the program wrote, as it left it: whatever a later look finds under its name with
+// another identity, size or time of change is no longer the program's file (a spreadsheet that
+// saved it again included).
+struct FileStamp {
+  long long device = 0;
+  long long inode = 0;
+  long long size = 0;
+  long long modified = 0;  // nanoseconds since the epoch
+
+  bool SameFile(const FileStamp& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator==(const FileStamp&) const = default;
+};
+
+// A file made under a temporary name beside its target: noted by name before it is made, its
+// identity added once it is there, forgotten once it is renamed or removed.
+struct TemporaryRow {
+  std::string path;
+  std::optional<FileStamp> made;  // device and inode only; none until the file was made
+};
+
 // The record of a run that has not ended normally, kept in the database so that it can be
 // resumed. selection and counts are the run's own texts (JSON); the store keeps them as given.
 struct RunRecord {
@@ -64,6 +86,12 @@ struct RunRecord {
   bool latestCountsExact = false;
   // Shops written without their detail page (it failed): not in the history, not written again.
   std::vector<std::string> shopsWithoutDetails;  // CP932
+  // A workbook run's workbook as the program last wrote it; none in a record an older version
+  // wrote.
+  std::optional<FileStamp> workbook;
+  // The output history's last row ID when the run started (after the history was emptied);
+  // none in a record an older version wrote.
+  std::optional<long long> historyStart;
 };
 
 struct CityRow {

@@ -94,6 +94,17 @@ class Store {
   void RecordRunStopped(const std::string& counts);
   std::optional<RunRecord> LoadRunRecord();
   void ClearRunRecord();
+  // The workbook of the run in the record was written (put in place) and is now this file.
+  void RecordWorkbookWritten(const FileStamp& stamp);
+  // Removes the output history's rows after the given row ID; how many went.
+  int RemoveHistoryAfter(long long rowId);
+  // Temporary files beside a target: noted before they are made, their identity once made,
+  // forgotten once renamed or removed. Kept apart from the run's record, which a start
+  // replaces.
+  void NoteTemporary(const std::string& path);
+  void TemporaryMade(const std::string& path, const FileStamp& identity);
+  void ForgetTemporary(const std::string& path);
+  std::vector<TemporaryRow> Temporaries();
 
   void BeginTransaction();
   void Commit();

@@ -20,7 +20,12 @@ constexpr const char* kLaterColumns[][2] = {{"FileLength", "INTEGER"},
                                             {"LatestCountsExact", "INTEGER NOT NULL DEFAULT 0"},
                                             {"HistoryMark", "INTEGER"},
                                             {"Format", "TEXT"},
-                                            {"Journal", "TEXT"}};
+                                            {"Journal", "TEXT"},
+                                            {"WorkbookDevice", "INTEGER"},
+                                            {"WorkbookInode", "INTEGER"},
+                                            {"WorkbookSize", "INTEGER"},
+                                            {"WorkbookModified", "INTEGER"},
+                                            {"HistoryStart", "INTEGER"}};
 
 bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
@@ -43,6 +48,9 @@ void EnsureRunTables(sqlite3* db) {
   ExecuteSql(db,
              "CREATE TABLE IF NOT EXISTS T92_RUN_WITHOUT_DETAILS (ID INTEGER PRIMARY KEY "
              "AUTOINCREMENT, ShopID TEXT NOT NULL UNIQUE)");
+  ExecuteSql(db,
+             "CREATE TABLE IF NOT EXISTS T93_RUN_TEMPORARY (Path TEXT PRIMARY KEY, "
+             "Device INTEGER, Inode INTEGER)");
   for (const auto& [name, type] : kLaterColumns) {
     if (!HasColumn(db, "T90_RUN", name))
       ExecuteSql(db, std::string("ALTER TABLE T90_RUN ADD COLUMN ") + name + " " + type);
@@ -81,6 +89,17 @@ void WriteFileMark(sqlite3* db, const FileMark& mark) {
   update.Bind(3, mark.inode);
   update.Bind(4, mark.lastRecordDigest);
   update.Bind(5, mark.markedAt);
+  update.Run();
+}
+
+void WriteWorkbookStamp(sqlite3* db, const FileStamp& stamp) {
+  SqliteStatement update(db,
+                         "UPDATE T90_RUN SET WorkbookDevice = ?, WorkbookInode = ?, "
+                         "WorkbookSize = ?, WorkbookModified = ? WHERE ID = 1");
+  update.Bind(1, stamp.device);
+  update.Bind(2, stamp.inode);
+  update.Bind(3, stamp.size);
+  update.Bind(4, stamp.modified);
   update.Run();
 }
 
@@ -132,7 +151,11 @@ void Store::StartRun(const RunRecord& record, bool clearHistory,
     insert.Bind(6, record.format);
     insert.Bind(7, record.journal);
     insert.Run();
+    ExecuteSql(db,
+               "UPDATE T90_RUN SET HistoryStart = (SELECT coalesce(max(ID), 0) FROM T00_DATA) "
+               "WHERE ID = 1");
     if (record.fileMark) WriteFileMark(db, *record.fileMark);
+    if (record.workbook) WriteWorkbookStamp(db, *record.workbook);
     InsertListings(db, record.listingsRead);
     beforeCommit();
   });
@@ -199,6 +222,7 @@ std::optional<RunRecord> Store::LoadRunRecord() {
   if (!HasTable(db, "T90_RUN")) return std::nullopt;
   const bool marked = HasColumn(db, "T90_RUN", "HistoryMark");
   const bool formatted = HasColumn(db, "T90_RUN", "Journal");
+  const bool stamped = HasColumn(db, "T90_RUN", "HistoryStart");
   SqliteStatement query(db,
                         std::string("SELECT Selection, OutFile, KeepHistory, StartedAt, PostNum, "
                                     "AreaKey, CityKey, Genre, Counts, PostNum IS NULL") +
@@ -206,6 +230,9 @@ std::optional<RunRecord> Store::LoadRunRecord() {
                                       "MarkedAt, LatestCounts, LatestCountsExact, HistoryMark"
                                     : "") +
                             (formatted ? ", coalesce(Format, ''), coalesce(Journal, '')" : "") +
+                            (stamped ? ", WorkbookDevice, WorkbookInode, WorkbookSize, "
+                                       "WorkbookModified, HistoryStart"
+                                     : "") +
                             " FROM T90_RUN WHERE ID = 1");
   if (!query.Step()) return std::nullopt;
   RunRecord record;
@@ -230,6 +257,14 @@ std::optional<RunRecord> Store::LoadRunRecord() {
     const int first = marked ? 18 : 10;
     record.format = query.ColumnText(first);
     record.journal = query.ColumnText(first + 1);
+    if (stamped) {
+      const int stamp = first + 2;
+      if (!query.ColumnIsNull(stamp)) {
+        record.workbook = FileStamp{query.ColumnInt64(stamp), query.ColumnInt64(stamp + 1),
+                                    query.ColumnInt64(stamp + 2), query.ColumnInt64(stamp + 3)};
+      }
+      if (!query.ColumnIsNull(stamp + 4)) record.historyStart = query.ColumnInt64(stamp + 4);
+    }
   }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
@@ -256,6 +291,63 @@ void Store::ClearRunRecord() {
     ExecuteSql(db, "DELETE FROM T91_RUN_LISTING");
     ExecuteSql(db, "DELETE FROM T92_RUN_WITHOUT_DETAILS");
   });
+}
+
+void Store::RecordWorkbookWritten(const FileStamp& stamp) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  InTransaction(db, [&] { WriteWorkbookStamp(db, stamp); });
+}
+
+int Store::RemoveHistoryAfter(long long rowId) {
+  sqlite3* db = Db();
+  SqliteStatement remove(db, "DELETE FROM T00_DATA WHERE ID > ?");
+  remove.Bind(1, rowId);
+  remove.Run();
+  return sqlite3_changes(db);
+}
+
+void Store::NoteTemporary(const std::string& path) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  SqliteStatement insert(db,
+                         "INSERT OR REPLACE INTO T93_RUN_TEMPORARY (Path, Device, Inode) "
+                         "VALUES (?, NULL, NULL)");
+  insert.Bind(1, path);
+  insert.Run();
+}
+
+void Store::TemporaryMade(const std::string& path, const FileStamp& identity) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  SqliteStatement update(db, "UPDATE T93_RUN_TEMPORARY SET Device = ?, Inode = ? WHERE Path = ?");
+  update.Bind(1, identity.device);
+  update.Bind(2, identity.inode);
+  update.Bind(3, path);
+  update.Run();
+}
+
+void Store::ForgetTemporary(const std::string& path) {
+  sqlite3* db = Db();
+  EnsureRunTables();
+  SqliteStatement remove(db, "DELETE FROM T93_RUN_TEMPORARY WHERE Path = ?");
+  remove.Bind(1, path);
+  remove.Run();
+}
+
+// Reading changes nothing: a database without the table has no temporaries.
+std::vector<TemporaryRow> Store::Temporaries() {
+  sqlite3* db = Db();
+  std::vector<TemporaryRow> rows;
+  if (!HasTable(db, "T93_RUN_TEMPORARY")) return rows;
+  SqliteStatement query(db, "SELECT Path, Device, Inode FROM T93_RUN_TEMPORARY ORDER BY Path");
+  while (query.Step()) {
+    TemporaryRow row{query.ColumnText(0), std::nullopt};
+    if (!query.ColumnIsNull(1))
+      row.made = FileStamp{query.ColumnInt64(1), query.ColumnInt64(2), 0, 0};
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace zlv

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "common/cp932.h"
+#include "common/program_files.h"
 #include "fake_web.h"
 #include "scrape/csv_file.h"
 #include "scrape/run_record.h"
@@ -193,6 +194,39 @@ TEST_F(InterruptedRunTest, RunWhoseFileHasGoneIsExplainedThenKeptOrDropped) {
   });
   EXPECT_EQ(prompts->Kinds(), "choice info question");
   EXPECT_EQ(Now(), (Resumable{}));
+  ExpectIdleWithoutWorker();
+}
+
+// 破棄 of a workbook run whose workbook's folder has gone (a stick pulled out): the drop goes on,
+// the journal kept under a name of its own, and the message names it.
+TEST_F(InterruptedRunTest, DroppingAWorkbookRunWhoseFolderHasGoneKeepsItsJournal) {
+  RunSelection selection;
+  selection.areas = CitySelection{13, {Sjis("利島村")}};
+  selection.genres = {0};
+  RunRecord record = NewRunRecord(selection, home.path() / "stick" / "book.xlsx", false);
+  record.format = "xlsx";
+  record.journal = zlv::ProgramFolder(home.path()).Journal().string();
+  WriteFile(record.journal, CsvHeaderLine() + "\r\n");
+  Store(Database()).StartRunRecord(record);
+
+  Open([](ScriptedPrompts& p) {
+    p.AnswerChoice(1);       // drop it
+    p.AnswerQuestion(true);  // sure
+  });
+  ASSERT_EQ(prompts->Kinds(), "choice question info");
+  const std::string said = prompts->Log()[2].text.toStdString();
+  EXPECT_NE(said.find("表計算ソフトで開けます"), std::string::npos) << said;
+  bool kept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(home.path() / "db")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("zlv_journal-", 0) == 0) {
+      kept = true;
+      EXPECT_NE(said.find(entry.path().string()), std::string::npos) << said;
+      EXPECT_EQ(ReadFile(entry.path()), CsvHeaderLine() + "\r\n");
+    }
+  }
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(Store(Database()).LoadRunRecord());
   ExpectIdleWithoutWorker();
 }
 

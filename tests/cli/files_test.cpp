@@ -68,8 +68,8 @@ TEST_F(CliFiles, AFifoNamedBySettingsOrTheFolderIsRefusedAtOnce) {
                       "データベースファイル " + database.string() + isFifo);
 }
 
-// An interrupted run's file and a workbook run's journal, each swapped for a FIFO: the resume and
-// the next run (which first writes the interrupted workbook) refuse at once, naming the file.
+// An interrupted run's file and a workbook run's journal, each swapped for a FIFO: the resume
+// refuses at once, naming the file; the next run and a drop go on at once without the journal.
 TEST_F(CliFiles, AFifoInPlaceOfTheRunsFileOrItsJournalIsRefusedAtOnce) {
   StartSim("path=/search/delivery/:reshape");  // the alarm stops the run, its record kept
   const std::vector<std::string> wards = {"--pref", "13", "--cities", "千代田区", "--all-genres"};
@@ -92,8 +92,15 @@ TEST_F(CliFiles, AFifoInPlaceOfTheRunsFileOrItsJournalIsRefusedAtOnce) {
   MakeFifo(journal);
   ExpectRefusedAtOnce(RunCliWithin(resume, kPatience), 3,
                       "中断した取得の記録ファイル " + journal.string() + isFifo);
-  ExpectRefusedAtOnce(RunCliWithin(workbookRun, kPatience), 3,
-                      "中断した取得のブックを書き込めません: 記録 " + journal.string() + isFifo);
+  // The next run and a drop go on without it: the interrupted run's workbook is not written
+  // from a journal it does not have, and the history forgets the shops that run added.
+  const std::string goneOn =
+      "中断した取得のブックは書き出していません: 記録ファイル " + journal.string() + isFifo;
+  ExpectRefusedAtOnce(RunCliWithin(workbookRun, kPatience), 3, goneOn);
+  MakeFifo(journal);
+  ExpectRefusedAtOnce(RunCliWithin({"run", "--discard", "--home", Home().string()}, kPatience), 0,
+                      goneOn);
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 }  // namespace

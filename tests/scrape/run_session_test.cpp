@@ -339,5 +339,49 @@ TEST_F(RunSessionTest, AnInvalidRecordIsRefusedAndCanBeDropped) {
   }
 }
 
+// A start killed after its commit, before its workbook's rename: the name still holds the
+// workbook the user chose to replace and the new one waits under its noted temporary. A drop
+// then puts the run's workbook in place and removes that temporary; the same name holding that
+// file without such a temporary is another file, and refused.
+TEST_F(RunSessionTest, AStartKilledBeforeItsWorkbooksRenameIsCompletedByTheDrop) {
+  for (const bool noted : {true, false}) {
+    SCOPED_TRACE(noted ? "noted" : "not noted");
+    const fs::path book = dir_ / "list.xlsx";
+    const fs::path waiting = dir_ / ".list.xlsx.424242.tmp";
+    Store store(DatabaseFile());
+    {
+      RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+      NewRun run = Run(book);
+      run.format = OutputFormat::kXlsx;
+      ASSERT_TRUE(session.Start(run, network_).Ok());
+    }
+    fs::rename(book, waiting);
+    struct stat made {};
+    ASSERT_EQ(::stat(waiting.c_str(), &made), 0);
+    if (noted) {
+      store.NoteTemporary(waiting.string());
+      store.TemporaryMade(waiting.string(), FileStamp{static_cast<long long>(made.st_dev),
+                                                      static_cast<long long>(made.st_ino), 0, 0});
+    }
+    WriteFile(book, kOldBytes);
+
+    RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+    const SessionResult dropped = session.Drop();
+    if (noted) {
+      ASSERT_TRUE(dropped.Ok()) << dropped.message;
+      EXPECT_NE(ReadFile(book), kOldBytes);
+      EXPECT_FALSE(fs::exists(waiting));
+      EXPECT_TRUE(store.Temporaries().empty());
+    } else {
+      EXPECT_EQ(dropped.refusal, SessionRefusal::kResumeFile);
+      EXPECT_EQ(ReadFile(book), kOldBytes);
+      fs::remove(book);
+      ASSERT_TRUE(session.Drop().Ok());
+      fs::remove(waiting);
+    }
+    fs::remove(book);
+  }
+}
+
 }  // namespace
 }  // namespace zlv

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "common/cp932.h"
+#include "file_size_limit.h"
 #include "scrape/csv_file.h"
 #include "temp_dir.h"
 #include "xlsx_cells.h"
@@ -25,6 +29,15 @@ CsvFields Fields(const std::string& id, const std::string& name, const std::stri
   return fields;
 }
 
+const TemporaryLedger kUnnoted{[](const std::string&) {},
+                               [](const std::string&, const FileStamp&) {},
+                               [](const std::string&) {}};
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 void WriteJournal(const fs::path& file, const std::vector<CsvFields>& records) {
   CsvFile journal;
   ASSERT_TRUE(journal.Open(file));
@@ -40,7 +53,7 @@ TEST(WorkbookFile, HoldsTheRecordsAsTextCells) {
       dir.path() / "journal.csv",
       {Fields("1", Sjis("=SUM(A1)「寿司」\"大\""), "https://portal.example/shop/1"),
        Fields("2", longName, "https://portal.example/shop/2"), Fields("'3", Sjis("@店"), "")});
-  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"),
+  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted,
                                             dir.path() / "journal.csv", dir.path() / "list.xlsx");
   ASSERT_TRUE(result.Ok()) << result.problem;
   EXPECT_EQ(result.records, 3);
@@ -123,7 +136,7 @@ TEST(WorkbookFile, LinksPastTheSheetsLimitAreText) {
   for (int i = 0; i < 65'532; ++i)
     records.push_back(Fields(std::to_string(i), "s", "https://p.example/" + std::to_string(i)));
   WriteJournal(dir.path() / "journal.csv", records);
-  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"),
+  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted,
                                             dir.path() / "journal.csv", dir.path() / "list.xlsx");
   ASSERT_TRUE(result.Ok()) << result.problem;
   EXPECT_EQ(result.records, 65'532);
@@ -138,7 +151,7 @@ TEST(WorkbookFile, AJournalThatCannotBeReadWritesNothing) {
   const fs::path target = dir.path() / "list.xlsx";
   { std::ofstream(target) << "the user's old file"; }
   const WorkbookResult result =
-      PutWorkbook(ProgramFolder(dir.path() / "home"), dir.path() / "missing.csv", target);
+      PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted, dir.path() / "missing.csv", target);
   EXPECT_FALSE(result.Ok());
   EXPECT_NE(result.problem.find("missing.csv"), std::string::npos) << result.problem;
   std::ifstream in(target);
@@ -146,6 +159,115 @@ TEST(WorkbookFile, AJournalThatCannotBeReadWritesNothing) {
   std::getline(in, old);
   EXPECT_EQ(old, "the user's old file");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Page text that reads like the format's escape of a character is shown as the page had it, in
+// a plain cell and in a link's cell alike.
+TEST(WorkbookFile, TextLikeTheFormatsEscapeShowsAsItIs) {
+  for (const auto& [text, escaped] : std::vector<std::pair<std::string, std::string>>{
+           {"_x0041_", "_x005F_x0041_"},
+           {"a_x00e9_b_x0041_", "a_x005F_x00e9_b_x005F_x0041_"},
+           {"_x005F_", "_x005F_x005F_"},
+           {"_x41_ _xZZZZ_ _x0041", "_x41_ _xZZZZ_ _x0041"},
+           {"店_x3042_", "店_x005F_x3042_"}})
+    EXPECT_EQ(EscapedCellText(text), escaped) << text;
+
+  test::TempDir dir;
+  WriteJournal(dir.path() / "journal.csv",
+               {Fields("1", "_x0041_ cafe", "https://portal.example/shop/_x0042_")});
+  const fs::path book = dir.path() / "list.xlsx";
+  ASSERT_TRUE(
+      PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted, dir.path() / "journal.csv", book)
+          .Ok());
+  const auto rows = test::XlsxRows(book);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "_x0041_ cafe");
+  EXPECT_EQ(rows[1][19], "https://portal.example/shop/_x0042_");
+}
+
+// A journal cut inside its last record (a kill while it was written): the part is left out.
+TEST(WorkbookFile, APartialLastRecordIsLeftOut) {
+  test::TempDir dir;
+  const fs::path journal = dir.path() / "journal.csv";
+  WriteJournal(journal, {Fields("1", "one", ""), Fields("2", "two", "")});
+  const std::string whole = Bytes(journal);
+  fs::resize_file(journal, whole.size() - 9);
+  const fs::path book = dir.path() / "list.xlsx";
+  const WorkbookResult result =
+      PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted, journal, book);
+  ASSERT_TRUE(result.Ok()) << result.problem;
+  EXPECT_EQ(result.records, 1);
+  const auto rows = test::XlsxRows(book);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "1");
+}
+
+// A full disk: the cause in Japanese, the library's own lines kept from the user, the old
+// workbook as it was and no temporary left.
+TEST(WorkbookFile, AFullDiskIsNamedAndLeavesTheOldWorkbook) {
+  test::TempDir dir;
+  const fs::path journal = dir.path() / "journal.csv";
+  std::vector<CsvFields> records;
+  for (int i = 0; i < 2000; ++i)
+    records.push_back(Fields(std::to_string(i), "shop " + std::to_string(i), ""));
+  WriteJournal(journal, records);
+  const fs::path book = dir.path() / "list.xlsx";
+  { std::ofstream(book) << "old"; }
+  WorkbookResult result;
+  testing::internal::CaptureStderr();
+  {
+    const test::FileSizeLimit full(4096);
+    result = PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted, journal, book);
+  }
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(result.Ok());
+  EXPECT_EQ(result.fault, WorkbookFault::kUnwritten);
+  EXPECT_NE(result.problem.find("ディスクの空き容量が足りません"), std::string::npos)
+      << result.problem;
+  EXPECT_EQ(stderrText, "");
+  EXPECT_EQ(Bytes(book), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// The workbook is put only onto the file the run wrote last: a link put at its name, another
+// file, or the same file saved again are refused by name; nothing there, or a start that never
+// placed its workbook, are not.
+TEST(WorkbookFile, OnlyTheRunsOwnWorkbookIsReplaced) {
+  test::TempDir dir;
+  const fs::path journal = dir.path() / "journal.csv";
+  WriteJournal(journal, {Fields("1", "one", "")});
+  const fs::path book = dir.path() / "list.xlsx";
+  const ProgramFolder folder(dir.path() / "home");
+  const WorkbookResult first = PutWorkbook(folder, kUnnoted, journal, book);
+  ASSERT_TRUE(first.Ok());
+  const FileStamp stamp = first.written;
+  EXPECT_EQ(WorkbookNameProblem(book, stamp, false), "");
+  EXPECT_EQ(WorkbookNameProblem(book, std::nullopt, false), "");
+
+  { std::ofstream(book, std::ios::app) << "saved again"; }
+  EXPECT_NE(WorkbookNameProblem(book, stamp, false).find("書き換えられています"),
+            std::string::npos);
+  const WorkbookResult again = PutWorkbook(folder, kUnnoted, journal, book, stamp);
+  EXPECT_EQ(again.fault, WorkbookFault::kNotTheRuns);
+  EXPECT_NE(again.problem.find("保存し直した"), std::string::npos) << again.problem;
+
+  // New files made while the book is still there: no inode of it is reused.
+  const fs::path other = dir.path() / "other.xlsx", victim = dir.path() / "victim.txt";
+  { std::ofstream(other) << "another"; }
+  { std::ofstream(victim) << "9 bytes!!"; }
+  fs::rename(other, book);
+  EXPECT_NE(WorkbookNameProblem(book, stamp, false).find("別のファイルです"), std::string::npos);
+  EXPECT_EQ(WorkbookNameProblem(book, stamp, true), "");  // a start that never placed it
+
+  fs::remove(book);
+  fs::create_symlink(victim, book);
+  const WorkbookResult linked = PutWorkbook(folder, kUnnoted, journal, book, stamp);
+  EXPECT_EQ(linked.fault, WorkbookFault::kNotTheRuns);
+  EXPECT_NE(linked.problem.find("リンク"), std::string::npos) << linked.problem;
+  EXPECT_EQ(Bytes(victim), "9 bytes!!");
+
+  fs::remove(book);
+  EXPECT_TRUE(PutWorkbook(folder, kUnnoted, journal, book, stamp).Ok());  // nothing there
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "xlsx_cells.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -27,6 +28,32 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
+// A string of the format as a spreadsheet shows it: _xHHHH_ is the character U+HHHH.
+std::string DecodeCharacterEscapes(const std::string& text) {
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (i + 7 <= text.size() && text[i] == '_' && text[i + 1] == 'x' && hex(text[i + 2]) &&
+        hex(text[i + 3]) && hex(text[i + 4]) && hex(text[i + 5]) && text[i + 6] == '_') {
+      const unsigned long cp = std::stoul(text.substr(i + 2, 4), nullptr, 16);
+      if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+      } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      }
+      i += 7;
+      continue;
+    }
+    out.push_back(text[i++]);
+  }
+  return out;
+}
+
 // The text of every <t> element in xml, joined (a rich string has several).
 std::string TextOf(const std::string& xml) {
   std::string text;
@@ -38,7 +65,7 @@ std::string TextOf(const std::string& xml) {
     }
     const std::size_t close = xml.find("</t>", open);
     if (close == std::string::npos) break;
-    text += Unescape(xml.substr(open + 1, close - open - 1));
+    text += DecodeCharacterEscapes(Unescape(xml.substr(open + 1, close - open - 1)));
     at = close;
   }
   return text;
