@@ -115,7 +115,7 @@ TEST(WorkbookFile, AUtf8JournalGivesThePagesOwnText) {
     ASSERT_TRUE(journal.WriteCsvRecord(fields, carried, carry));
   }
   ASSERT_TRUE(journal.Close());
-  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"),
+  const WorkbookResult result = PutWorkbook(ProgramFolder(dir.path() / "home"), kUnnoted,
                                             dir.path() / "journal.csv", dir.path() / "list.xlsx");
   ASSERT_TRUE(result.Ok()) << result.problem;
   EXPECT_EQ(result.cutValues, 2);
