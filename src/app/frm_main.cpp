@@ -257,10 +257,15 @@ void TFrmMain::CreateControls() {
 
 void TFrmMain::SetStatus(const QString& text) {
   estimateShown_ = false;
-  // Sized to its text, growing to the left from a fixed right edge.
-  lblStatus->setText(text);
-  const int width = lblStatus->fontMetrics().horizontalAdvance(text);
-  lblStatus->setGeometry(412 - width, 361, width, 12);
+  // Sized to its text, growing to the left from a fixed right edge; a line longer than the
+  // window loses its middle, never its start, and the whole line is the tooltip.
+  constexpr int kRightEdge = 412;
+  constexpr int kRoom = kRightEdge - 4;
+  const QString shown = lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, kRoom);
+  lblStatus->setText(shown);
+  lblStatus->setToolTip(shown == text ? QString() : text);
+  const int width = lblStatus->fontMetrics().horizontalAdvance(shown);
+  lblStatus->setGeometry(kRightEdge - width, 361, width, 12);
 }
 
 void TFrmMain::SetImg01Hint(bool on) {

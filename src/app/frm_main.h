@@ -106,6 +106,13 @@ class TFrmMain : public QWidget {
     kKept,   // it stays for a later start: the settings are restored, its history kept
   };
   ResumeOffer OfferResume();
+  // The interrupted run goes on (the session checks it first), its selection shown.
+  ResumeOffer ContinueInterruptedRun(const zlv::PendingRun& pending);
+  // 取得開始 with an interrupted run: true when the start ends here (the run went on, or the
+  // user cancelled); false once the user has confirmed a new run in its place.
+  bool AskBeforeStart(const zlv::PendingRun& pending);
+  // Pairs of the selection: postal codes times genre entries; 0 when it cannot be told.
+  int PairsOf(const zlv::RunSelection& selection);
 
  signals:
   // The program is to end (missing database at start-up, or closing after a run).

@@ -16,24 +16,38 @@ namespace Unizelvino {
 
 void TFrmMain::SchedulePauseEstimate() { estimateTimer_.start(); }
 
+namespace {
+
+std::size_t GenreEntries(const zlv::RunSelection& selection) {
+  return selection.allGenres ? 1 : selection.genres.size();
+}
+
+// The postal codes of the selection's areas; 0 when the database cannot tell (the start says
+// what is wrong with it).
+std::size_t TargetsOf(zlv::Store& store, const zlv::RunSelection& selection) {
+  try {
+    if (const auto* prefectures = std::get_if<zlv::PrefectureSelection>(&selection.areas))
+      return store.TargetsByPrefecture(prefectures->keys).size();
+    const auto& cities = std::get<zlv::CitySelection>(selection.areas);
+    return store.TargetsByCity(cities.prefectureKey, cities.names).size();
+  } catch (const zlv::StoreError&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int TFrmMain::PairsOf(const zlv::RunSelection& selection) {
+  if (!Adocn) return 0;
+  return static_cast<int>(TargetsOf(*Adocn, selection) * GenreEntries(selection));
+}
+
 void TFrmMain::ShowPauseEstimate() {
   // A run's own status line, or a cancel's, stays until the user changes the selection.
   if (!Adocn || btnCancel->isEnabled() || !btnAction->isEnabled()) return;
   const zlv::RunSelection selection = TakeSelection();
-  const std::size_t genreEntries = selection.allGenres ? 1 : selection.genres.size();
-  std::size_t targets = 0;
-  try {
-    if (genreEntries > 0) {
-      if (const auto* prefectures = std::get_if<zlv::PrefectureSelection>(&selection.areas)) {
-        targets = Adocn->TargetsByPrefecture(prefectures->keys).size();
-      } else {
-        const auto& cities = std::get<zlv::CitySelection>(selection.areas);
-        targets = Adocn->TargetsByCity(cities.prefectureKey, cities.names).size();
-      }
-    }
-  } catch (const zlv::StoreError&) {
-    targets = 0;  // the start says what is wrong with the database
-  }
+  const std::size_t genreEntries = GenreEntries(selection);
+  const std::size_t targets = genreEntries > 0 ? TargetsOf(*Adocn, selection) : 0;
   if (targets == 0) {
     if (estimateShown_) SetStatus(QStringLiteral("　　"));
     estimateShown_ = false;

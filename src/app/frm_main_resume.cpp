@@ -23,7 +23,8 @@ TFrmMain::ResumeOffer TFrmMain::OfferResume() {
   if (!pending) return ResumeOffer::kNone;
   // 続きから再開 is the default: one Enter must not lose the run.
   const int answer = prompts_->Choose(
-      this, QStringLiteral("再開確認"), InterruptedRunText(*pending),
+      this, QStringLiteral("再開確認"),
+      InterruptedRunText(*pending, pending->selection ? PairsOf(*pending->selection) : 0),
       {QStringLiteral("続きから再開(&R)"), QStringLiteral("破棄(&D)"), QStringLiteral("後で(&L)")},
       0);
   if (answer == 2) return ResumeOffer::kKept;  // a new run started later asks before replacing it
@@ -35,7 +36,32 @@ TFrmMain::ResumeOffer TFrmMain::OfferResume() {
                            true);
     return sure && DropInterruptedRun() ? ResumeOffer::kNone : ResumeOffer::kKept;
   }
+  return ContinueInterruptedRun(*pending);
+}
 
+// 取得開始 asks first, before the selection is checked: the interrupted run has a selection of
+// its own, and a new run would replace it.
+bool TFrmMain::AskBeforeStart(const zlv::PendingRun& pending) {
+  const int answer = prompts_->Choose(
+      this, QStringLiteral("再開確認"),
+      InterruptedRunText(pending, pending.selection ? PairsOf(*pending.selection) : 0),
+      {QStringLiteral("続きから再開(&R)"), QStringLiteral("新しく取得(&N)"),
+       QStringLiteral("キャンセル")},
+      0);
+  if (answer == 0) {
+    ContinueInterruptedRun(pending);
+    return true;
+  }
+  if (answer != 1) return true;
+  return !prompts_->Question(
+      this, QStringLiteral("確認"),
+      QStringLiteral(
+          "新しく取得を始めると、中断した取得は再開できなくなります。\nよろしいですか？"),
+      true);
+}
+
+TFrmMain::ResumeOffer TFrmMain::ContinueInterruptedRun(const zlv::PendingRun& interrupted) {
+  const std::optional<zlv::PendingRun> pending = interrupted;
   // The session checks the record before the settings, and the settings before the file: a
   // record that cannot go on is told as such whatever the settings say, a missing file only
   // once the settings are right. The window's own reading of [Network] is one of the settings.

@@ -66,6 +66,10 @@ void TFrmMain::btnActionClick() {
                             QStringLiteral("前回の取得処理が終了するまでお待ちください。"));
       return;
     }
+    // An interrupted run goes on from here too, without a restart of the program.
+    if (const std::optional<zlv::PendingRun> pending = run_->Pending()) {
+      if (AskBeforeStart(*pending)) return;
+    }
     if (!AnyChecked(clstArea)) {
       prompts_->Information(this, kErrorTitle,
                             QStringLiteral("取得する配達地域を１つ以上選択してください。"));
@@ -89,17 +93,6 @@ void TFrmMain::btnActionClick() {
     RememberOutputFormat(remembered, format);
     RememberSaveFolder(chosen.path);
     outFileName = WithExtension(chosen.path, format);
-    // The session would replace the interrupted run without a word: the user decides first.
-    if (const std::optional<zlv::PendingRun> pending = run_->Pending();
-        pending && !prompts_->Question(
-                       this, QStringLiteral("確認"),
-                       QStringLiteral("中断した取得があります（出力ファイル %1）。\n"
-                                      "新しく取得を始めると、中断した取得は再開できなくなります。"
-                                      "よろしいですか？")
-                           .arg(QString::fromStdString(pending->record.outFile)),
-                       true)) {
-      return;
-    }
     const zlv::SessionResult started =
         run_->Start(zlv::NewRun{TakeSelection(), LocalPath(outFileName), chkSave->isChecked(),
                                 std::nullopt, format},
@@ -254,7 +247,7 @@ void TFrmMain::FinishRun(EndCode code) {
   // on.
   SetStatus(code == EndCode::CancelledByUser
                 ? QStringLiteral("中断しました。") + WrittenLine() +
-                      QStringLiteral("続きは次回の起動時に再開できます。")
+                      QStringLiteral("続きは「取得開始」から再開できます。")
                 : QString());
   progress_ = {};
   SetSelectionEnabled(true);

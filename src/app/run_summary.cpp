@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <algorithm>
 
 #include "common/cp932.h"
 #include "common/reference_lists.h"
@@ -60,7 +61,7 @@ QString LocalTime(const std::string& utc) {
 
 }  // namespace
 
-QString InterruptedRunText(const zlv::PendingRun& pending) {
+QString InterruptedRunText(const zlv::PendingRun& pending, int pairsTotal) {
   const zlv::RunRecord& record = pending.record;
   const zlv::RunCounts counts =
       zlv::CountsFromJson(record.latestCounts.empty() ? record.counts : record.latestCounts);
@@ -72,9 +73,19 @@ QString InterruptedRunText(const zlv::PendingRun& pending) {
   text += QStringLiteral("ファイル: ") + QString::fromStdString(record.outFile) + "\n";
   const std::string& stoppedAt = record.fileMark ? record.fileMark->markedAt : record.startedAt;
   text += QStringLiteral("最後に進んだ時刻: ") + LocalTime(stoppedAt) + "\n";
-  text += QStringLiteral("進み具合: 郵便番号とジャンルの組 %1 件、書き込んだ店舗 %2 件\n\n")
-              .arg(counts.pairsWalked)
-              .arg(counts.rowsWritten);
+  if (pairsTotal > 0) {
+    const int done = std::min(counts.pairsWalked, pairsTotal);
+    text += QStringLiteral(
+                "進み具合: 郵便番号とジャンルの組 %1 / %2 件（%3%）、書き込んだ店舗 %4 件\n\n")
+                .arg(done)
+                .arg(pairsTotal)
+                .arg(done * 100 / pairsTotal)
+                .arg(counts.rowsWritten);
+  } else {
+    text += QStringLiteral("進み具合: 郵便番号とジャンルの組 %1 件、書き込んだ店舗 %2 件\n\n")
+                .arg(counts.pairsWalked)
+                .arg(counts.rowsWritten);
+  }
   return text + QStringLiteral("続きから再開しますか？");
 }
 

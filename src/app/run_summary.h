@@ -8,6 +8,7 @@
 
 namespace Unizelvino {
 
-QString InterruptedRunText(const zlv::PendingRun& pending);
+// pairsTotal: all pairs of the run's selection, for the share done; 0 when it cannot be told.
+QString InterruptedRunText(const zlv::PendingRun& pending, int pairsTotal = 0);
 
 }  // namespace Unizelvino

@@ -111,10 +111,11 @@ TEST_F(InterruptedRunTest, StartRefusedAtAnyCheckLeavesTheInterruptedRunResumabl
     SCOPED_TRACE(c.chosen);
     WriteNetwork("CaFile", c.caFile.empty() ? "" : (home.path() / c.caFile).string());
     prompts->ClearLog();
-    prompts->AnswerSave(InHome(c.chosen));
+    prompts->AnswerChoice(1);       // 新しく取得
     prompts->AnswerQuestion(true);  // go ahead over the interrupted run
+    prompts->AnswerSave(InHome(c.chosen));
     window->btnAction->click();
-    EXPECT_EQ(prompts->Kinds(), "save question info");
+    EXPECT_EQ(prompts->Kinds(), "choice question save info");
     ASSERT_FALSE(prompts->Log().empty());
     EXPECT_EQ(prompts->Log().back().title, c.title);
     EXPECT_FALSE(prompts->Log().back().text.isEmpty());
@@ -127,42 +128,73 @@ TEST_F(InterruptedRunTest, StartRefusedAtAnyCheckLeavesTheInterruptedRunResumabl
   EXPECT_FALSE(std::filesystem::exists(home.path() / "new.csv"));
 }
 
-TEST_F(InterruptedRunTest, NewRunOverAnInterruptedOneAsksFirst) {
+// 取得開始 asks about the interrupted run before anything else: キャンセル changes nothing, 新しく
+// 取得 asks once more and then starts as usual in its place, 続きから再開 (the default) goes on
+// with the interrupted run, its selection and file, without a restart of the program.
+TEST_F(InterruptedRunTest, StartAsksAboutTheInterruptedRunFirst) {
   Open();
   Interrupt();
-  SelectSmallTarget();
   const Resumable before = Now();
 
-  prompts->AnswerSave(InHome("new"));
+  prompts->AnswerChoice(2);  // キャンセル
+  window->btnAction->click();
+  ASSERT_EQ(prompts->Kinds(), "choice");
+  const Prompt& choice = prompts->Log()[0];
+  EXPECT_EQ(choice.title, QStringLiteral("再開確認"));
+  EXPECT_TRUE(
+      choice.text.contains(QStringLiteral("進み具合: 郵便番号とジャンルの組 0 / 1 件（0%）")))
+      << choice.text.toStdString();
+  EXPECT_EQ(Now(), before);
+  ExpectIdleWithoutWorker();
+
+  prompts->ClearLog();
+  prompts->AnswerChoice(1);  // 新しく取得
   prompts->AnswerQuestion(false);
   window->btnAction->click();
-  ASSERT_EQ(prompts->Kinds(), "save question");
+  ASSERT_EQ(prompts->Kinds(), "choice question");
   const Prompt& question = prompts->Log()[1];
   EXPECT_EQ(question.title, QStringLiteral("確認"));
-  EXPECT_EQ(question.text, QStringLiteral("中断した取得があります（出力ファイル ") +
-                               QString::fromStdString(Interrupted().string()) +
-                               QStringLiteral("）。\n新しく取得を始めると、中断した取得は再開"
-                                              "できなくなります。よろしいですか？"));
+  EXPECT_EQ(question.text, QStringLiteral("新しく取得を始めると、中断した取得は再開できなくなりま"
+                                          "す。\nよろしいですか？"));
   EXPECT_TRUE(question.noIsDefault);
   EXPECT_EQ(Now(), before);
   EXPECT_FALSE(std::filesystem::exists(home.path() / "new.csv"));
   ExpectIdleWithoutWorker();
 
-  // Yes: the new run takes the interrupted one's place, with the history emptied as the
-  // unticked box says. Its portal fails, so that its own record stays to be looked at.
+  // Yes: the selection is checked, then the new run takes the interrupted one's place, with the
+  // history emptied as the unticked box says. Its portal fails, so that its own record stays.
   window->makeFetcher = [] { return std::make_unique<FailingFetcher>("接続できませんでした"); };
   prompts->ClearLog();
-  prompts->AnswerSave(InHome("new"));
+  prompts->AnswerChoice(1);
   prompts->AnswerQuestion(true);
   window->btnAction->click();
+  EXPECT_EQ(prompts->Kinds(), "choice question info");  // no area ticked yet
+  SelectSmallTarget();
+  prompts->ClearLog();
+  prompts->AnswerChoice(1);
+  prompts->AnswerQuestion(true);
+  prompts->AnswerSave(InHome("new"));
+  window->btnAction->click();
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive() && window->btnAction->isEnabled(); }));
-  EXPECT_EQ(prompts->Kinds(), "save question beep alert info");
-  const std::optional<RunRecord> record = Store(Database()).LoadRunRecord();
+  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert info");
+  std::optional<RunRecord> record = Store(Database()).LoadRunRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->outFile, (home.path() / "new.csv").string());
   EXPECT_FALSE(Store(Database()).ShopKnown("shop-1"));
   EXPECT_EQ(ReadFile(home.path() / "new.csv"), CsvHeaderLine() + "\r\n");
   EXPECT_EQ(Now().file, before.file);
+
+  // 続きから再開: the failed run goes on, into its own file, with no save dialog.
+  UserChoose(window->cmbArea, 0);
+  prompts->ClearLog();
+  prompts->AnswerChoice(0);
+  window->btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive() && window->btnAction->isEnabled(); }));
+  EXPECT_EQ(prompts->Kinds(), "choice beep alert info");
+  EXPECT_EQ(window->cmbArea->currentIndex(), 13);  // the run's own selection is shown
+  record = Store(Database()).LoadRunRecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->outFile, (home.path() / "new.csv").string());
 }
 
 // The run's file has gone: why it cannot go on, then the choice. Kept, it is offered again at

@@ -134,6 +134,7 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   // The ends of a run: nothing found, a failure, rows written and the file gone meanwhile. The
   // cancelled and the failed run stay resumable, so the start after each asks first.
   window->makeFetcher = [] { return std::make_unique<EmptyPageFetcher>(); };
+  prompts->AnswerChoice(1);  // 新しく取得
   prompts->AnswerQuestion(true);
   Start("nothing");
   ASSERT_TRUE(SpinUntilIdle());
@@ -142,6 +143,7 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   ASSERT_TRUE(SpinUntilIdle());
   window->makeFetcher = nullptr;
   UserClick(window->chkCtgr);
+  prompts->AnswerChoice(1);
   prompts->AnswerQuestion(true);
   prompts->AnswerQuestion(true, [&] { std::filesystem::remove(home.path() / "shops.csv"); });
   Start("shops");
@@ -168,7 +170,7 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
   EXPECT_EQ(titles, (std::set<QString>{"設定エラー", "データベースエラー", "データベースの修復",
                                        "Error", "変更確認", "中断確認", "終了確認", "処理終了",
                                        "検索終了", "確認", "再開確認", "再開できません"}));
-  EXPECT_EQ(shown.size(), 23u);
+  EXPECT_EQ(shown.size(), 25u);
 }
 
 // The real save dialog, with the overwrite question for a file that is there: Qt's own texts

@@ -71,7 +71,13 @@ class RunTest : public SimWindowTest {
     if (afterCancel) {
       EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("中断しました。")));
       EXPECT_TRUE(
-          w.lblStatus->text().endsWith(QStringLiteral("続きは次回の起動時に再開できます。")));
+          w.lblStatus->text().endsWith(QStringLiteral("続きは「取得開始」から再開できます。")));
+      // A line longer than the window loses its middle, never its start; the tooltip is whole.
+      EXPECT_GE(w.lblStatus->geometry().left(), 0);
+      if (!w.lblStatus->toolTip().isEmpty()) {
+        EXPECT_TRUE(w.lblStatus->toolTip().startsWith(QStringLiteral("中断しました。")));
+        EXPECT_TRUE(w.lblStatus->toolTip().contains(QStringLiteral("件を ")));
+      }
     } else {
       EXPECT_EQ(w.lblStatus->text(), QString());
     }
@@ -239,8 +245,8 @@ TEST_F(RunTest, AnInterruptedRunIsOfferedAtStartUp) {
         QStringLiteral("地域: 東京都（新島村）"), QStringLiteral("ジャンル: 全ジャンル"),
         QStringLiteral("ファイル: ") + QString::fromStdString(file.string()),
         QStringLiteral("最後に進んだ時刻: "),
-        QStringLiteral("進み具合: 郵便番号とジャンルの組 0 件、書き込んだ店舗 0 件"),
-        QStringLiteral("続きから再開しますか？")})
+        QStringLiteral("進み具合: 郵便番号とジャンルの組 0 / "),
+        QStringLiteral(" 件（0%）、書き込んだ店舗 0 件"), QStringLiteral("続きから再開しますか？")})
     EXPECT_TRUE(question.contains(part)) << part.toStdString() << " in " << question.toStdString();
   EXPECT_FALSE(prompts->Log()[0].noIsDefault);  // the default button goes on
   EXPECT_EQ(prompts->Kinds(), "choice beep alert question");
@@ -350,11 +356,12 @@ TEST_F(RunTest, SecondCancelPressReturnsToIdleAndTheOldWorkerStaysOutOfTheWay) {
 
   prompts->ClearLog();
   SelectSmallTown();               // genres stay as they were: all 48 ticked
-  prompts->AnswerQuestion(true);   // the cancelled run stays resumable: replace it
+  prompts->AnswerChoice(1);        // the cancelled run stays resumable: 新しく取得
+  prompts->AnswerQuestion(true);   // replace it
   prompts->AnswerQuestion(false);  // the end question
   Start("again");
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
-  EXPECT_EQ(prompts->Kinds(), "save question beep alert question");
+  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert question");
   EXPECT_GT(LineCount(ReadFile(home.path() / "again.csv")), 1);
   ExpectIdle();
 }

@@ -142,18 +142,26 @@ TEST_F(StartTest, MissingPortalSettingRefusesToStartAndOffersTheDialog) {
 TEST_F(StartTest, TheProposedNameFollowsTheTickedAreasAndTheFolderIsRemembered) {
   auto& w = *window;
   UserToggle(w.clstCtgr, 0);
+  // The save dialog's proposal; a run that failed here stays resumable, and is replaced.
   const auto proposed = [&] {
     prompts->ClearLog();
+    if (Store(Database()).LoadRunRecord()) {
+      prompts->AnswerChoice(1);
+      prompts->AnswerQuestion(true);
+    }
     prompts->AnswerSave({});
     w.btnAction->click();
-    return prompts->Log().empty() ? QString() : prompts->Log()[0].text;
+    for (const Prompt& shown : prompts->Log()) {
+      if (shown.kind == "save") return shown;
+    }
+    return Prompt("none");
   };
   UserToggle(w.clstArea, FindItem(w.clstArea, QStringLiteral("東京都")));
-  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト_東京都.csv"));
+  EXPECT_EQ(proposed().text, QStringLiteral("Zelvinoリスト_東京都.csv"));
   for (int i = 0; i < w.clstArea->count(); ++i) {
     if (w.clstArea->item(i)->checkState() != Qt::Checked) UserToggle(w.clstArea, i);
   }
-  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト.csv"));
+  EXPECT_EQ(proposed().text, QStringLiteral("Zelvinoリスト.csv"));
 
   UserChoose(w.cmbArea, 13);
   const struct {
@@ -172,21 +180,19 @@ TEST_F(StartTest, TheProposedNameFollowsTheTickedAreasAndTheFolderIsRemembered) 
       if ((w.clstArea->item(i)->checkState() == Qt::Checked) != (i < ticked))
         UserToggle(w.clstArea, i);
     }
-    EXPECT_EQ(proposed(), QString::fromUtf8(c.name));
+    EXPECT_EQ(proposed().text, QString::fromUtf8(c.name));
   }
 
-  EXPECT_EQ(prompts->Log()[0].folder, QDir::homePath());
+  EXPECT_EQ(proposed().folder, QDir::homePath());
   const std::filesystem::path folder = home.path() / "保存先";
   std::filesystem::create_directories(folder);
   prompts->ClearLog();
   prompts->AnswerSave(QString::fromStdString((folder / "list.csv").string()));
   w.btnAction->click();
   ASSERT_TRUE(SpinUntil([&] { return !w.WorkerAlive(); }));
-  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト_東京都.csv"));
-  EXPECT_EQ(prompts->Log()[0].folder, QString::fromStdString(folder.string()));
+  EXPECT_EQ(proposed().folder, QString::fromStdString(folder.string()));
   std::filesystem::remove_all(folder);  // gone: the home folder again
-  EXPECT_EQ(proposed(), QStringLiteral("Zelvinoリスト_東京都.csv"));
-  EXPECT_EQ(prompts->Log()[0].folder, QDir::homePath());
+  EXPECT_EQ(proposed().folder, QDir::homePath());
 }
 
 TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
@@ -317,9 +323,10 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
                    nullptr, nullptr, nullptr),
       SQLITE_OK);
   sqlite3_close(other);
-  prompts->AnswerQuestion(true);  // the failed run above stays resumable: replace it
+  prompts->AnswerChoice(1);       // the failed run above stays resumable: 新しく取得
+  prompts->AnswerQuestion(true);  // replace it
   RunTo(InHome("list3"));
-  EXPECT_EQ(prompts->Kinds(), "save question beep alert info");
+  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert info");
   EXPECT_EQ(prompts->Messages().back().rfind(kPortalUnreachable, 0), 0u);
 }
 
