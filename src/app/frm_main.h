@@ -185,6 +185,10 @@ class TFrmMain : public QWidget {
   void CountShopWritten();
   // The bar's own text: the whole run's share, the shops written and the time left.
   void ShowProgressText();
+  // The end of a failed run: a warning box with the cause, what to check and whether it can go on.
+  void ShowRunFailure(const QString& error, const QString& afterText);
+  // Whether the run protocol keeps an interrupted run to go on with.
+  bool ResumableRunKept();
   // The run waits (why and how long) instead of working: the status line says so and the bar
   // shows no time left; an empty line puts back the status the wait stood in for.
   void ShowWait(const QString& waitLine);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/failure_text.h"
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "app/output_file_name.h"
@@ -229,10 +230,14 @@ void TFrmMain::FinishRun(EndCode code) {
         this, QStringLiteral("検索終了"),
         QStringLiteral("条件に該当する店舗情報は見つかりませんでした。") + afterText);
   } else if (code == EndCode::Failed) {
-    prompts_->Information(
-        this, kErrorTitle,
-        QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
-            QString::fromStdString(run_->TakeRunError()) + afterText);
+    // The unread pages' line without its last cause: the error names that already.
+    QString unreadCounts = QString::fromStdString(unread);
+    if (const qsizetype cause = unreadCounts.indexOf(QStringLiteral("最後の原因: ")); cause >= 0)
+      unreadCounts.truncate(cause);
+    const QString failureAfter =
+        (unreadCounts.isEmpty() ? QString() : "\n\n" + unreadCounts.trimmed()) + written +
+        (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
+    ShowRunFailure(QString::fromStdString(run_->TakeRunError()), failureAfter);
   } else if (code == EndCode::CloseRequested || code == EndCode::CloseWorkerStopping) {
     btnCancel->setEnabled(false);
     SaveSettings();
@@ -248,6 +253,9 @@ void TFrmMain::FinishRun(EndCode code) {
   SetStatus(code == EndCode::CancelledByUser
                 ? QStringLiteral("中断しました。") + WrittenLine() +
                       QStringLiteral("続きは「取得開始」から再開できます。")
+            : code == EndCode::Failed && ResumableRunKept()
+                ? QStringLiteral("中止しました。") + WrittenLine() +
+                      QStringLiteral("続きは「取得開始」から再開できます。")
                 : QString());
   progress_ = {};
   SetSelectionEnabled(true);
@@ -256,6 +264,28 @@ void TFrmMain::FinishRun(EndCode code) {
   // Disabling the focused button moved the focus along the tab order, and it would come to rest
   // on the check-all box, where a stray Space ticks every area.
   btnAction->setFocus();
+}
+
+// The cause once, in Japanese (the library's own words behind the details button), what to
+// check, and whether the run can go on: the run protocol keeps a failed run's record, and the
+// status line after the box says the same.
+bool TFrmMain::ResumableRunKept() {
+  try {
+    return run_->Pending().has_value();
+  } catch (const zlv::StoreError&) {
+    return false;
+  }
+}
+
+void TFrmMain::ShowRunFailure(const QString& error, const QString& afterText) {
+  const FailureText split = SplitFailureText(error);
+  QString text = QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
+                 split.cause + afterText;
+  text += QStringLiteral(
+      "\n\n接続先の設定（［接続先の設定］ボタン）と、ネットワークにつながっているかを確かめて"
+      "ください。");
+  if (ResumableRunKept()) text += QStringLiteral("\n続きは「取得開始」から再開できます。");
+  prompts_->Warning(this, QStringLiteral("取得を中止しました"), text, split.details);
 }
 
 QString TFrmMain::WrittenLine() const {

@@ -30,6 +30,15 @@ void QtPrompts::Information(QWidget* parent, const QString& title, const QString
   box.exec();
 }
 
+void QtPrompts::Warning(QWidget* parent, const QString& title, const QString& text,
+                        const QString& details) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  if (!details.isEmpty()) box.setDetailedText(details);
+  MakeTopmost(box);
+  box.exec();
+}
+
 void QtPrompts::Plain(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::NoButton, parent);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

@@ -10,6 +10,8 @@ class QtPrompts : public UserPrompts {
  public:
   void Information(QWidget* parent, const QString& title, const QString& text) override;
   void Plain(QWidget* parent, const QString& text) override;
+  void Warning(QWidget* parent, const QString& title, const QString& text,
+               const QString& details) override;
   bool Question(QWidget* parent, const QString& title, const QString& text,
                 bool noIsDefault) override;
   int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,

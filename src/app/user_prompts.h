@@ -15,6 +15,10 @@ class UserPrompts {
   virtual ~UserPrompts() = default;
   // A notice: information icon, OK button, topmost.
   virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
+  // A warning: warning icon, OK button, topmost; details (the system's own words) behind the
+  // box's details button when not empty.
+  virtual void Warning(QWidget* parent, const QString& title, const QString& text,
+                       const QString& details) = 0;
   // A plain message: no icon, OK button, the application's title. Used by the maintenance
   // buttons; by default shown as a notice.
   virtual void Plain(QWidget* parent, const QString& text) { Information(parent, QString(), text); }

@@ -176,7 +176,7 @@ TEST_F(InterruptedRunTest, StartAsksAboutTheInterruptedRunFirst) {
   prompts->AnswerSave(InHome("new"));
   window->btnAction->click();
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive() && window->btnAction->isEnabled(); }));
-  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert info");
+  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert warning");
   std::optional<RunRecord> record = Store(Database()).LoadRunRecord();
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->outFile, (home.path() / "new.csv").string());
@@ -190,7 +190,7 @@ TEST_F(InterruptedRunTest, StartAsksAboutTheInterruptedRunFirst) {
   prompts->AnswerChoice(0);
   window->btnAction->click();
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive() && window->btnAction->isEnabled(); }));
-  EXPECT_EQ(prompts->Kinds(), "choice beep alert info");
+  EXPECT_EQ(prompts->Kinds(), "choice beep alert warning");
   EXPECT_EQ(window->cmbArea->currentIndex(), 13);  // the run's own selection is shown
   record = Store(Database()).LoadRunRecord();
   ASSERT_TRUE(record.has_value());

@@ -64,7 +64,8 @@ class MessageLanguageTest : public WindowTest {
  protected:
   void Collect() {
     for (const Prompt& prompt : prompts->Log()) {
-      if (prompt.kind == "info" || prompt.kind == "question" || prompt.kind == "choice")
+      if (prompt.kind == "info" || prompt.kind == "warning" || prompt.kind == "question" ||
+          prompt.kind == "choice")
         shown.push_back(prompt);
     }
     prompts->ClearLog();
@@ -167,9 +168,10 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
     EXPECT_EQ(EnglishWord(prompt.text), QString()) << prompt.text.toStdString();
   }
   // Every title the window uses came up.
-  EXPECT_EQ(titles, (std::set<QString>{"設定エラー", "データベースエラー", "データベースの修復",
-                                       "Error", "変更確認", "中断確認", "終了確認", "処理終了",
-                                       "検索終了", "確認", "再開確認", "再開できません"}));
+  EXPECT_EQ(titles,
+            (std::set<QString>{"設定エラー", "データベースエラー", "データベースの修復", "Error",
+                               "変更確認", "中断確認", "終了確認", "処理終了", "検索終了", "確認",
+                               "再開確認", "再開できません", "取得を中止しました"}));
   EXPECT_EQ(shown.size(), 25u);
 }
 

@@ -30,6 +30,12 @@ void ScriptedPrompts::Information(QWidget*, const QString& title, const QString&
   log_.emplace_back("info", title, text);
 }
 
+void ScriptedPrompts::Warning(QWidget*, const QString& title, const QString& text,
+                              const QString& details) {
+  log_.emplace_back("warning", title, text);
+  log_.back().details = details;
+}
+
 bool ScriptedPrompts::Question(QWidget*, const QString& title, const QString& text,
                                bool noIsDefault) {
   log_.emplace_back("question", title, text, noIsDefault);
@@ -84,7 +90,7 @@ std::string ScriptedPrompts::Kinds() const {
 std::vector<std::string> ScriptedPrompts::Messages() const {
   std::vector<std::string> messages;
   for (const Prompt& prompt : log_) {
-    if (prompt.kind == "info" || prompt.kind == "question") {
+    if (prompt.kind == "info" || prompt.kind == "warning" || prompt.kind == "question") {
       messages.push_back((prompt.title + "|" + prompt.text).toStdString());
     }
   }

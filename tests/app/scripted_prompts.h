@@ -20,13 +20,15 @@ struct Prompt {
         text(std::move(text)),
         noIsDefault(noIsDefault),
         filter(std::move(filter)) {}
-  std::string kind;  // "info", "question", "choice", "save", "open", "connection", "beep", "alert"
+  std::string kind;  // "info", "warning", "question", "choice", "save", "open", "connection",
+                     // "beep", "alert"
   QString title;
   QString text;  // message text; for "save" the proposed name; for "open" the path
   bool noIsDefault = false;
   QString filter;    // "save" only: the file types, joined by ";;"
   int fileType = 0;  // "save" only: the file type shown first
   QString folder;    // "save" only: the folder it opened in
+  QString details;   // "warning" only: the text behind the details button
 };
 
 class ScriptedPrompts : public Unizelvino::UserPrompts {
@@ -40,6 +42,8 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   void AnswerSave(const QString& path, int fileType = -1);
 
   void Information(QWidget* parent, const QString& title, const QString& text) override;
+  void Warning(QWidget* parent, const QString& title, const QString& text,
+               const QString& details) override;
   bool Question(QWidget* parent, const QString& title, const QString& text,
                 bool noIsDefault) override;
   int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons,

@@ -36,9 +36,9 @@ int ClosedPort() {
 
 // How a run against that port ends: not "nothing found", but the error and its cause.
 const std::string kPortalUnreachable =
-    "Error|店舗情報の取得中にエラーが発生したため、処理を中止しました。\n"
+    "取得を中止しました|店舗情報の取得中にエラーが発生したため、処理を中止しました。\n"
     "サーバーからページを 1 件も読み込めませんでした（要求 1 件がすべて失敗）。"
-    "最後の原因: 接続先に接続できませんでした（";
+    "最後の原因: 接続先に接続できませんでした\n";
 
 class StartTest : public WindowTest {
  protected:
@@ -214,7 +214,7 @@ TEST_F(StartTest, ChosenNameGetsTheCsvExtensionUnlessItHasIt) {
     RunTo(InHome(c.chosen));
     EXPECT_EQ(window->outFileName, InHome(c.written));
     EXPECT_EQ(ReadFile(home.path() / c.written), CsvHeaderLine() + "\r\n");
-    EXPECT_EQ(prompts->Kinds(), "save beep alert info");
+    EXPECT_EQ(prompts->Kinds(), "save beep alert warning");
     EXPECT_EQ(prompts->Messages().back().rfind(kPortalUnreachable, 0), 0u);
   }
   EXPECT_FALSE(std::filesystem::exists(home.path() / "a.CSV.csv"));
@@ -306,8 +306,8 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   ASSERT_EQ(sqlite3_exec(other, "DROP TABLE T03_POST", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
   RunTo(InHome("list2"));
-  EXPECT_EQ(prompts->Kinds(), "save beep alert info");
-  EXPECT_EQ(prompts->Log().back().title, QStringLiteral("Error"));
+  EXPECT_EQ(prompts->Kinds(), "save beep alert warning");
+  EXPECT_EQ(prompts->Log().back().title, QStringLiteral("取得を中止しました"));
   EXPECT_TRUE(prompts->Log().back().text.startsWith(
       QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。")));
 
@@ -326,8 +326,22 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   prompts->AnswerChoice(1);       // the failed run above stays resumable: 新しく取得
   prompts->AnswerQuestion(true);  // replace it
   RunTo(InHome("list3"));
-  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert info");
+  EXPECT_EQ(prompts->Kinds(), "choice question save beep alert warning");
   EXPECT_EQ(prompts->Messages().back().rfind(kPortalUnreachable, 0), 0u);
+  // The cause once in Japanese, the library's own words behind the details button, what to
+  // check, and that the run can go on.
+  const Prompt& failure = prompts->Log().back();
+  EXPECT_EQ(failure.text.count(QStringLiteral("接続先に接続できませんでした")), 1);
+  EXPECT_FALSE(failure.text.contains(QStringLiteral("Couldn't connect")))
+      << failure.text.toStdString();
+  EXPECT_TRUE(failure.details.contains(QStringLiteral("Couldn't connect")))
+      << failure.details.toStdString();
+  EXPECT_TRUE(failure.text.contains(QStringLiteral("接続先の設定")));
+  EXPECT_TRUE(failure.text.endsWith(QStringLiteral("続きは「取得開始」から再開できます。")))
+      << failure.text.toStdString();
+  EXPECT_TRUE(window->lblStatus->toolTip().isEmpty()
+                  ? window->lblStatus->text().startsWith(QStringLiteral("中止しました。"))
+                  : window->lblStatus->toolTip().startsWith(QStringLiteral("中止しました。")));
 }
 
 }  // namespace
