@@ -7,6 +7,7 @@
 # Usage: scripts/screenshot.sh [PNG]            (default docs/window.png)
 #        scripts/screenshot.sh --manual [PNG]   (default docs/manual.png)
 #        scripts/screenshot.sh --waiting [PNG]  (default docs/window-waiting.png)
+#        scripts/screenshot.sh --failure [PNG]  (default docs/failure-box.png)
 #        scripts/screenshot.sh --scenes DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,10 @@ if [ "${1:-}" = "--scenes" ]; then
   export LANG=ja_JP.UTF-8
   scene=Scenes
   shown=$ZLV_SCREENSHOT_DIR
+elif [ "${1:-}" = "--failure" ]; then
+  export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/failure-box.png}")
+  scene=Failure
+  shown=$ZLV_SCREENSHOT
 elif [ "${1:-}" = "--waiting" ]; then
   export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/window-waiting.png}")
   scene=Waiting

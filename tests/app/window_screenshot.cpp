@@ -201,5 +201,52 @@ TEST_F(WindowScreenshot, Scenes) {
   ASSERT_TRUE(SpinUntil([&] { return photographed && !real.WorkerAlive(); }));
 }
 
+// A run whose portal cannot be reached: the warning box that ends it, with the real window and
+// its prompts; its details opened.
+TEST_F(WindowScreenshot, Failure) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  ASSERT_TRUE(target) << "set ZLV_SCREENSHOT";
+  window.reset();
+  WriteNetwork("PortalRoot", "https://127.0.0.1:9");
+  WriteNetwork("PauseScale", "0");
+  WriteNetwork("Retries", "0");
+  Unizelvino::TFrmMain real(home.path(), std::make_unique<Unizelvino::QtPrompts>());
+  real.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
+  UserChoose(real.cmbArea, 13);
+  real.clstArea->item(FindItem(real.clstArea, QStringLiteral("利島村")))
+      ->setCheckState(Qt::Checked);
+  real.clstCtgr->item(0)->setCheckState(Qt::Checked);
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QString::fromStdString((home.path() / "list.xlsx").string()));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  bool photographed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!message || photographed) return;
+    photographed = true;
+    for (QAbstractButton* button : message->buttons()) {
+      if (message->buttonRole(button) == QMessageBox::ActionRole) button->click();  // details
+    }
+    Settle();
+    if (UnderX()) {
+      Photograph({&real, message}, QString::fromLocal8Bit(target));
+    } else {
+      EXPECT_TRUE(message->grab().save(QString::fromLocal8Bit(target)));
+    }
+    message->buttons().front()->click();
+    for (QAbstractButton* button : message->buttons()) {
+      if (message->buttonRole(button) == QMessageBox::AcceptRole) button->click();
+    }
+  });
+  watch.start(200);
+  real.btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return photographed && !real.WorkerAlive(); }));
+}
+
 }  // namespace
 }  // namespace zlv::test
