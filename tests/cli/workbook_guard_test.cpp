@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "cli_fixture.h"
@@ -68,12 +67,23 @@ class CliWorkbookGuard : public CliFixture {
 
   // The journal kept beside itself, named in the message, holding the journal's bytes.
   void ExpectJournalKeptAside(const CliResult& r, const std::string& journal) {
-    const std::regex kept(Journal().parent_path().string() +
-                          "/zlv_journal-[0-9]{8}-[0-9]{6}\\.csv");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(r.err, found, kept)) << r.err;
+    const std::string head = Journal().parent_path().string() + "/zlv_journal-";
+    const std::size_t at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    // zlv_journal-YYYYMMDD-HHMMSS.csv
+    const std::string stamp = r.err.substr(at + head.size(), 19);
+    ASSERT_EQ(stamp.size(), 19u) << r.err;
+    for (std::size_t i = 0; i < 15; ++i) {
+      if (i == 8) {
+        EXPECT_EQ(stamp[i], '-') << stamp;
+      } else {
+        EXPECT_TRUE(stamp[i] >= '0' && stamp[i] <= '9') << stamp;
+      }
+    }
+    EXPECT_EQ(stamp.substr(15), ".csv") << stamp;
+    const std::string kept = head + stamp;
     EXPECT_NE(r.err.find("表計算ソフトで開けます"), std::string::npos) << r.err;
-    EXPECT_EQ(Bytes(found.str()), journal);
+    EXPECT_EQ(Bytes(kept), journal);
     EXPECT_FALSE(fs::exists(Journal()));
   }
 };
