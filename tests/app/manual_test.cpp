@@ -34,6 +34,9 @@ TEST_F(ManualTest, F1AndTheButtonOpenTheInstalledManualOnce) {
                            "CSV（Shift_JIS・Windows 版 Excel 向け）", "db/zlv.ini"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
   }
+  // Long lines of the page are broken inside comments: nothing of them shows, not even a space.
+  EXPECT_TRUE(text.contains(QStringLiteral("書き込まれます。上の 4 つのほかに")));
+  EXPECT_FALSE(text.contains(QStringLiteral("<!--")));
 
   // Asked again, the open one comes forward; none is added.
   w.btnHelp->click();
