@@ -34,7 +34,8 @@ fi
 "$root/data/fetch-refdata.sh" "$refdata"
 ((packaging)) && exit 0
 
-# ZLV_WERROR is passed only when set, so that the demo reuses a tree the tests built.
+# Warnings are errors in every tree this makes (ZLV_WERROR=OFF to relax), so that the demo and
+# the tests configure the same tree and the second of them builds nothing.
 "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  ${ZLV_WERROR:+-DZLV_WERROR="$ZLV_WERROR"} -DZLV_REFDATA_DIR="$refdata"
+  -DZLV_WERROR="${ZLV_WERROR:-ON}" -DZLV_REFDATA_DIR="$refdata"
 cmake --build "$build" -j"$(nproc)"

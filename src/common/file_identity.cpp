@@ -8,6 +8,8 @@
 #include <deque>
 #include <system_error>
 
+#include "common/regular_file.h"
+
 namespace zlv {
 namespace {
 
@@ -145,18 +147,8 @@ Walk Follow(const fs::path& path) {
   return walk;
 }
 
-const char* KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return "通常のファイル";
-  if (S_ISDIR(mode)) return "フォルダー";
-  if (S_ISFIFO(mode)) return "名前付きパイプ";
-  if (S_ISCHR(mode)) return "キャラクタデバイス";
-  if (S_ISBLK(mode)) return "ブロックデバイス";
-  if (S_ISSOCK(mode)) return "ソケット";
-  return "特殊なファイル";
-}
-
 std::string NotARegularFile(const std::string& head, mode_t mode) {
-  return head + " は通常のファイルではありません（" + KindOf(mode) +
+  return head + " は通常のファイルではありません（" + FileKindName(mode) +
          "）。別の名前を指定してください。";
 }
 
@@ -203,7 +195,7 @@ UserFileTarget ResolveUserFile(const fs::path& path, std::string_view role) {
       return result;
     case Found::kNotFolder:
       result.problem = head + " の途中の " + walk.at + " はフォルダーではありません（" +
-                       KindOf(walk.status.st_mode) + "）。";
+                       FileKindName(walk.status.st_mode) + "）。";
       return result;
     case Found::kLoop:
       result.problem = head + " はシンボリックリンクが循環しているか、たどるリンクが多すぎます。" +

@@ -315,6 +315,21 @@ std::string LineEndOf(const std::vector<Line>& lines) {
   return "\r\n";
 }
 
+// The lines back into the file (after the byte-order mark it had), unless the result is one the
+// next reading would refuse.
+bool WriteLines(const std::filesystem::path& file, bool withBom, const std::vector<Line>& lines,
+                std::string* problem) {
+  std::string out = withBom ? std::string(kUtf8Bom) : std::string();
+  for (const Line& line : lines) out.append(line.text).append(line.eol);
+  if (out.size() > kMaxSettingsFileBytes) {
+    SetProblem(problem, TooLargeToWrite(file));
+    return false;
+  }
+  std::string failure = ReplaceFile(file, out);
+  SetProblem(problem, failure);
+  return failure.empty();
+}
+
 }  // namespace
 
 std::optional<WholeNumberRange> NetworkNumberRange(std::string_view key) {
@@ -418,16 +433,7 @@ bool WriteIniValues(const std::filesystem::path& file, const std::string& sectio
   std::vector<Line> lines = SplitLines(bytes);
   const std::string eol = LineEndOf(lines);
   for (const auto& [key, value] : entries) SetValue(lines, eol, section, key, value);
-  std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
-  for (const Line& line : lines) out.append(line.text).append(line.eol);
-  // Nor is a file written that the next reading would refuse.
-  if (out.size() > kMaxSettingsFileBytes) {
-    SetProblem(problem, TooLargeToWrite(file));
-    return false;
-  }
-  std::string failure = ReplaceFile(file, out);
-  SetProblem(problem, failure);
-  return failure.empty();
+  return WriteLines(file, StartsWithBom(bytes), lines, problem);
 }
 
 bool AddMissingIniValues(const std::filesystem::path& file, const std::string& section,
@@ -482,15 +488,7 @@ bool AddMissingIniValues(const std::filesystem::path& file, const std::string& s
   }
   if (insertAt > 0 && lines[insertAt - 1].eol.empty()) lines[insertAt - 1].eol = eol;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
-  std::string out = StartsWithBom(bytes) ? std::string(kUtf8Bom) : std::string();
-  for (const Line& line : lines) out.append(line.text).append(line.eol);
-  if (out.size() > kMaxSettingsFileBytes) {
-    SetProblem(problem, TooLargeToWrite(file));
-    return false;
-  }
-  std::string failure = ReplaceFile(file, out);
-  SetProblem(problem, failure);
-  return failure.empty();
+  return WriteLines(file, StartsWithBom(bytes), lines, problem);
 }
 
 NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFolder) {
