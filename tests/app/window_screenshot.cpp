@@ -26,6 +26,9 @@
 
 #include "app/manual_window.h"
 #include "app/qt_prompts.h"
+#include "common/cp932.h"
+#include "scrape/run_record.h"
+#include "store/store.h"
 #include "window_fixture.h"
 
 namespace zlv::test {
@@ -246,6 +249,43 @@ TEST_F(WindowScreenshot, Failure) {
   watch.start(200);
   real.btnAction->click();
   ASSERT_TRUE(SpinUntil([&] { return photographed && !real.WorkerAlive(); }));
+}
+
+// 取得開始 with an interrupted run kept: the question it asks first, with the real prompts.
+TEST_F(WindowScreenshot, Continue) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  ASSERT_TRUE(target) << "set ZLV_SCREENSHOT";
+  window.reset();
+  RunSelection selection;
+  selection.areas = CitySelection{13, {Sjis("利島村")}};
+  selection.genres = {0};
+  WriteFile(home.path() / "interrupted.csv", "x\r\n");
+  Store(Database()).StartRunRecord(NewRunRecord(selection, home.path() / "interrupted.csv", false));
+  Unizelvino::TFrmMain real(home.path(), std::make_unique<Unizelvino::QtPrompts>());
+  bool photographed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!message) return;
+    for (QAbstractButton* button : message->buttons()) {
+      // At start-up: later; at 取得開始: the question to photograph, then cancel.
+      if (button->text().startsWith(QStringLiteral("後で"))) {
+        button->click();
+        return;
+      }
+    }
+    if (photographed) return;
+    photographed = true;
+    Settle();
+    EXPECT_TRUE(message->grab().save(QString::fromLocal8Bit(target)));
+    message->buttons().back()->click();
+  });
+  watch.start(200);
+  real.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&real));
+  QTest::qWait(800);
+  real.btnAction->click();
+  ASSERT_TRUE(SpinUntil([&] { return photographed; }));
 }
 
 }  // namespace
