@@ -7,9 +7,9 @@
 
 #include "common/cp932.h"
 #include "common/response_file.h"
-#include "scrape/address_answer.h"
-#include "scrape/detail_page.h"
-#include "scrape/listing_page.h"
+#include "portal/address_answer.h"
+#include "portal/detail_page.h"
+#include "portal/listing_page.h"
 #include "sim_pages.h"
 
 namespace zlv::bench {

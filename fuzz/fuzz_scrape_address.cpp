@@ -7,9 +7,9 @@
 #include "common/cp932.h"
 #include "common/endpoints.h"
 #include "fuzz_support.h"
-#include "scrape/address_answer.h"
-#include "scrape/genre_codes.h"
-#include "scrape/listing_memory.h"
+#include "portal/address_answer.h"
+#include "portal/genre_codes.h"
+#include "run/listing_memory.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "common/endpoints.h"
 #include "common/text_utils.h"
 #include "fuzz_support.h"
-#include "scrape/address_completion.h"
-#include "scrape/detail_page.h"
-#include "scrape/postal_lookup.h"
+#include "portal/address_completion.h"
+#include "portal/detail_page.h"
+#include "portal/postal_lookup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string kPrefecture = zlv::Sjis("東京都");

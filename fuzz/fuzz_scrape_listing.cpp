@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "scrape/listing_page.h"
+#include "portal/listing_page.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const zlv::PagePieces pieces(zlv::fuzz::ResponseLines(data, size));

@@ -8,8 +8,8 @@
 #include "common/endpoints.h"
 #include "common/text_utils.h"
 #include "fuzz_support.h"
-#include "scrape/address_completion.h"
-#include "scrape/postal_lookup.h"
+#include "portal/address_completion.h"
+#include "portal/postal_lookup.h"
 
 namespace {
 

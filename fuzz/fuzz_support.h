@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/response_file.h"
-#include "scrape/csv_file.h"
+#include "output/csv_file.h"
 
 namespace zlv::fuzz {
 

@@ -8,7 +8,7 @@
 #include "common/cp932.h"
 #include "common/text_utils.h"
 #include "fuzz_support.h"
-#include "scrape/csv_file.h"
+#include "output/csv_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -80,7 +80,7 @@ run_asan() {
 # Executable and GoogleTest filter of each threaded test group: the smallest tests that make
 # each hand-off happen.
 tsan_groups=(
-  "scrape_tests MyThreadTest.*:WorkerWalkTest.*"
+  "run_tests MyThreadTest.*:WorkerWalkTest.*"
   # A whole run (worker, HTTP, progress, end), Ctrl-C mid-run, and a stalled request.
   "cli_tests CliRun.WithoutThePostalServiceNoCodeIsAskedFor:CliRun.CtrlC*:CliFaults.AStalled*:CliFaults.ACtrlC*"
   "common_tests HttpTest.*"

@@ -11,8 +11,8 @@
 #include "common/cp932.h"
 #include "common/response_file.h"
 #include "compare_pages.h"
-#include "scrape/detail_page.h"
-#include "scrape/listing_page.h"
+#include "portal/detail_page.h"
+#include "portal/listing_page.h"
 
 namespace zlv::compare {
 namespace {

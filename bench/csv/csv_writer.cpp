@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "scrape/csv_file.h"
+#include "output/csv_file.h"
 #include "sim/reference_data.h"
 #include "sim/truth.h"
 #include "sim/world.h"

@@ -15,7 +15,7 @@
 
 #include "app/run_controller.h"
 #include "app/user_prompts.h"
-#include "scrape/run_config.h"
+#include "run/run_config.h"
 
 class QCheckBox;
 class QComboBox;

@@ -9,7 +9,7 @@
 
 #include "app/frm_main.h"
 #include "common/settings.h"
-#include "scrape/run_estimate.h"
+#include "run/run_estimate.h"
 #include "store/store.h"
 
 namespace Unizelvino {

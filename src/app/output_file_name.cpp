@@ -43,9 +43,6 @@ QString ExtensionText(zlv::OutputFormat format) {
   return QString::fromLatin1(zlv::FormatExtension(format));
 }
 
-constexpr zlv::OutputFormat kFormatsInDialogOrder[] = {
-    zlv::OutputFormat::kCsv, zlv::OutputFormat::kCsvUtf8, zlv::OutputFormat::kXlsx};
-
 }  // namespace
 
 QString WithExtension(const QString& chosenPath, zlv::OutputFormat format) {
@@ -56,24 +53,28 @@ QString WithExtension(const QString& chosenPath, zlv::OutputFormat format) {
 
 QString WithFormatExtension(const QString& name, zlv::OutputFormat format) {
   const QString extension = ExtensionOf(name);
-  if (extension.compare(".csv", Qt::CaseInsensitive) != 0 &&
-      extension.compare(".xlsx", Qt::CaseInsensitive) != 0)
-    return name;
+  if (!zlv::IsFormatExtension(extension.toStdString())) return name;
   return name.left(name.size() - extension.size()) + ExtensionText(format);
 }
 
 QStringList OutputFileTypes() {
-  return {QStringLiteral("CSV（Shift_JIS・Windows 版 Excel 向け） (*.csv)"),
-          QStringLiteral("CSV（UTF-8 BOM 付き） (*.csv)"), QStringLiteral("Excel ブック (*.xlsx)")};
+  QStringList types;
+  for (const zlv::OutputFormatInfo& info : zlv::kOutputFormats) {
+    types << QString::fromUtf8(info.typeName.data(), static_cast<qsizetype>(info.typeName.size())) +
+                 " (*" + QString::fromLatin1(info.extension) + ")";
+  }
+  return types;
 }
 
 zlv::OutputFormat FormatOfFileType(int index) {
-  return index >= 1 && index <= 2 ? kFormatsInDialogOrder[index] : zlv::OutputFormat::kCsv;
+  if (index < 0 || index >= static_cast<int>(zlv::kOutputFormats.size()))
+    return zlv::kOutputFormats.front().format;
+  return zlv::kOutputFormats[static_cast<std::size_t>(index)].format;
 }
 
 int FileTypeOfFormat(zlv::OutputFormat format) {
-  for (int i = 0; i < 3; ++i) {
-    if (kFormatsInDialogOrder[i] == format) return i;
+  for (std::size_t i = 0; i < zlv::kOutputFormats.size(); ++i) {
+    if (zlv::kOutputFormats[i].format == format) return static_cast<int>(i);
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <filesystem>
 
-#include "scrape/output_format.h"
+#include "output/output_format.h"
 
 namespace Unizelvino {
 

@@ -7,7 +7,7 @@
 
 #include "app/run_in_flight.h"
 #include "common/cp932.h"
-#include "scrape/request_tally.h"
+#include "run/request_tally.h"
 #include "store/store.h"
 
 namespace Unizelvino {

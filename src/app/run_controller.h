@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/program_files.h"
-#include "scrape/run_session.h"
+#include "run/run_session.h"
 
 namespace zlv {
 class Fetcher;

@@ -8,7 +8,7 @@
 
 #include "app/window_run_host.h"
 #include "common/fetch.h"
-#include "scrape/my_thread.h"
+#include "run/my_thread.h"
 
 namespace Unizelvino {
 

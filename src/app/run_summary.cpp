@@ -6,7 +6,7 @@
 
 #include "common/cp932.h"
 #include "common/reference_lists.h"
-#include "scrape/run_counts.h"
+#include "run/run_counts.h"
 
 namespace Unizelvino {
 namespace {

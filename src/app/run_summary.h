@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "scrape/run_session.h"
+#include "run/run_session.h"
 
 namespace Unizelvino {
 

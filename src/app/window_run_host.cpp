@@ -97,8 +97,8 @@ void WindowRunHost::ForgetTemporary(const std::string& path) {
   call_.Run([&] { StoreRunHost::ForgetTemporary(path); });
 }
 
-void WindowRunHost::RecordWorkbookWritten(const zlv::FileStamp& stamp) {
-  call_.Run([&] { StoreRunHost::RecordWorkbookWritten(stamp); });
+void WindowRunHost::RecordOutputPlaced(const zlv::FileStamp& stamp) {
+  call_.Run([&] { StoreRunHost::RecordOutputPlaced(stamp); });
 }
 
 void WindowRunHost::NotifyEnd(const zlv::RunOutcome& outcome) {

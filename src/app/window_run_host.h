@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/window_call.h"
-#include "scrape/store_run_host.h"
+#include "run/store_run_host.h"
 
 namespace Unizelvino {
 
@@ -36,7 +36,7 @@ class WindowRunHost : public zlv::StoreRunHost {
   void NoteTemporary(const std::string& path) override;
   void TemporaryMade(const std::string& path, const zlv::FileStamp& identity) override;
   void ForgetTemporary(const std::string& path) override;
-  void RecordWorkbookWritten(const zlv::FileStamp& stamp) override;
+  void RecordOutputPlaced(const zlv::FileStamp& stamp) override;
   void NotifyEnd(const zlv::RunOutcome& outcome) override;
 
  private:

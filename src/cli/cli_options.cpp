@@ -60,6 +60,25 @@ std::vector<int> ParseKeyList(const std::string& option, const std::string& text
   return keys;
 }
 
+// The formats' keys, in the table's order, joined by separator.
+std::string FormatKeys(const std::string& separator) {
+  std::string keys;
+  for (const OutputFormatInfo& info : kOutputFormats)
+    keys += (keys.empty() ? "" : separator) + std::string(info.key);
+  return keys;
+}
+
+// One help line a format: its key, then what it writes.
+std::string FormatHelp() {
+  std::string help;
+  for (const OutputFormatInfo& info : kOutputFormats) {
+    std::string key(info.key);
+    key.resize(std::max<std::size_t>(key.size() + 2, 10), ' ');
+    help += "                     " + key + std::string(info.help) + "\n";
+  }
+  return help;
+}
+
 // The name --out gives, checked against the format: a known extension that names another
 // format is a mistake the user is told of (a workbook named .csv would open as garbage), a new
 // name without any extension gets the format's.
@@ -73,9 +92,8 @@ std::filesystem::path WithFormatsExtension(const std::filesystem::path& name, Ou
   if (extension.empty() && !there)
     return std::filesystem::path(name.string() + std::string(FormatExtension(format)));
   if (extension.empty()) return name;
-  const bool known = ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kCsv)) ||
-                     ascii::EqualsNoCase(extension, FormatExtension(OutputFormat::kXlsx));
-  if (formatAsked && known && !ascii::EqualsNoCase(extension, FormatExtension(format))) {
+  if (formatAsked && IsFormatExtension(extension) &&
+      !ascii::EqualsNoCase(extension, FormatExtension(format))) {
     throw UsageError("'--out " + name.string() + "' の拡張子 " + extension + " は '--format " +
                      std::string(FormatKey(format)) + "' と合いません（" +
                      std::string(FormatKey(format)) + " のファイル名は " +
@@ -149,8 +167,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
   if (const std::optional<std::string> format = reader.Get("--format")) {
     const std::optional<OutputFormat> asked = FormatFromKey(*format);
     if (!asked) {
-      throw UsageError("オプション '--format' の値 '" + *format +
-                       "' は使えません（csv、csv-utf8、xlsx のいずれか）");
+      throw UsageError("オプション '--format' の値 '" + *format + "' は使えません（" +
+                       FormatKeys("、") + " のいずれか）");
     }
     options.format = *asked;
   }
@@ -194,53 +212,57 @@ RecoverDataOptions ParseRecoverDataOptions(const std::vector<std::string>& args)
 }
 
 const char* UsageText() {
-  return "使い方:\n"
-         "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
-         "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
-         "                  [--format csv|csv-utf8|xlsx] [--report FILE]\n"
-         "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
-         "  zelvino-cli run --discard [--home DIR]\n"
-         "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
-         "  zelvino-cli update-data [--home DIR] [--from FILE] [--allow-older]\n"
-         "  zelvino-cli recover-data [--home DIR]\n"
-         "  zelvino-cli areas [--home DIR] [--pref K]\n"
-         "  zelvino-cli genres\n"
-         "  zelvino-cli config [--home DIR] [KEY [VALUE]]\n"
-         "  zelvino-cli --version | --help\n"
-         "\n"
-         "  --home DIR       db/ のあるプログラムフォルダ（既定: 実行ファイルのフォルダに\n"
-         "                   db/zlv_data.db があればそこ、なければ ~/.local/share/zelvino）\n"
-         "  --prefs K,...    都道府県の番号 1-47 または名前（zelvino-cli areas で一覧）\n"
-         "  --pref K --cities NAME,...\n"
-         "                   都道府県 K の市区町村（zelvino-cli areas --pref K で一覧）\n"
-         "  --all-genres     配達先ごとに全ジャンルの一覧を 1 つ読む\n"
-         "  --genres I,...   ジャンルの番号 0-47 または名前（zelvino-cli genres で一覧）\n"
-         "  --keep-history   以前に書き出した店舗を除く\n"
-         "  --out FILE       書き出すファイル（あれば置き換える）\n"
-         "  --format F       出力形式: csv（Shift_JIS・既定）、csv-utf8（UTF-8 BOM 付き）、\n"
-         "                   xlsx（Excel ブック。名前が .xlsx なら既定）。拡張子のない\n"
-         "                   新しい名前には形式の拡張子を付ける\n"
-         "  --resume         中断した取得を、止まった所から同じ条件・同じファイルで続ける\n"
-         "  --discard        中断した取得を破棄する（出力ファイルと履歴はそのまま）\n"
-         "  --report FILE    取得の内訳を JSON で書き出す\n"
-         "  --supplement     rebuild-postal: 郵便番号テーブル全体を作り直す代わりに、\n"
-         "                   決まった 6 市の郵便番号を追加する\n"
-         "  --from FILE      update-data: 参照データ（都道府県・市区町村・郵便番号）を読む\n"
-         "                   データベース（既定: プログラムとともにインストールされたもの）。\n"
-         "                   書き出した店舗の履歴は残り、rebuild-postal で作り直した\n"
-         "                   郵便番号テーブルも置き換わる。256 MiB まで。ビューやトリガーを\n"
-         "                   含むもの、正しくない行（空の名前、7 桁でない郵便番号など）を\n"
-         "                   含むものは取り込まない\n"
-         "  --allow-older    update-data: いまより古いデータ版も取り込む（既定では断る）\n"
-         "\n"
-         "  recover-data     壊れたデータベースを日時付きの名前（zlv_data.db.broken-日時）で\n"
-         "                   残し、インストールされたデータベースから始め直す。読める履歴は\n"
-         "                   引き継ぐ。壊れたデータベースで中断した取得は続けられない\n"
-         "                   （出力ファイルはそのまま）。壊れていなければ何もせず 2 で終わる\n"
-         "\n"
-         "終了コード: 0 書き出した、1 該当なし、2 使い方または選択の誤り、\n"
-         "            3 開始できないか失敗した、130 中断した（Ctrl-C）\n"
-         "            rebuild-postal --supplement は 1 件も取得できなければ 3\n";
+  static const std::string text =
+      std::string() +
+      "使い方:\n"
+      "  zelvino-cli run [--home DIR] (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
+      "                  (--all-genres | --genres I[,I...]) [--keep-history] --out FILE\n"
+      "                  [--format " +
+      FormatKeys("|") +
+      "] [--report FILE]\n"
+      "  zelvino-cli run --resume [--home DIR] [--report FILE]\n"
+      "  zelvino-cli run --discard [--home DIR]\n"
+      "  zelvino-cli rebuild-postal [--home DIR] [--supplement]\n"
+      "  zelvino-cli update-data [--home DIR] [--from FILE] [--allow-older]\n"
+      "  zelvino-cli recover-data [--home DIR]\n"
+      "  zelvino-cli areas [--home DIR] [--pref K]\n"
+      "  zelvino-cli genres\n"
+      "  zelvino-cli config [--home DIR] [KEY [VALUE]]\n"
+      "  zelvino-cli --version | --help\n"
+      "\n"
+      "  --home DIR       db/ のあるプログラムフォルダ（既定: 実行ファイルのフォルダに\n"
+      "                   db/zlv_data.db があればそこ、なければ ~/.local/share/zelvino）\n"
+      "  --prefs K,...    都道府県の番号 1-47 または名前（zelvino-cli areas で一覧）\n"
+      "  --pref K --cities NAME,...\n"
+      "                   都道府県 K の市区町村（zelvino-cli areas --pref K で一覧）\n"
+      "  --all-genres     配達先ごとに全ジャンルの一覧を 1 つ読む\n"
+      "  --genres I,...   ジャンルの番号 0-47 または名前（zelvino-cli genres で一覧）\n"
+      "  --keep-history   以前に書き出した店舗を除く\n"
+      "  --out FILE       書き出すファイル（あれば置き換える）\n"
+      "  --format F       出力形式（拡張子のない新しい名前には形式の拡張子を付ける）:\n" +
+      FormatHelp() +
+      "  --resume         中断した取得を、止まった所から同じ条件・同じファイルで続ける\n"
+      "  --discard        中断した取得を破棄する（出力ファイルと履歴はそのまま）\n"
+      "  --report FILE    取得の内訳を JSON で書き出す\n"
+      "  --supplement     rebuild-postal: 郵便番号テーブル全体を作り直す代わりに、\n"
+      "                   決まった 6 市の郵便番号を追加する\n"
+      "  --from FILE      update-data: 参照データ（都道府県・市区町村・郵便番号）を読む\n"
+      "                   データベース（既定: プログラムとともにインストールされたもの）。\n"
+      "                   書き出した店舗の履歴は残り、rebuild-postal で作り直した\n"
+      "                   郵便番号テーブルも置き換わる。256 MiB まで。ビューやトリガーを\n"
+      "                   含むもの、正しくない行（空の名前、7 桁でない郵便番号など）を\n"
+      "                   含むものは取り込まない\n"
+      "  --allow-older    update-data: いまより古いデータ版も取り込む（既定では断る）\n"
+      "\n"
+      "  recover-data     壊れたデータベースを日時付きの名前（zlv_data.db.broken-日時）で\n"
+      "                   残し、インストールされたデータベースから始め直す。読める履歴は\n"
+      "                   引き継ぐ。壊れたデータベースで中断した取得は続けられない\n"
+      "                   （出力ファイルはそのまま）。壊れていなければ何もせず 2 で終わる\n"
+      "\n"
+      "終了コード: 0 書き出した、1 該当なし、2 使い方または選択の誤り、\n"
+      "            3 開始できないか失敗した、130 中断した（Ctrl-C）\n"
+      "            rebuild-postal --supplement は 1 件も取得できなければ 3\n";
+  return text.c_str();
 }
 
 }  // namespace zlv::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scrape/output_format.h"
+#include "output/output_format.h"
 
 namespace zlv::cli {
 

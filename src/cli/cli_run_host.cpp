@@ -3,7 +3,7 @@
 #include <signal.h>
 
 #include "common/cp932.h"
-#include "scrape/run_estimate.h"
+#include "run/run_estimate.h"
 
 namespace zlv::cli {
 

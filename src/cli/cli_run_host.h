@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "cli/progress_display.h"
-#include "scrape/store_run_host.h"
+#include "run/store_run_host.h"
 
 namespace zlv::cli {
 

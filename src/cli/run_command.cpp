@@ -18,9 +18,9 @@
 #include "common/reference_lists.h"
 #include "common/response_file.h"
 #include "common/settings.h"
-#include "scrape/my_thread.h"
-#include "scrape/run_record.h"
-#include "scrape/run_session.h"
+#include "run/my_thread.h"
+#include "run/run_record.h"
+#include "run/run_session.h"
 #include "store/store.h"
 
 namespace zlv::cli {
@@ -158,14 +158,14 @@ int Execute(RunSession& session, Store& store, bool hasReport) {
   const std::string advice = kind == RunEnd::kFailed || kind == RunEnd::kCancelled
                                  ? ResumeAdvice(session, config.network)
                                  : std::string();
-  const RunEndText end = EndOf(outcome, UserOutputFile(config), advice);
+  const RunEndText end = EndOf(outcome, config.output->UserFile(), advice);
   std::fprintf(stderr, "%s\n%s%s", end.message.c_str(),
                outcome.notes.empty() ? "" : (outcome.notes + "\n").c_str(),
                CountsText(outcome.counts).c_str());
   if (hasReport) {
     const std::string problem = session.WriteReport(ReportJson(
         outcome.counts, end.name, end.exitCode, outcome.error,
-        std::filesystem::absolute(UserOutputFile(config)).string(), config.resume.has_value()));
+        std::filesystem::absolute(config.output->UserFile()).string(), config.resume.has_value()));
     if (!problem.empty()) {
       std::fprintf(stderr, "zelvino-cli run: %s\n", problem.c_str());
       return kExitFailed;
@@ -240,7 +240,7 @@ int RunCommand(const std::vector<std::string>& args) {
       }
     }
   } catch (const StoreError& e) {
-    return Fail(std::string("データベースの処理に失敗しました（") + e.what() + "）");
+    return Fail(DatabaseFailureText(e));
   }
   return Execute(session, store, options.report.has_value());
 }

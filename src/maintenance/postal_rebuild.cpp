@@ -217,7 +217,7 @@ PostalRebuildResult RebuildPostalTable(Store& store, const NetworkSettings& net,
       store.Rollback();
     } catch (const StoreError&) {
     }
-    result.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
+    result.error = DatabaseFailureText(e);
     return result;
   }
   result.errorCities = static_cast<int>(errorList.size());
@@ -275,7 +275,7 @@ PostalRebuildResult SupplementPostalTable(Store& store, const NetworkSettings& n
       host.Step(StatusText(result.cities, total));
     }
   } catch (const StoreError& e) {
-    result.error = std::string("データベースの処理に失敗しました（") + e.what() + "）";
+    result.error = DatabaseFailureText(e);
     return result;
   }
   if (result.emptyCities.size() == std::size(kSupplement)) {

@@ -24,6 +24,11 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The sentence a user is told when the database refused (the library's words in brackets).
+inline std::string DatabaseFailureText(const StoreError& e) {
+  return std::string("データベースの処理に失敗しました（") + e.what() + "）";
+}
+
 // The database holds the reference data (some 2.5 MB) and one short row per shop written; a
 // file of more than 2 GiB is not ours. Checked, with its kind, before SQLite opens it, and
 // before the shipped copy is copied.
@@ -95,7 +100,7 @@ class Store {
   std::optional<RunRecord> LoadRunRecord();
   void ClearRunRecord();
   // The workbook of the run in the record was written (put in place) and is now this file.
-  void RecordWorkbookWritten(const FileStamp& stamp);
+  void RecordOutputPlaced(const FileStamp& stamp);
   // Removes the output history's rows after the given row ID; how many went.
   int RemoveHistoryAfter(long long rowId);
   // Temporary files beside a target: noted before they are made, their identity once made,

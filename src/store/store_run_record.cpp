@@ -293,7 +293,7 @@ void Store::ClearRunRecord() {
   });
 }
 
-void Store::RecordWorkbookWritten(const FileStamp& stamp) {
+void Store::RecordOutputPlaced(const FileStamp& stamp) {
   sqlite3* db = Db();
   EnsureRunTables();
   InTransaction(db, [&] { WriteWorkbookStamp(db, stamp); });

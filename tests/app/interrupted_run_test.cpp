@@ -11,8 +11,8 @@
 #include "common/cp932.h"
 #include "common/program_files.h"
 #include "fake_web.h"
-#include "scrape/csv_file.h"
-#include "scrape/run_record.h"
+#include "output/csv_file.h"
+#include "run/run_record.h"
 #include "store/store.h"
 #include "window_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "app/output_file_name.h"
 #include "app/qt_prompts.h"
 #include "fake_web.h"
-#include "scrape/run_record.h"
+#include "run/run_record.h"
 #include "store/store.h"
 #include "window_fixture.h"
 

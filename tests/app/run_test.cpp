@@ -13,8 +13,8 @@
 
 #include "common/cp932.h"
 #include "common/settings.h"
-#include "scrape/csv_file.h"
-#include "scrape/run_record.h"
+#include "output/csv_file.h"
+#include "run/run_record.h"
 #include "store/store.h"
 #include "window_fixture.h"
 #include "xlsx_cells.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "common/cp932.h"
-#include "scrape/run_estimate.h"
+#include "run/run_estimate.h"
 #include "store/store.h"
 #include "window_fixture.h"
 

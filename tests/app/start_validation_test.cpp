@@ -14,7 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "scrape/csv_file.h"
+#include "output/csv_file.h"
 #include "store/store.h"
 #include "window_fixture.h"
 

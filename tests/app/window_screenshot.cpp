@@ -27,7 +27,7 @@
 #include "app/manual_window.h"
 #include "app/qt_prompts.h"
 #include "common/cp932.h"
-#include "scrape/run_record.h"
+#include "run/run_record.h"
 #include "store/store.h"
 #include "window_fixture.h"
 

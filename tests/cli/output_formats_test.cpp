@@ -12,8 +12,8 @@
 #include "common/cp932.h"
 #include "common/program_files.h"
 #include "common/settings.h"
-#include "scrape/csv_file.h"
-#include "scrape/csv_records.h"
+#include "output/csv_file.h"
+#include "output/csv_records.h"
 #include "sim/truth.h"
 #include "xlsx_cells.h"
 

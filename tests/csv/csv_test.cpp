@@ -1,4 +1,4 @@
-#include "scrape/csv_file.h"
+#include "output/csv_file.h"
 
 #include <gtest/gtest.h>
 

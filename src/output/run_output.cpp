@@ -1,0 +1,70 @@
+#include "output/run_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "output/csv_output.h"
+#include "output/workbook_output.h"
+
+namespace zlv {
+
+OutputLedger OutputLedger::Of(Store& store) {
+  return {TemporaryLedger::Of(store),
+          [&store](const FileStamp& stamp) { store.RecordOutputPlaced(stamp); }};
+}
+
+CsvFile& RunOutput::NewFile(CsvEncoding encoding) {
+  file_ = std::make_unique<CsvFile>(encoding);
+  return *file_;
+}
+
+bool RunOutput::Continue(int fd) { return NewFile(EncodingOf(fd)).ContinueDescriptor(fd); }
+
+bool RunOutput::Append(const CsvFields& fields, const CsvFields& carried,
+                       const cp932::CarryTable& carry) {
+  return file_->WriteCsvRecord(fields, carried, carry) && file_->SyncToDisk();
+}
+
+std::string RunOutput::FileProblem(const std::string& what, int error) const {
+  return "出力ファイル " + RunFile().string() + " " + what + "（" + std::strerror(error) + "）";
+}
+
+OutputEnd RunOutput::Finish(const OutputLedger& /*ledger*/, bool /*finished*/) {
+  OutputEnd end;
+  if (file_->IsOpen() && !file_->Close()) end.error = FileProblem("を閉じられませんでした", errno);
+  return end;
+}
+
+std::unique_ptr<RunOutput> NewRunOutput(OutputFormat format, const ProgramFolder& folder,
+                                        const std::filesystem::path& userFile) {
+  if (format == OutputFormat::kXlsx) return std::make_unique<WorkbookOutput>(folder, userFile);
+  return std::make_unique<CsvOutput>(format, folder, userFile);
+}
+
+namespace {
+
+std::optional<OutputFormat> RecordedFormat(const RunRecord& record) {
+  // A record an older version wrote names no format: it wrote the first.
+  return record.format.empty() ? kOutputFormats.front().format : FormatFromKey(record.format);
+}
+
+}  // namespace
+
+std::string RecordedOutputDamage(const RunRecord& record) {
+  const std::optional<OutputFormat> format = RecordedFormat(record);
+  if (!format) return "出力形式 " + record.format;
+  // Only a format that appends to a journal names one.
+  if ((*format == OutputFormat::kXlsx) == record.journal.empty()) return "ブックの記録ファイル";
+  return {};
+}
+
+std::unique_ptr<RunOutput> RecordedRunOutput(const ProgramFolder& folder, const RunRecord& record,
+                                             std::string& problem) {
+  problem = RecordedOutputDamage(record);
+  if (!problem.empty()) return nullptr;
+  const OutputFormat format = *RecordedFormat(record);
+  if (format == OutputFormat::kXlsx) return WorkbookOutput::OfRecord(folder, record);
+  return std::make_unique<CsvOutput>(format, folder, record.outFile);
+}
+
+}  // namespace zlv
