@@ -12,9 +12,10 @@
 # and prints the requests the resumes made, against what starting over after each kill costs.
 # Usage: scripts/kill-resume-test.sh [KILLS]
 # Environment: ZLV_QUALITY_BUILD (default build-quality), ZLV_REFDATA_DIR, ZLV_KILL_SEED,
-# ZLV_KEEP_WORK, ZLV_BUILD_LOCK, ZLV_KILL_FORMAT (csv, the default, or csv-utf8: the same proof
-# for the UTF-8 file against the truth of the page's own text; the workbook's kill and resume is
-# CliFormats.AKilledRunResumesToTheSameFile).
+# ZLV_KEEP_WORK, ZLV_BUILD_LOCK, ZLV_KILL_FORMAT (csv, the default; csv-utf8: the same proof
+# for the UTF-8 file against the truth of the page's own text; xlsx: the kills land between a
+# record of the run's journal and its history row, the journal stays whole records, and the
+# workbook the resumes end with has the very sheet of an uninterrupted run's workbook).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kills=${1:-10}
@@ -23,12 +24,19 @@ selection=(--pref 13 --cities 千代田区,中央区,港区,新宿区,文京区,
 format=${ZLV_KILL_FORMAT:-csv}
 case $format in
   csv) truth_flags=() ;;
-  csv-utf8) truth_flags=(--utf8) ;;
-  *) echo "kill-resume: ZLV_KILL_FORMAT is csv or csv-utf8" >&2; exit 2 ;;
+  csv-utf8 | xlsx) truth_flags=(--utf8) ;;
+  *) echo "kill-resume: ZLV_KILL_FORMAT is csv, csv-utf8 or xlsx" >&2; exit 2 ;;
 esac
+ext=csv
+[ "$format" != xlsx ] || ext=xlsx
 name=kill-resume
 source "$root/scripts/kill-setup.sh"
 log=$work/sim/requests.log
+# The file each record goes to as it is written: the output itself, or the workbook's journal.
+run_file=$work/out.csv
+[ "$format" != xlsx ] || run_file=$work/home/db/zlv_journal.csv
+# A workbook's cells as its sheet holds them (every value an inline string).
+sheet() { unzip -p "$1" xl/worksheets/sheet1.xml; }
 
 fail() {
   echo "kill-resume: $1" >&2
@@ -50,9 +58,9 @@ kill_after_next_record() {
   while [ "$tries" -lt 20 ] && [ "$grown" -eq 0 ] && kill -0 "$pid" 2>/dev/null; do
     echo "BEGIN IMMEDIATE; SELECT 'held';" >&"${LOCK[1]}"
     read -r -t 5 _ <&"${LOCK[0]}" || true
-    size=$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)
+    size=$(stat -c %s "$run_file" 2>/dev/null || echo 0)
     for _ in $(seq 30); do
-      [ "$(stat -c %s "$work/out.csv" 2>/dev/null || echo 0)" = "$size" ] || { grown=1; break; }
+      [ "$(stat -c %s "$run_file" 2>/dev/null || echo 0)" = "$size" ] || { grown=1; break; }
       sleep 0.01
     done
     if [ "$grown" -eq 0 ]; then
@@ -72,15 +80,20 @@ in_window=0
 
 start=$(date +%s%N)
 "$bin/zelvino-cli" run --home "$work/home" "${selection[@]}" --format "$format" \
-  --out "$work/full.csv" 2>/dev/null ||
+  --out "$work/full.$ext" 2>/dev/null ||
   fail "uninterrupted run failed"
 full_ms=$((($(date +%s%N) - start) / 1000000))
-cmp -s "$work/full.csv" "$work/truth.csv" || fail "uninterrupted run differs from the truth"
+if [ "$format" = xlsx ]; then
+  rows=$(sheet "$work/full.xlsx" | grep -o '<row ' | wc -l)
+  [ "$rows" -eq $((shops + 1)) ] || fail "uninterrupted workbook has $rows rows for $shops shops"
+else
+  cmp -s "$work/full.csv" "$work/truth.csv" || fail "uninterrupted run differs from the truth"
+fi
 full_requests=$(requests_so_far)
 echo "kill-resume: $shops shops, uninterrupted run ${full_ms} ms, $full_requests requests, kill seed $seed" >&2
 
 RANDOM=$seed
-args=("${selection[@]}" --format "$format" --out "$work/out.csv")
+args=("${selection[@]}" --format "$format" --out "$work/out.$ext")
 killed_parts=0  # requests the killed parts made: all lost again when starting over
 killed=0
 while :; do
@@ -95,7 +108,7 @@ while :; do
   fi
   status=0
   wait "$pid" 2>/dev/null || status=$?
-  bad=$(broken_lines "$work/out.csv")
+  bad=$(broken_lines "$run_file")
   [ -z "$bad" ] || fail "broken lines after part $((killed + 1)): $bad"
   if [ "$status" -ne 137 ]; then
     [ "$status" -eq 0 ] || fail "a part exited $status"
@@ -116,6 +129,15 @@ for k in $(seq "$killed"); do
   again=$(listings_after "$(cat "$work/kill.$k")" | sort | comm -12 - "$work/finished.$k" | head -n 3)
   [ -z "$again" ] || fail "after kill $k, listings of finished pairs asked again: $again"
 done
+if [ "$format" = xlsx ]; then
+  [ ! -e "$run_file" ] || fail "the journal is still there after the run's end"
+  sheet "$work/out.xlsx" | cmp -s - <(sheet "$work/full.xlsx") ||
+    fail "the resumed workbook's cells differ from an uninterrupted run's"
+  echo "kill-resume: $killed kills ($in_window between a journal record and its history row)," \
+    "resumed to the end: the workbook's sheet equals an uninterrupted run's ($shops shops);" \
+    "no finished pair's listing asked again" >&2
+  exit 0
+fi
 tail -n +2 "$work/out.csv" >"$work/records"
 foreign=$(grep -Fxvc -f "$work/truth.csv" "$work/records" || true)
 [ "$foreign" -eq 0 ] || fail "$foreign records differ from the truth"
