@@ -140,6 +140,52 @@ WorkbookResult AsSentence(WorkbookResult result) {
   return result;
 }
 
+// The rows of one sheet as they are written, with what the columns' widths and the link limit
+// need to know of the rows before.
+struct SheetWriter {
+  lxw_worksheet* sheet;
+  lxw_format* bold;
+  std::array<double, kColumns> widths = FilledWidths();
+  int links = 0;
+
+  static std::array<double, kColumns> FilledWidths() {
+    std::array<double, kColumns> widths{};
+    widths.fill(kNarrowestColumn);
+    return widths;
+  }
+
+  // The journal's values as a row (row 0 the header, bold); a value longer than a cell holds is
+  // cut and counted, a detail address past the sheet's link limit is text and counted.
+  void WriteRow(lxw_row_t row, const std::vector<std::string>& values, bool utf8Journal,
+                WorkbookResult& result) {
+    for (lxw_col_t column = 0; column < values.size() && column < LXW_COL_MAX; ++column) {
+      std::string text = utf8Journal ? values[column] : cp932::ToUtf8(values[column]);
+      if (row > 0) text = WithoutFormulaGuard(std::move(text));
+      if (CharacterCount(text) > kLongestCellText) {
+        text = FirstCharacters(text, kLongestCellText);
+        ++result.cutValues;
+      }
+      if (column < kColumns)
+        widths[column] = std::max(widths[column], std::min(DisplayWidth(text) + 1, kWidestColumn));
+      if (!text.empty()) WriteCell(row, column, text, result);
+    }
+  }
+
+  void WriteCell(lxw_row_t row, lxw_col_t column, const std::string& text, WorkbookResult& result) {
+    // The library lets one link more through than a sheet may hold: the count is kept here.
+    const bool link = row > 0 && column == kDetailUrlColumn;
+    const std::string shown = EscapedCellText(text);
+    if (link && links < LXW_MAX_NUMBER_URLS &&
+        worksheet_write_url_opt(sheet, row, column, text.c_str(), nullptr,
+                                shown == text ? nullptr : shown.c_str(), nullptr) == LXW_NO_ERROR) {
+      ++links;
+      return;
+    }
+    result.plainLinks += link;
+    worksheet_write_string(sheet, row, column, shown.c_str(), row == 0 ? bold : nullptr);
+  }
+};
+
 // Writes the journal's lines as rows of the workbook at path.
 WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& shownJournal,
                          int fd) {
@@ -155,13 +201,10 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, kSheetName);
   lxw_format* bold = workbook_add_format(workbook);
   format_set_bold(bold);
-
-  std::array<double, kColumns> widths{};
-  widths.fill(kNarrowestColumn);
+  SheetWriter writer{sheet, bold};
   char* buffer = nullptr;
   std::size_t capacity = 0;
   lxw_row_t row = 0;
-  int links = 0;
   // A journal begun before the journal carried UTF-8 is in Shift_JIS: told by its first bytes.
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   bool utf8Journal = false;
@@ -180,30 +223,7 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
           "行数がブック 1 枚の上限（" + std::to_string(LXW_ROW_MAX) + " 行）を超えます";
       break;
     }
-    const std::vector<std::string> values = SplitCsvLine(line);
-    for (lxw_col_t column = 0; column < values.size() && column < LXW_COL_MAX; ++column) {
-      std::string text = utf8Journal ? values[column] : cp932::ToUtf8(values[column]);
-      if (row > 0) text = WithoutFormulaGuard(std::move(text));
-      if (CharacterCount(text) > kLongestCellText) {
-        text = FirstCharacters(text, kLongestCellText);
-        ++result.cutValues;
-      }
-      if (column < kColumns)
-        widths[column] = std::max(widths[column], std::min(DisplayWidth(text) + 1, kWidestColumn));
-      if (text.empty()) continue;
-      // The library lets one link more through than a sheet may hold: the count is kept here.
-      const bool link = row > 0 && column == kDetailUrlColumn;
-      const std::string shown = EscapedCellText(text);
-      if (link && links < LXW_MAX_NUMBER_URLS &&
-          worksheet_write_url_opt(sheet, row, column, text.c_str(), nullptr,
-                                  shown == text ? nullptr : shown.c_str(),
-                                  nullptr) == LXW_NO_ERROR) {
-        ++links;
-        continue;
-      }
-      result.plainLinks += link;
-      worksheet_write_string(sheet, row, column, shown.c_str(), row == 0 ? bold : nullptr);
-    }
+    writer.WriteRow(row, SplitCsvLine(line), utf8Journal, result);
     ++row;
   }
   std::free(buffer);
@@ -213,7 +233,7 @@ WorkbookResult WriteRows(std::FILE* journal, const char* path, const fs::path& s
   worksheet_freeze_panes(sheet, 1, 0);
   worksheet_autofilter(sheet, 0, 0, row > 0 ? row - 1 : 0, kColumns - 1);
   for (lxw_col_t column = 0; column < kColumns; ++column)
-    worksheet_set_column(sheet, column, column, widths[column], nullptr);
+    worksheet_set_column(sheet, column, column, writer.widths[column], nullptr);
   errno = 0;
   const lxw_error closed = workbook_close(workbook);
   const int error = errno;

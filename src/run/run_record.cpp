@@ -98,57 +98,79 @@ bool ValidCounts(const std::string& json) {
 
 }  // namespace
 
-std::string RunRecordProblem(const RunRecord& record, Store& store) {
-  const std::string damaged =
-      "中断した取得の記録（" + store.File().string() + " の T90_RUN）が壊れています（";
-  const std::optional<RunSelection> selection = SelectionFromJson(record.selection);
-  if (!selection) return damaged + "選択を読めません）。";
-  if (record.outFile.empty()) return damaged + "出力ファイルがありません）。";
-  if (std::string damage = RecordedOutputDamage(record); !damage.empty())
-    return damaged + damage + "）。";
-  std::vector<int> prefectures;
-  if (const auto* keys = std::get_if<PrefectureSelection>(&selection->areas)) {
+namespace {
+
+// What is wrong with the selection's areas (a few words), or empty; prefectures: its
+// prefectures' keys.
+std::string AreasDamage(const RunSelection& selection, Store& store,
+                        std::vector<int>& prefectures) {
+  if (const auto* keys = std::get_if<PrefectureSelection>(&selection.areas)) {
     prefectures = keys->keys;
   } else {
-    const auto& cities = std::get<CitySelection>(selection->areas);
+    const auto& cities = std::get<CitySelection>(selection.areas);
     prefectures = {cities.prefectureKey};
-    if (cities.names.empty()) return damaged + "市区町村がありません）。";
+    if (cities.names.empty()) return "市区町村がありません";
     if (cities.prefectureKey >= 1 && cities.prefectureKey <= kPrefectureCount) {
       const std::vector<std::string> known = store.CityList(cities.prefectureKey);
       for (const std::string& name : cities.names) {
         const bool found = std::any_of(known.begin(), known.end(), [&](const std::string& city) {
           return cp932::Trim(city) == name;
         });
-        if (!found) return damaged + "市区町村 " + cp932::ToUtf8(name) + " がありません）。";
+        if (!found) return "市区町村 " + cp932::ToUtf8(name) + " がありません";
       }
     }
   }
-  if (prefectures.empty()) return damaged + "地域がありません）。";
+  if (prefectures.empty()) return "地域がありません";
   for (int key : prefectures) {
-    if (key < 1 || key > kPrefectureCount)
-      return damaged + "都道府県 " + std::to_string(key) + "）。";
+    if (key < 1 || key > kPrefectureCount) return "都道府県 " + std::to_string(key);
   }
-  if (selection->genres.empty()) return damaged + "ジャンルがありません）。";
-  for (int genre : selection->genres) {
-    if (genre < 0 || genre >= kGenreCount)
-      return damaged + "ジャンル " + std::to_string(genre) + "）。";
+  return {};
+}
+
+std::string GenresDamage(const RunSelection& selection) {
+  if (selection.genres.empty()) return "ジャンルがありません";
+  for (int genre : selection.genres) {
+    if (genre < 0 || genre >= kGenreCount) return "ジャンル " + std::to_string(genre);
   }
-  if (record.position) {
-    const RunPosition& at = *record.position;
-    const bool genreFine = selection->allGenres
-                               ? at.genre == kAllGenres
-                               : std::find(selection->genres.begin(), selection->genres.end(),
-                                           at.genre) != selection->genres.end();
-    if (!genreFine ||
-        std::find(prefectures.begin(), prefectures.end(), at.areaKey) == prefectures.end())
-      return damaged + "中断した位置が選択の中にありません）。";
-  }
+  return {};
+}
+
+bool PositionInSelection(const RunPosition& at, const RunSelection& selection,
+                         const std::vector<int>& prefectures) {
+  const bool genreFine = selection.allGenres
+                             ? at.genre == kAllGenres
+                             : std::find(selection.genres.begin(), selection.genres.end(),
+                                         at.genre) != selection.genres.end();
+  return genreFine &&
+         std::find(prefectures.begin(), prefectures.end(), at.areaKey) != prefectures.end();
+}
+
+std::string RecordDamage(const RunRecord& record, Store& store) {
+  const std::optional<RunSelection> selection = SelectionFromJson(record.selection);
+  if (!selection) return "選択を読めません";
+  if (record.outFile.empty()) return "出力ファイルがありません";
+  if (std::string damage = RecordedOutputDamage(record); !damage.empty()) return damage;
+  std::vector<int> prefectures;
+  if (std::string damage = AreasDamage(*selection, store, prefectures); !damage.empty())
+    return damage;
+  if (std::string damage = GenresDamage(*selection); !damage.empty()) return damage;
+  if (record.position && !PositionInSelection(*record.position, *selection, prefectures))
+    return "中断した位置が選択の中にありません";
   if (!ValidCounts(record.counts) || !ValidCounts(record.latestCounts))
-    return damaged + "件数が正しくありません）。";
+    return "件数が正しくありません";
   if (record.fileMark &&
       (record.fileMark->length < 0 || record.fileMark->lastRecordDigest.size() != 64))
-    return damaged + "出力ファイルの位置が正しくありません）。";
+    return "出力ファイルの位置が正しくありません";
   return {};
+}
+
+}  // namespace
+
+std::string RunRecordProblem(const RunRecord& record, Store& store) {
+  const std::string damage = RecordDamage(record, store);
+  if (damage.empty()) return {};
+  return "中断した取得の記録（" + store.File().string() + " の T90_RUN）が壊れています（" + damage +
+         "）。";
 }
 
 }  // namespace zlv

@@ -256,28 +256,30 @@ SessionResult RunSession::Verify(const NetworkSettings& network, ResumeCheck& ch
   }
   // The report is kept apart from the file the user reads.
   check.identity = output.UserFileIdentity(*identity, userFile.identity);
-  if (check.record->fileMark) {
-    check.file =
-        CheckRunFile(check.fd, *check.record->fileMark, shown, output.EncodingOf(check.fd));
-    if (!check.file.problem.empty())
-      return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(check.file.problem));
-    // Every shop the history got since the mark has its record beyond the mark: records
-    // deleted by hand would otherwise be lost, their shops counted as written.
-    try {
-      const std::set<std::string> inFile(check.file.shopsBeyondMark.begin(),
-                                         check.file.shopsBeyondMark.end());
-      int missing = 0;
-      for (const std::string& shop : store_.ShopsRecordedAfter(check.record->fileMark->historyMark))
-        missing += inFile.count(shop) == 0;
-      if (missing > 0) {
-        return Refuse(
-            SessionRefusal::kResumeFile,
-            ResumeFileAdvice("出力ファイル " + shown.string() + " から、書き込んだ店舗の行 " +
-                             std::to_string(missing) + " 件がなくなっています。"));
-      }
-    } catch (const StoreError& e) {
-      return Refuse(SessionRefusal::kDatabase, DatabaseFailureText(e));
+  if (!check.record->fileMark) return {};
+  check.file = CheckRunFile(check.fd, *check.record->fileMark, shown, output.EncodingOf(check.fd));
+  if (!check.file.problem.empty())
+    return Refuse(SessionRefusal::kResumeFile, ResumeFileAdvice(check.file.problem));
+  return CheckShopsBeyondMark(check, shown);
+}
+
+// Every shop the history got since the mark has its record beyond the mark: records deleted by
+// hand would otherwise be lost, their shops counted as written.
+SessionResult RunSession::CheckShopsBeyondMark(const ResumeCheck& check, const fs::path& shown) {
+  try {
+    const std::set<std::string> inFile(check.file.shopsBeyondMark.begin(),
+                                       check.file.shopsBeyondMark.end());
+    int missing = 0;
+    for (const std::string& shop : store_.ShopsRecordedAfter(check.record->fileMark->historyMark))
+      missing += inFile.count(shop) == 0;
+    if (missing > 0) {
+      return Refuse(
+          SessionRefusal::kResumeFile,
+          ResumeFileAdvice("出力ファイル " + shown.string() + " から、書き込んだ店舗の行 " +
+                           std::to_string(missing) + " 件がなくなっています。"));
     }
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseFailureText(e));
   }
   return {};
 }

@@ -88,6 +88,8 @@ class RunSession {
 
  private:
   SessionResult Verify(const NetworkSettings& network, struct ResumeCheck& check);
+  SessionResult CheckShopsBeyondMark(const struct ResumeCheck& check,
+                                     const std::filesystem::path& shown);
   // The interrupted run's output settled before its record goes (RunOutput::Settle): what it
   // has to tell goes into notice; only what leaves the folder stuck refuses.
   SessionResult SettleInterrupted(bool dropping);
