@@ -56,10 +56,10 @@ void WindowRunHost::RecordShopWritten(const std::string& shopId, const zlv::RunC
   });
 }
 
-void WindowRunHost::RecordShopWrittenWithoutDetails(const std::string& shopId,
-                                                    const zlv::RunCounts& counts) {
+void WindowRunHost::RecordShopWithoutDetails(const std::string& shopId,
+                                             const zlv::RunCounts& counts) {
   call_.Run([&] {
-    StoreRunHost::RecordShopWrittenWithoutDetails(shopId, counts);
+    StoreRunHost::RecordShopWithoutDetails(shopId, counts);
     if (ReachesWindow()) controller_.ShopWritten();
   });
 }

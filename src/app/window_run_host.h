@@ -24,8 +24,7 @@ class WindowRunHost : public zlv::StoreRunHost {
   void ShowWait(const std::string& waitLine) override;
   bool CheckShopKnown(const std::string& shopId) override;
   void RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) override;
-  void RecordShopWrittenWithoutDetails(const std::string& shopId,
-                                       const zlv::RunCounts& counts) override;
+  void RecordShopWithoutDetails(const std::string& shopId, const zlv::RunCounts& counts) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
   void RecordPairFinished(const zlv::RunPosition& position,

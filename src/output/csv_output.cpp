@@ -28,13 +28,14 @@ void CsvOutput::Describe(RunRecord& record) const {
 }
 
 std::string CsvOutput::PutInPlace() {
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+  if (const int error = placement_.Put(temporary_, target_); error != 0)
     return "出力ファイル " + UserFile().string() + " を置き換えられません（" +
-           std::strerror(errno) + "）。";
+           std::strerror(error) + "）。";
   return {};
 }
 
 void CsvOutput::AfterStart(const TemporaryLedger& ledger) {
+  placement_.Keep();
   ForgetTemporary(ledger, temporary_);
   temporary_.clear();
   // A journal a replaced workbook run left has its workbook written: it is not needed now.
@@ -42,6 +43,7 @@ void CsvOutput::AfterStart(const TemporaryLedger& ledger) {
 }
 
 void CsvOutput::Abandon(const TemporaryLedger& ledger) {
+  placement_.Undo();
   RemoveTemporary(ledger, temporary_);
   temporary_.clear();
 }

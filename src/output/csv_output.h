@@ -2,6 +2,7 @@
 // at the start and renamed onto it inside the start's transaction.
 #pragma once
 
+#include "output/placement.h"
 #include "output/run_output.h"
 
 namespace zlv {
@@ -31,6 +32,7 @@ class CsvOutput : public RunOutput {
  private:
   std::filesystem::path target_;     // the user's file, links resolved
   std::filesystem::path temporary_;  // the new file beside it, until it is put in place
+  Placement placement_;              // undone when the start's transaction fails
 };
 
 }  // namespace zlv

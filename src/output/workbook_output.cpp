@@ -92,13 +92,14 @@ void WorkbookOutput::Describe(RunRecord& record) const {
 }
 
 std::string WorkbookOutput::PutInPlace() {
-  if (::rename(temporary_.c_str(), journal_.c_str()) != 0)
-    return "記録ファイル " + journal_.string() + " を置き換えられません（" + std::strerror(errno) +
+  if (const int error = placement_.Put(temporary_, journal_); error != 0)
+    return "記録ファイル " + journal_.string() + " を置き換えられません（" + std::strerror(error) +
            "）。";
   return {};
 }
 
 void WorkbookOutput::AfterStart(const TemporaryLedger& ledger) {
+  placement_.Keep();
   ForgetTemporary(ledger, temporary_);
   temporary_.clear();
   placementPending_ = ::rename(workbookTemporary_.c_str(), target_.c_str()) != 0;
@@ -106,6 +107,7 @@ void WorkbookOutput::AfterStart(const TemporaryLedger& ledger) {
 }
 
 void WorkbookOutput::Abandon(const TemporaryLedger& ledger) {
+  placement_.Undo();
   RemoveTemporary(ledger, temporary_);
   RemoveTemporary(ledger, workbookTemporary_);
   temporary_.clear();

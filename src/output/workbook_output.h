@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "output/placement.h"
 #include "output/run_output.h"
 
 namespace zlv {
@@ -45,6 +46,7 @@ class WorkbookOutput : public RunOutput {
   std::filesystem::path journal_;    // the run's file (the folder's journal, or the record's)
   std::filesystem::path target_;     // the workbook's name, links resolved (a start's)
   std::filesystem::path temporary_;  // the new journal, until it is put in place
+  Placement placement_;              // undone when the start's transaction fails
   std::filesystem::path workbookTemporary_;  // the new workbook, until it is put in place
   // The workbook as the run last wrote it (none before it wrote one), and whether a start ended
   // before putting its first one in place: the workbook is put only onto that file.

@@ -441,21 +441,20 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 // The history claims a shop only once its whole record is on the disk: a shop whose record was
 // not written (a kill, a failed write) is collected by the next run.
 // A shop whose detail page failed is written with its listing's columns but kept out of the
-// history (a later run keeping the history collects its details); the run's record keeps it,
-// so that this run does not write it twice.
+// history (a later run keeping the history collects its details). The run's record keeps it
+// before its record is written, so that this run does not write it twice and a resume that finds
+// its record never takes it for a whole shop; one whose record did not follow is forgotten by the
+// resume.
 void TMyThread::WriteRecord(const ShopText& shop, bool detailsRead) {
   const CsvFields& fields = shop.fields;
+  if (!detailsRead) host.RecordShopWithoutDetails(fields[CsvColumn::kShopId], CountsNow());
   if (!config.output->Append(fields, shop.carried, carry)) {
     throw RunFailure(config.output->FileProblem("に書き込めませんでした", errno) +
                      "。取得を中止しました（それまでに " + std::to_string(counts.rowsWritten) +
                      " 件を書き込みました）");
   }
   ++counts.rowsWritten;
-  if (detailsRead) {
-    host.RecordShopWritten(fields[CsvColumn::kShopId], CountsNow());
-  } else {
-    host.RecordShopWrittenWithoutDetails(fields[CsvColumn::kShopId], CountsNow());
-  }
+  if (detailsRead) host.RecordShopWritten(fields[CsvColumn::kShopId], CountsNow());
 }
 
 // ---- Requests: the scratch file, the fetcher, the judgement, the pauses and retries

@@ -66,10 +66,10 @@ class RunHost {
   // Puts the shop ID into the output history, with the counts so far; called once its record
   // is on the disk.
   virtual void RecordShopWritten(const std::string& shopId, const RunCounts& counts) = 0;
-  // A record written without its detail page: the shop stays out of the history and goes into
-  // the run's record instead.
-  virtual void RecordShopWrittenWithoutDetails(const std::string& shopId,
-                                               const RunCounts& counts) = 0;
+  // A shop about to be written without its detail page: it stays out of the history and goes
+  // into the run's record instead, before its record is written (so that a resume finding that
+  // record knows it for what it is).
+  virtual void RecordShopWithoutDetails(const std::string& shopId, const RunCounts& counts) = 0;
   // Prefecture name to put before an address that starts with a city; empty for none. When
   // cities of several prefectures bear that name, walkedAreaName (the prefecture of the
   // postal code being walked) if it is one of them, else the one of the lowest key.

@@ -284,6 +284,23 @@ SessionResult RunSession::CheckShopsBeyondMark(const ResumeCheck& check, const f
   return {};
 }
 
+// A shop the run kept as written without details after the mark, whose record is not beyond the
+// mark: a kill came between the two. It is forgotten, so that the resumed run collects it.
+void RunSession::ForgetUnwrittenShopsWithoutDetails(const ResumeCheck& check, ResumePoint& resume) {
+  if (!check.record->fileMark || check.record->fileMark->withoutDetailsMark < 0) return;
+  const std::set<std::string> inFile(check.file.shopsBeyondMark.begin(),
+                                     check.file.shopsBeyondMark.end());
+  std::vector<std::string> unwritten;
+  for (const std::string& shop :
+       store_.ShopsWithoutDetailsAfter(check.record->fileMark->withoutDetailsMark))
+    if (inFile.count(shop) == 0) unwritten.push_back(shop);
+  if (unwritten.empty()) return;
+  store_.ForgetShopsWithoutDetails(unwritten);
+  const std::set<std::string> forgotten(unwritten.begin(), unwritten.end());
+  std::erase_if(resume.shopsWithoutDetails,
+                [&](const std::string& shop) { return forgotten.count(shop) > 0; });
+}
+
 SessionResult RunSession::CheckResume(const NetworkSettings& network) {
   ResumeCheck check;
   return Verify(network, check);
@@ -312,6 +329,7 @@ SessionResult RunSession::Resume(const NetworkSettings& network,
     for (const std::string& shop : check.file.shopsBeyondMark)
       if (withoutDetails.count(shop) == 0) found.push_back(shop);
     store_.RecordShopsFound(found);
+    ForgetUnwrittenShopsWithoutDetails(check, *config.resume);
     RemoveLeftTemporaries(store_);
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseFailureText(e));

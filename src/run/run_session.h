@@ -88,6 +88,7 @@ class RunSession {
 
  private:
   SessionResult Verify(const NetworkSettings& network, struct ResumeCheck& check);
+  void ForgetUnwrittenShopsWithoutDetails(const struct ResumeCheck& check, ResumePoint& resume);
   SessionResult CheckShopsBeyondMark(const struct ResumeCheck& check,
                                      const std::filesystem::path& shown);
   // The interrupted run's output settled before its record goes (RunOutput::Settle): what it

@@ -22,9 +22,8 @@ void StoreRunHost::RecordShopWritten(const std::string& shopId, const RunCounts&
   store_.RecordShopWritten(shopId, CountsToJson(counts));
 }
 
-void StoreRunHost::RecordShopWrittenWithoutDetails(const std::string& shopId,
-                                                   const RunCounts& counts) {
-  store_.RecordShopWrittenWithoutDetails(shopId, CountsToJson(counts));
+void StoreRunHost::RecordShopWithoutDetails(const std::string& shopId, const RunCounts& counts) {
+  store_.RecordShopWithoutDetails(shopId, CountsToJson(counts));
 }
 
 std::string StoreRunHost::LookupAreaName(const std::string& address,

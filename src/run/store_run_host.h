@@ -19,7 +19,7 @@ class StoreRunHost : public RunHost {
   std::vector<TargetRow> SelectTargets(const RunSelection& selection) override;
   bool CheckShopKnown(const std::string& shopId) override;
   void RecordShopWritten(const std::string& shopId, const RunCounts& counts) override;
-  void RecordShopWrittenWithoutDetails(const std::string& shopId, const RunCounts& counts) override;
+  void RecordShopWithoutDetails(const std::string& shopId, const RunCounts& counts) override;
   std::string LookupAreaName(const std::string& address,
                              const std::string& walkedAreaName) override;
   void RecordPairFinished(const RunPosition& position, const std::vector<std::string>& newListings,

@@ -39,6 +39,8 @@ struct FileMark {
   // The output history's last row ID when the mark was taken (the store fills it in): a shop
   // the history got after it must have its record in the file beyond the mark.
   long long historyMark = 0;
+  // The same for the shops written without details; -1 in a record an older version wrote.
+  long long withoutDetailsMark = -1;
 
   bool operator==(const FileMark&) const = default;
 };

@@ -88,13 +88,18 @@ class Store {
   // A record is on the disk: its shop into the output history (once) and the counts with it,
   // in one transaction.
   void RecordShopWritten(std::string_view shopId, const std::string& counts);
-  // A record is on the disk whose detail page failed: its shop into the run's own list (not the
-  // history) and the counts with it, in one transaction.
-  void RecordShopWrittenWithoutDetails(std::string_view shopId, const std::string& counts);
+  // A shop whose detail page failed, before its record is written: into the run's own list
+  // (not the history) and the counts with it, in one transaction.
+  void RecordShopWithoutDetails(std::string_view shopId, const std::string& counts);
   // Shops whose records a resume found in the file beyond its mark, into the history (once).
   void RecordShopsFound(const std::vector<std::string>& shopIds);
   // Shop IDs the history got after the given row ID (a file mark's historyMark), in order.
   std::vector<std::string> ShopsRecordedAfter(long long historyMark);
+  // Shops kept out of the history as written without details after the given row ID (a file
+  // mark's withoutDetailsMark), in order; and some of them forgotten (their records are not in
+  // the file: the run is to collect them again).
+  std::vector<std::string> ShopsWithoutDetailsAfter(long long mark);
+  void ForgetShopsWithoutDetails(const std::vector<std::string>& shopIds);
   // The run stopped itself (cancel, failure): its counts are complete.
   void RecordRunStopped(const std::string& counts);
   std::optional<RunRecord> LoadRunRecord();

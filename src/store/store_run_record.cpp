@@ -25,7 +25,8 @@ constexpr const char* kLaterColumns[][2] = {{"FileLength", "INTEGER"},
                                             {"WorkbookInode", "INTEGER"},
                                             {"WorkbookSize", "INTEGER"},
                                             {"WorkbookModified", "INTEGER"},
-                                            {"HistoryStart", "INTEGER"}};
+                                            {"HistoryStart", "INTEGER"},
+                                            {"WithoutDetailsMark", "INTEGER"}};
 
 bool HasColumn(sqlite3* db, std::string_view table, std::string_view column) {
   SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
@@ -83,7 +84,8 @@ void WriteFileMark(sqlite3* db, const FileMark& mark) {
   SqliteStatement update(db,
                          "UPDATE T90_RUN SET FileLength = ?, FileDevice = ?, FileInode = ?, "
                          "FileDigest = ?, MarkedAt = ?, HistoryMark = "
-                         "(SELECT coalesce(max(ID), 0) FROM T00_DATA) WHERE ID = 1");
+                         "(SELECT coalesce(max(ID), 0) FROM T00_DATA), WithoutDetailsMark = "
+                         "(SELECT coalesce(max(ID), 0) FROM T92_RUN_WITHOUT_DETAILS) WHERE ID = 1");
   update.Bind(1, mark.length);
   update.Bind(2, mark.device);
   update.Bind(3, mark.inode);
@@ -191,7 +193,7 @@ void Store::RecordShopWritten(std::string_view shopId, const std::string& counts
   });
 }
 
-void Store::RecordShopWrittenWithoutDetails(std::string_view shopId, const std::string& counts) {
+void Store::RecordShopWithoutDetails(std::string_view shopId, const std::string& counts) {
   sqlite3* db = Db();
   EnsureRunTables();
   InTransaction(db, [&] {
@@ -266,6 +268,11 @@ std::optional<RunRecord> Store::LoadRunRecord() {
       if (!query.ColumnIsNull(stamp + 4)) record.historyStart = query.ColumnInt64(stamp + 4);
     }
   }
+  if (record.fileMark && HasColumn(db, "T90_RUN", "WithoutDetailsMark")) {
+    SqliteStatement mark(db, "SELECT WithoutDetailsMark FROM T90_RUN WHERE ID = 1");
+    if (mark.Step() && !mark.ColumnIsNull(0))
+      record.fileMark->withoutDetailsMark = mark.ColumnInt64(0);
+  }
   SqliteStatement listings(db, "SELECT Path FROM T91_RUN_LISTING ORDER BY ID");
   while (listings.Step()) record.listingsRead.push_back(listings.ColumnText(0));
   if (HasTable(db, "T92_RUN_WITHOUT_DETAILS")) {
@@ -281,6 +288,27 @@ std::vector<std::string> Store::ShopsRecordedAfter(long long historyMark) {
   std::vector<std::string> shops;
   while (query.Step()) shops.push_back(cp932::FromUtf8(query.ColumnText(0)));
   return shops;
+}
+
+std::vector<std::string> Store::ShopsWithoutDetailsAfter(long long mark) {
+  SqliteStatement query(Db(),
+                        "SELECT ShopID FROM T92_RUN_WITHOUT_DETAILS WHERE ID > ? ORDER BY ID");
+  query.Bind(1, mark);
+  std::vector<std::string> shops;
+  while (query.Step()) shops.push_back(cp932::FromUtf8(query.ColumnText(0)));
+  return shops;
+}
+
+void Store::ForgetShopsWithoutDetails(const std::vector<std::string>& shopIds) {
+  sqlite3* db = Db();
+  InTransaction(db, [&] {
+    SqliteStatement remove(db, "DELETE FROM T92_RUN_WITHOUT_DETAILS WHERE ShopID = ?");
+    for (const std::string& shopId : shopIds) {
+      remove.Bind(1, cp932::ToUtf8(shopId));
+      remove.Run();
+      remove.Reset();
+    }
+  });
 }
 
 void Store::ClearRunRecord() {

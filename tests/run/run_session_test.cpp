@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/cp932.h"
+#include "file_size_limit.h"
 #include "output/csv_file.h"
 #include "run/run_record.h"
 #include "run_db_fixture.h"
@@ -178,6 +179,32 @@ TEST_F(RunSessionTest, ADatabaseThatRefusesTheStartLeavesTheOldFile) {
   EXPECT_EQ(ReadFile(old), kOldBytes);
   EXPECT_TRUE(store.ShopKnown("earlier"));
   EXPECT_FALSE(store.LoadRunRecord().has_value());
+}
+
+// A start whose transaction fails at its COMMIT, after the new file was put in place: the
+// record's selection is large enough that the database file must grow when the transaction is
+// written out, and no file of the process may grow by more than a few pages (a disk that fills
+// up at that moment). The old file comes back, and no temporary and no run are left.
+TEST_F(RunSessionTest, AStartWhoseCommitFailsPutsTheOldFileBack) {
+  const fs::path old = dir_ / "old.csv";
+  WriteFile(old, kOldBytes);
+  NewRun run = Run(old);
+  run.selection.areas = CitySelection{13, {std::string(256 * 1024, 'x')}};
+  run.keepHistory = true;
+  SessionResult result;
+  {
+    Store store(DatabaseFile());
+    RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+    const test::FileSizeLimit full(fs::file_size(DatabaseFile()) + 64 * 1024);
+    result = session.Start(run, network_);
+  }
+  EXPECT_EQ(result.refusal, SessionRefusal::kDatabase) << result.message;
+  EXPECT_EQ(ReadFile(old), kOldBytes);
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  Store store(DatabaseFile());
+  EXPECT_FALSE(store.LoadRunRecord().has_value());
+  EXPECT_TRUE(store.ShopKnown("earlier"));
 }
 
 // A start that goes ahead: the file holds its header (a link to a file is followed and the

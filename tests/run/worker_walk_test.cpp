@@ -82,6 +82,19 @@ class QuietHost : public StoreRunHost {
     }
     StoreRunHost::RecordShopWritten(shopId, counts);
   }
+  // Dies once as this shop, written without details, is kept in the run's record: before its
+  // row, or after it (before its record).
+  void RecordShopWithoutDetails(const std::string& shopId, const RunCounts& counts) override {
+    if (shopId == dieWithoutDetails && !rowBeforeDeath) {
+      dieWithoutDetails.clear();
+      throw std::runtime_error("killed");
+    }
+    StoreRunHost::RecordShopWithoutDetails(shopId, counts);
+    if (shopId == dieWithoutDetails) {
+      dieWithoutDetails.clear();
+      throw std::runtime_error("killed");
+    }
+  }
   std::string LookupAreaName(const std::string& address, const std::string& walked) override {
     if (onAreaLookup) onAreaLookup();
     return StoreRunHost::LookupAreaName(address, walked);
@@ -92,6 +105,8 @@ class QuietHost : public StoreRunHost {
   std::function<void()> onAreaLookup;
   RunOutcome end;
   std::string dieAfterWriting;
+  std::string dieWithoutDetails;
+  bool rowBeforeDeath = false;
 };
 
 // The address API's answer: the region and its delivery addresses (area code, sub-area).
@@ -393,23 +408,25 @@ TEST_F(WorkerWalkTest, ListingsAreRememberedByAreaCodeOnceRead) {
 }
 
 // The history holds a shop only once its record is in the file: a run whose file fills up at
-// the second record (a file size limit, set once the first shop is recorded) leaves the first
-// shop in the history and not the second, so the next run collects it.
+// shop 13's record (a file size limit, set as its detail page is asked for, after shop 11 and
+// the shops 12 and 14 whose detail pages failed) leaves shop 11 in the history and not 13, so
+// the next run collects it.
 TEST_F(WorkerWalkTest, TheHistoryClaimsOnlyWrittenShops) {
   config_.network.postalLookupRoot.clear();
   std::optional<test::FileSizeLimit> full;
   fetcher_.respond = [&](const std::string& r) {
-    if (r == DetailUrl("12")) full.emplace(std::filesystem::file_size(OutPath()) + 10);
+    if (r == DetailUrl("13")) full.emplace(std::filesystem::file_size(OutPath()) + 10);
     return Portal(r);
   };
   Run();
   full.reset();
   EXPECT_NE(host_.end.error.find("に書き込めませんでした"), std::string::npos) << host_.end.error;
-  EXPECT_EQ(host_.end.rowsWritten, 1);
+  EXPECT_EQ(host_.end.rowsWritten, 3);
   EXPECT_EQ(Written(OutPath()),
-            std::vector<std::string>{"11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1"});
+            (std::vector<std::string>{"11|詳細の店名11|全ジャンル||東京都千代田区丸の内1-1",
+                                      "12|一覧12|全ジャンル||", "14|一覧14|全ジャンル||"}));
   EXPECT_TRUE(store_.ShopKnown("11"));
-  EXPECT_FALSE(store_.ShopKnown("12"));
+  EXPECT_FALSE(store_.ShopKnown("13"));
 }
 
 // Wherever the user's cancel lands in a shop's work, the shop ends up whole in the file and the
@@ -557,6 +574,65 @@ TEST_F(WorkerWalkTest, WaitsAreShownCountedApartAndBounded) {
   EXPECT_NE(host_.end.error.find("上限の 1 分"), std::string::npos) << host_.end.error;
   EXPECT_EQ(host_.waitLines, std::vector<std::string>{});
   EXPECT_TRUE(store_.LoadRunRecord().has_value());
+}
+
+// The end of a shop, killed at each step and resumed: every shop is in the file once, and the
+// history holds only shops whose details were read. Shop 11 is written whole (record, then its
+// history row); shop 12's detail page fails (its row in the run's record, then its record).
+TEST_F(WorkerWalkTest, AKillAtAnyStepOfAShopsEndLeavesItOnceAndTheHistoryOnlyWholeShops) {
+  const auto portal = [&](const std::string& r) -> std::optional<std::string> {
+    if (r.rfind("https://lookup.test/", 0) == 0) return "<ZipCode>100-0005</ZipCode>\n";
+    return Portal(r);
+  };
+  store_.ClearOutputHistory();
+  fetcher_.respond = portal;
+  Run();
+  const std::vector<std::string> whole = Written(OutPath());
+  ASSERT_EQ(whole.size(), 4u);  // 11 whole, 12 and 14 without details, 13 whole
+  ASSERT_EQ(whole[1], "12|一覧12|全ジャンル||");
+  const std::vector<std::string> wholeHistory = store_.ShopsRecordedAfter(0);
+
+  const struct {
+    const char* point;
+    std::string dieAtRequest;  // the request the run dies in
+    std::string dieAfterWriting;
+    std::string dieWithoutDetails;
+    bool rowBeforeDeath;
+  } points[] = {
+      {"11: before its record", "https://lookup.test/", "", "", false},
+      {"11: after its record, before its history row", "", "11", "", false},
+      {"11: after its history row", DetailUrl("12"), "", "", false},
+      {"12: before its row", "", "", "12", false},
+      {"12: after its row, before its record", "", "", "12", true},
+      {"12: after its record", ListingUrl("A2"), "", "", false},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.point);
+    store_.ClearOutputHistory();
+    bool died = false;
+    fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+      if (!died && !p.dieAtRequest.empty() && r.rfind(p.dieAtRequest, 0) == 0) {
+        died = true;
+        throw std::runtime_error("killed");
+      }
+      return portal(r);
+    };
+    host_.dieAfterWriting = p.dieAfterWriting;
+    host_.dieWithoutDetails = p.dieWithoutDetails;
+    host_.rowBeforeDeath = p.rowBeforeDeath;
+    Run();
+    ASSERT_NE(host_.end.error, "");
+    EXPECT_FALSE(store_.ShopKnown("12"));
+
+    fetcher_.respond = portal;
+    TMyThread worker(Resumed(), host_, fetcher_);
+    worker.Start();
+    worker.WaitFor();
+    EXPECT_EQ(host_.end.error, "");
+    EXPECT_EQ(Written(OutPath()), whole);
+    EXPECT_EQ(store_.ShopsRecordedAfter(0), wholeHistory);
+    EXPECT_FALSE(store_.ShopKnown("12"));
+  }
 }
 
 // A run that dies at any step of a pair leaves a record from which the resume goes on: the file
