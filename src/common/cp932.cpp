@@ -143,10 +143,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
-std::size_t CharLength(std::string_view text, std::size_t pos) {
-  return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
-}
-
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from) {
   return FindWith(text, needle, from, [](unsigned char a, unsigned char b) { return a == b; });
 }
@@ -208,20 +204,30 @@ std::string Convert(std::string_view utf8, CarryTable* carry) {
   std::string out(utf8.size(), '\0');
   char* const begin = out.data();
   char* to = begin;
-  const char* const data = utf8.data();
+  const unsigned char* const data = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
   std::size_t i = 0;
   while (i < size) {
-    // ASCII runs are the bulk of every page and need no table.
-    std::size_t run = i;
-    while (run < size && static_cast<unsigned char>(data[run]) < 0x80) ++run;
-    std::memcpy(to, data + i, run - i);
-    to += run - i;
-    i = run;
-    if (i == size) break;
+    const unsigned char c = data[i];
+    // ASCII (the markup) needs no table.
+    if (c < 0x80) {
+      *to++ = static_cast<char>(c);
+      ++i;
+      continue;
+    }
     char32_t cp;
-    const std::size_t len = DecodeUtf8(utf8, i, cp);
-    if (len == 0) return std::string();
+    std::size_t len;
+    // Three bytes is every kana and kanji: decoded here, the rarer lengths by DecodeUtf8.
+    if ((c & 0xF0) == 0xE0 && i + 2 < size && (data[i + 1] & 0xC0) == 0x80 &&
+        (data[i + 2] & 0xC0) == 0x80) {
+      cp = static_cast<char32_t>((c & 0x0F) << 12 | (data[i + 1] & 0x3F) << 6 |
+                                 (data[i + 2] & 0x3F));
+      len = 3;
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return std::string();
+    } else {
+      len = DecodeUtf8(utf8, i, cp);
+      if (len == 0) return std::string();
+    }
     std::size_t n = EncodeInto(cp, to);
     if (n == 0 && carry) {
       std::string code;

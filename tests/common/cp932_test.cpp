@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ConversionCase{"invalid utf-8 empties the line", "abc\xFF", ""},
                       ConversionCase{"truncated sequence", "ab\xE6\x9D", ""},
                       ConversionCase{"overlong slash", "\xC0\xAF", ""},
-                      ConversionCase{"encoded surrogate", "\xED\xA0\x80", ""}),
+                      ConversionCase{"encoded surrogate", "\xED\xA0\x80", ""},
+                      ConversionCase{"overlong three bytes", "a\xE0\x81\xBF", ""},
+                      ConversionCase{"stray continuation byte", "\xE6\x9D\x41", ""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The tables are made when the program is built; here every mapping of both directions is asked
