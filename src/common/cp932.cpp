@@ -198,6 +198,8 @@ bool FromCodePoint(char32_t cp, std::string& out) {
 
 namespace {
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
 std::string Convert(std::string_view utf8, CarryTable* carry) {
   // No character grows: ASCII stays one byte and every longer sequence becomes at most two,
   // so the output is written in place into room for the input and cut to length at the end.
@@ -209,10 +211,15 @@ std::string Convert(std::string_view utf8, CarryTable* carry) {
   std::size_t i = 0;
   while (i < size) {
     const unsigned char c = data[i];
-    // ASCII (the markup) needs no table.
+    // ASCII (the markup) needs no table: eight bytes at a time while all eight are ASCII.
     if (c < 0x80) {
-      *to++ = static_cast<char>(c);
-      ++i;
+      std::uint64_t eight;
+      while (i + 8 <= size && (std::memcpy(&eight, data + i, 8), (eight & kHighBits) == 0)) {
+        std::memcpy(to, &eight, 8);
+        to += 8;
+        i += 8;
+      }
+      while (i < size && data[i] < 0x80) *to++ = static_cast<char>(data[i++]);
       continue;
     }
     char32_t cp;
