@@ -222,19 +222,24 @@ std::string Convert(std::string_view utf8, CarryTable* carry) {
       while (i < size && data[i] < 0x80) *to++ = static_cast<char>(data[i++]);
       continue;
     }
-    char32_t cp;
-    std::size_t len;
-    // Three bytes is every kana and kanji: decoded here, the rarer lengths by DecodeUtf8.
-    if ((c & 0xF0) == 0xE0 && i + 2 < size && (data[i + 1] & 0xC0) == 0x80 &&
+    // Three bytes is every kana and kanji, and nearly all of them have two CP932 bytes: that
+    // case is done here. E0 and ED, where overlong forms and surrogates hide, and every other
+    // case go the long way below.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < size && (data[i + 1] & 0xC0) == 0x80 &&
         (data[i + 2] & 0xC0) == 0x80) {
-      cp = static_cast<char32_t>((c & 0x0F) << 12 | (data[i + 1] & 0x3F) << 6 |
-                                 (data[i + 2] & 0x3F));
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return std::string();
-    } else {
-      len = DecodeUtf8(utf8, i, cp);
-      if (len == 0) return std::string();
+      const std::uint16_t code =
+          kTables.toCp932[(c & 0x0F) << 12 | (data[i + 1] & 0x3F) << 6 | (data[i + 2] & 0x3F)];
+      if (code > 0xFF) {
+        to[0] = static_cast<char>(code >> 8);
+        to[1] = static_cast<char>(code & 0xFF);
+        to += 2;
+        i += 3;
+        continue;
+      }
     }
+    char32_t cp;
+    const std::size_t len = DecodeUtf8(utf8, i, cp);
+    if (len == 0) return std::string();
     std::size_t n = EncodeInto(cp, to);
     if (n == 0 && carry) {
       std::string code;

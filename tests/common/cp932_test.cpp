@@ -128,6 +128,18 @@ TEST_F(Cp932TablesTest, EveryDoubleByteCodeAsIconvDecodesIt) {
   EXPECT_GT(mapped, 7000);
 }
 
+TEST(Cp932Test, FromUtf8TakesEveryCodePointAsFromCodePointDoes) {
+  // Kana and kanji take a short path of their own; every code point, in the middle of text.
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string utf8 = "a";
+    AppendUtf8(utf8, cp);
+    std::string expected = "a";
+    if (!FromCodePoint(cp, expected)) expected += '?';
+    ASSERT_EQ(FromUtf8(utf8 + "b"), expected + "b") << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
 TEST(Cp932Test, FromUtf8KeepsRunsAndCharactersInOrder) {
   // ASCII runs around characters of one, two and no CP932 bytes, and a long run.
   const std::string run(5000, 'x');
