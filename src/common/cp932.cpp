@@ -222,21 +222,23 @@ std::string Convert(std::string_view utf8, CarryTable* carry) {
       while (i < size && data[i] < 0x80) *to++ = static_cast<char>(data[i++]);
       continue;
     }
-    // Three bytes is every kana and kanji, and nearly all of them have two CP932 bytes: that
-    // case is done here. E0 and ED, where overlong forms and surrogates hide, and every other
-    // case go the long way below.
-    if (c >= 0xE1 && c <= 0xEF && c != 0xED && i + 2 < size && (data[i + 1] & 0xC0) == 0x80 &&
-        (data[i + 2] & 0xC0) == 0x80) {
+    // Kana and kanji come in runs, three bytes each and nearly all with a two-byte CP932 code:
+    // converted here one after the other. E0 and ED (where overlong forms and surrogates hide)
+    // and every other case go the long way below.
+    while (i + 2 < size) {
+      const unsigned lead = data[i];
+      std::uint16_t tail;
+      std::memcpy(&tail, data + i + 1, 2);
+      if (lead - 0xE1u > 0xEu || lead == 0xED || (tail & 0xC0C0) != 0x8080) break;
       const std::uint16_t code =
-          kTables.toCp932[(c & 0x0F) << 12 | (data[i + 1] & 0x3F) << 6 | (data[i + 2] & 0x3F)];
-      if (code > 0xFF) {
-        to[0] = static_cast<char>(code >> 8);
-        to[1] = static_cast<char>(code & 0xFF);
-        to += 2;
-        i += 3;
-        continue;
-      }
+          kTables.toCp932[(lead & 0x0F) << 12 | (data[i + 1] & 0x3F) << 6 | (data[i + 2] & 0x3F)];
+      if (code <= 0xFF) break;
+      to[0] = static_cast<char>(code >> 8);
+      to[1] = static_cast<char>(code & 0xFF);
+      to += 2;
+      i += 3;
     }
+    if (i == size || data[i] < 0x80) continue;
     char32_t cp;
     const std::size_t len = DecodeUtf8(utf8, i, cp);
     if (len == 0) return std::string();
