@@ -4,7 +4,8 @@
 # Idempotent: nothing is installed or fetched twice.
 # Usage: scripts/setup.sh [--packaging]   (--packaging: also the tools that build and check the
 # Debian package, and no build: scripts/package.sh builds a tree of its own)
-# Environment: ZLV_BUILD (default build), ZLV_REFDATA_DIR (default $ZLV_BUILD/refdata).
+# Environment: ZLV_BUILD (default build), ZLV_REFDATA_DIR (default $ZLV_BUILD/refdata),
+# ZLV_APT_LOCK_WAIT (seconds to wait for another apt-get or dpkg to finish, default 600).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_BUILD:-$root/build}
@@ -24,11 +25,10 @@ for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  source "$root/scripts/apt-locks.sh"
   echo "setup: installing ${missing[*]}" >&2
-  $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_get update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 "$root/data/fetch-refdata.sh" "$refdata"

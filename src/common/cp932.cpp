@@ -1,11 +1,8 @@
 #include "common/cp932.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstdint>
-#include <mutex>
-#include <vector>
+#include <cstring>
 
 #include "common/ascii.h"
 #include "common/carried_characters.h"
@@ -13,62 +10,55 @@
 namespace zlv::cp932 {
 namespace {
 
-// Mappings where Windows' code page 932 differs from (or goes beyond) glibc's.
-struct ExtraMapping {
+// One mapping of either direction: code point and CP932 code (a single byte as itself).
+struct CodePair {
   char32_t cp;
   std::uint16_t code;
 };
-constexpr ExtraMapping kWindowsMappings[] = {
+
+// iconv's mappings, asked one code point and one code at a time when the program was built.
+#include "common/cp932_iconv_pairs.inc"
+
+// Mappings where Windows' code page 932 differs from (or goes beyond) glibc's.
+constexpr CodePair kWindowsMappings[] = {
     {0x301C, 0x8160}, {0xFF5E, 0x8160}, {0x2212, 0x817C}, {0xFF0D, 0x817C}, {0x2016, 0x8161},
     {0x00A0, 0x0020}, {0x00A2, 0x8191}, {0x00A3, 0x8192}, {0x00AC, 0x81CA},
 };
 
-// Both directions as tables built once from iconv: BMP code point -> CP932 code (0: none;
-// single bytes are stored as themselves) and CP932 double-byte code -> code point (0: none).
+// Both directions as flat tables in the program's read-only data: BMP code point -> CP932
+// code (0: none) and CP932 double-byte code -> code point (0: none). Made by the compiler, so
+// a lookup is one load and nothing is set up at run time.
 struct Tables {
-  std::vector<std::uint16_t> toCp932 = std::vector<std::uint16_t>(0x10000, 0);
-  std::vector<char32_t> fromCp932 = std::vector<char32_t>(0x10000, 0);
+  std::array<std::uint16_t, 0x10000> toCp932{};
+  std::array<char32_t, 0x10000> fromCp932{};
 };
 
-const Tables& GetTables() {
-  static const Tables tables = [] {
-    Tables t;
-    iconv_t enc = iconv_open("CP932", "UTF-32LE");
-    iconv_t dec = iconv_open("UTF-32LE", "CP932");
-    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      std::uint32_t in = cp;
-      char* inp = reinterpret_cast<char*>(&in);
-      size_t inLeft = 4;
-      unsigned char out[4];
-      char* outp = reinterpret_cast<char*>(out);
-      size_t outLeft = sizeof out;
-      iconv(enc, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(enc, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) continue;
-      size_t n = sizeof out - outLeft;
-      if (n == 1) t.toCp932[cp] = out[0];
-      if (n == 2) t.toCp932[cp] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
-    }
-    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
-      for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-        unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-        char* inp = reinterpret_cast<char*>(in);
-        size_t inLeft = 2;
-        std::uint32_t out = 0;
-        char* outp = reinterpret_cast<char*>(&out);
-        size_t outLeft = 4;
-        iconv(dec, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(dec, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) continue;
-        if (outLeft == 0) t.fromCp932[lead << 8 | trail] = out;
-      }
-    }
-    iconv_close(enc);
-    iconv_close(dec);
-    for (const auto& m : kWindowsMappings) t.toCp932[m.cp] = m.code;
-    return t;
-  }();
-  return tables;
+constexpr Tables MakeTables() {
+  Tables t;
+  for (const CodePair& p : kIconvEncoding) t.toCp932[p.cp] = p.code;
+  for (const CodePair& p : kWindowsMappings) t.toCp932[p.cp] = p.code;
+  for (const CodePair& p : kIconvDecoding) t.fromCp932[p.code] = p.cp;
+  return t;
+}
+
+constexpr Tables kTables = MakeTables();
+
+// The CP932 bytes of a code point at out (room for two); 0 when CP932 cannot hold it.
+inline std::size_t EncodeInto(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp >= 0x10000) return 0;
+  const std::uint16_t code = kTables.toCp932[cp];
+  if (code == 0) return 0;
+  if (code <= 0xFF) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  out[0] = static_cast<char>(code >> 8);
+  out[1] = static_cast<char>(code & 0xFF);
+  return 2;
 }
 
 bool AsciiEqualNoCase(unsigned char a, unsigned char b) {
@@ -103,11 +93,6 @@ std::string ReplaceWith(std::string_view text, std::string_view from, std::strin
   }
   out.append(text.substr(pos));
   return out;
-}
-
-void AppendCode(std::string& out, std::uint16_t code) {
-  if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
-  out.push_back(static_cast<char>(code & 0xFF));
 }
 
 void AppendUtf8Bytes(std::string& out, char32_t cp) {
@@ -158,10 +143,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
 
 }  // namespace
 
-std::size_t CharLength(std::string_view text, std::size_t pos) {
-  return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
-}
-
 std::size_t Find(std::string_view text, std::string_view needle, std::size_t from) {
   return FindWith(text, needle, from, [](unsigned char a, unsigned char b) { return a == b; });
 }
@@ -209,42 +190,80 @@ std::string_view CutBytes(std::string_view text, std::size_t maxBytes) {
 }
 
 bool FromCodePoint(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-    return true;
-  }
-  if (cp >= 0x10000) return false;
-  const std::uint16_t code = GetTables().toCp932[cp];
-  if (code == 0) return false;
-  AppendCode(out, code);
-  return true;
+  char bytes[2];
+  const std::size_t n = EncodeInto(cp, bytes);
+  out.append(bytes, n);
+  return n != 0;
 }
 
 namespace {
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
 std::string Convert(std::string_view utf8, CarryTable* carry) {
-  std::string out;
-  out.reserve(utf8.size());
+  // No character grows: ASCII stays one byte and every longer sequence becomes at most two,
+  // so the output is written in place into room for the input and cut to length at the end.
+  std::string out(utf8.size(), '\0');
+  char* const begin = out.data();
+  char* to = begin;
+  const unsigned char* const data = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    // ASCII runs are the bulk of every page and need no table.
-    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-      out.push_back(utf8[i++]);
+  while (i < size) {
+    const unsigned char c = data[i];
+    // ASCII (the markup) needs no table: eight bytes at a time while all eight are ASCII.
+    if (c < 0x80) {
+      std::uint64_t eight;
+      while (i + 8 <= size && (std::memcpy(&eight, data + i, 8), (eight & kHighBits) == 0)) {
+        std::memcpy(to, &eight, 8);
+        to += 8;
+        i += 8;
+      }
+      while (i < size && data[i] < 0x80) *to++ = static_cast<char>(data[i++]);
       continue;
     }
+    // Kana and kanji come in runs, three bytes each and nearly all with a two-byte CP932 code:
+    // converted here one after the other. E0 and ED (where overlong forms and surrogates hide)
+    // and every other case go the long way below.
+    while (i + 2 < size) {
+      const unsigned lead = data[i];
+      std::uint16_t tail;
+      std::memcpy(&tail, data + i + 1, 2);
+      if (lead - 0xE1u > 0xEu || lead == 0xED || (tail & 0xC0C0) != 0x8080) break;
+      const std::uint16_t code =
+          kTables.toCp932[(lead & 0x0F) << 12 | (data[i + 1] & 0x3F) << 6 | (data[i + 2] & 0x3F)];
+      if (code <= 0xFF) break;
+      to[0] = static_cast<char>(code >> 8);
+      to[1] = static_cast<char>(code & 0xFF);
+      to += 2;
+      i += 3;
+    }
+    if (i == size || data[i] < 0x80) continue;
     char32_t cp;
     const std::size_t len = DecodeUtf8(utf8, i, cp);
     if (len == 0) return std::string();
-    if (!FromCodePoint(cp, out) && !(carry && carry->Append(cp, out))) out.push_back('?');
+    std::size_t n = EncodeInto(cp, to);
+    if (n == 0 && carry) {
+      std::string code;
+      if (carry->Append(cp, code) && code.size() <= len) {
+        std::memcpy(to, code.data(), code.size());
+        n = code.size();
+      }
+    }
+    if (n == 0) {
+      *to = '?';
+      n = 1;
+    }
+    to += n;
     i += len;
   }
+  out.resize(static_cast<std::size_t>(to - begin));
   return out;
 }
 
 std::string Restore(std::string_view text, const CarryTable* carry) {
   std::string out;
   out.reserve(text.size() * 3 / 2);
-  const Tables& t = GetTables();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
@@ -254,7 +273,7 @@ std::string Restore(std::string_view text, const CarryTable* carry) {
     } else if (IsLeadByte(c) && i + 1 < text.size()) {
       const std::uint16_t code =
           static_cast<std::uint16_t>(c << 8 | static_cast<unsigned char>(text[i + 1]));
-      char32_t cp = t.fromCp932[code];
+      char32_t cp = kTables.fromCp932[code];
       if (cp == 0 && carry) cp = carry->CodePointOf(code);
       if (cp != 0) {
         AppendUtf8Bytes(out, cp);

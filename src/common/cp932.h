@@ -18,7 +18,10 @@ constexpr bool IsLeadByte(unsigned char c) {
 }
 
 // Byte length of the character starting at text[pos] (1 or 2; 1 for a lead byte at the end).
-std::size_t CharLength(std::string_view text, std::size_t pos);
+// Inline: every scan of a page's text steps by it.
+inline std::size_t CharLength(std::string_view text, std::size_t pos) {
+  return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+}
 
 // First occurrence of needle at or after from (from must be a character boundary); npos if
 // none. An empty needle is never found.

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -14,7 +13,9 @@
 namespace Unicommon::http_internal {
 namespace {
 
-constexpr size_t kPieceSize = 1000;
+// The body reaches the file in writes of this size: libcurl hands it over in pieces of a few
+// kilobytes, and a write for each would cost more than the page's parsing.
+constexpr size_t kBufferSize = 64 * 1024;
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -58,22 +59,29 @@ bool ResponseFile::Append(const char* data, size_t size) {
     return false;
   }
   written_ += static_cast<long long>(size);
-  while (size > 0) {
-    size_t piece = std::min(size, kPieceSize);
-    if (!WriteAll(fd_, data, piece)) {
-      NoteProblem(temp_, errno);
-      Discard();
-      unwritable_ = true;
-      return false;
-    }
-    data += piece;
-    size -= piece;
-  }
+  if (buffer_.size() + size > kBufferSize && !Flush()) return false;
+  if (size >= kBufferSize) return WriteOrDiscard(data, size);
+  buffer_.append(data, size);
   return true;
 }
 
+bool ResponseFile::Flush() {
+  if (buffer_.empty()) return true;
+  const bool written = WriteOrDiscard(buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return written;
+}
+
+bool ResponseFile::WriteOrDiscard(const char* data, size_t size) {
+  if (WriteAll(fd_, data, size)) return true;
+  NoteProblem(temp_, errno);
+  Discard();
+  unwritable_ = true;
+  return false;
+}
+
 bool ResponseFile::Commit() {
-  if (!Open()) return false;
+  if (!Open() || !Flush()) return false;
   int fd = fd_;
   fd_ = -1;
   std::error_code ec;
@@ -97,6 +105,7 @@ void ResponseFile::NoteProblem(const std::filesystem::path& file, int error) {
 }
 
 void ResponseFile::Discard() {
+  buffer_.clear();
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;

@@ -20,9 +20,9 @@ class ResponseFile {
   ResponseFile(const ResponseFile&) = delete;
   ResponseFile& operator=(const ResponseFile&) = delete;
 
-  // Opens on the first bytes and writes them in pieces of at most 1000 bytes. False when the
-  // file cannot be written or the body outgrows the cap: what came so far is discarded and the
-  // transfer should stop.
+  // Opens on the first bytes and keeps them in a buffer that goes to the file when full and
+  // at Commit. False when the file cannot be written or the body outgrows the cap: what came
+  // so far is discarded and the transfer should stop.
   bool Append(const char* data, size_t size);
   // The transfer ended well: the body (possibly empty) replaces the target. False when it
   // could not.
@@ -32,6 +32,8 @@ class ResponseFile {
 
  private:
   bool Open();
+  bool Flush();
+  bool WriteOrDiscard(const char* data, size_t size);
   void Discard();
   void NoteProblem(const std::filesystem::path& file, int error);
 
@@ -41,6 +43,7 @@ class ResponseFile {
   std::string limitSetting_;
   long long written_ = 0;
   int fd_ = -1;
+  std::string buffer_;
   bool unwritable_ = false;
   zlv::RequestOutcome failure_;
 };

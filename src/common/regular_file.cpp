@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -113,19 +114,27 @@ RegularFile::~RegularFile() {
 std::string RegularFile::ReadAll(std::string& bytes, std::uintmax_t maxBytes) const {
   bytes.clear();
   if (fd_ < 0) return problem_;
-  bytes.reserve(static_cast<std::size_t>(size_));
-  char buffer[64 * 1024];
+  // Straight into the string, in one read when the file still has the size fstat saw: one
+  // byte more is asked for, so that a file that grew shows it at once. Never less than a
+  // block: some kernel files say they are empty and refuse reads of odd sizes.
+  constexpr std::size_t kBlock = 64 * 1024;
+  bytes.resize(std::max(static_cast<std::size_t>(std::min(size_, maxBytes)) + 1, kBlock));
+  std::size_t have = 0;
   for (;;) {
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (have == bytes.size()) bytes.resize(have + kBlock);
+    const ssize_t n = ::read(fd_, bytes.data() + have, bytes.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       bytes.clear();
       return head_ + " を読み込めません（" + std::strerror(errno) + "）。";
     }
-    if (n == 0) return {};
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) {
+      bytes.resize(have);
+      return {};
+    }
+    have += static_cast<std::size_t>(n);
     // The size is only what fstat saw: a file that grows while it is read stops here.
-    if (bytes.size() > maxBytes) {
+    if (have > maxBytes) {
       bytes.clear();
       return TooLarge(head_, maxBytes, advice_);
     }

@@ -2,6 +2,9 @@
 
 #include "common/regular_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zlv {
 namespace {
 
@@ -19,15 +22,26 @@ bool LoadLines(const std::filesystem::path& file, std::vector<std::string>& line
                                       {.followLinks = false});
   if (!problem.empty()) return false;
   // A NUL is no text: dropped here, it never reaches a value, a URL or the database.
-  std::erase(bytes, '\0');
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.emplace_back(bytes, start, i - start);
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    start = i + 1;
+  if (std::memchr(bytes.data(), '\0', bytes.size()) != nullptr) std::erase(bytes, '\0');
+  // The next CR and the next LF are each found by memchr and kept until the lines pass them.
+  const char* const end = bytes.data() + bytes.size();
+  const auto next = [end](const char* from, char c) {
+    const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return hit != nullptr ? static_cast<const char*>(hit) : end;
+  };
+  const char* start = bytes.data();
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  for (;;) {
+    const char* const lineEnd = std::min(cr, lf);
+    if (lineEnd == end) break;
+    lines.emplace_back(start, lineEnd);
+    start = lineEnd + 1;
+    if (*lineEnd == '\r' && start < end && *start == '\n') ++start;
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
   }
-  if (start < bytes.size()) lines.emplace_back(bytes, start, std::string::npos);
+  if (start < end) lines.emplace_back(start, end);
   return true;
 }
 

@@ -19,6 +19,8 @@ TEST(ResponseFileTest, BreaksAtEveryKindOfLineEnd) {
       {"a\nb", {"a", "b"}},
       {"a\rb\r\rc", {"a", "b", "", "c"}},
       {"\n\n", {"", ""}},
+      {"a\r", {"a"}},
+      {"\r\n\r\nb\r\r\n", {"", "", "b", ""}},
       {std::string("2\0"
                    "003\r\nna\0me\0",
                    13),
