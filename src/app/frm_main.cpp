@@ -171,18 +171,23 @@ void TFrmMain::CreateControls() {
   img01->setAccessibleName(QStringLiteral("「一度出力した店舗情報は除く」の説明"));
   img01->setAccessibleDescription(kImg01Hint);
 
-  // In the gap between the help mark and the genre list, so that no control moves.
+  // Left of the help button, in the free corner right of the genre caption, so that no
+  // control moves; labelled, so that a new user finds the settings.
   btnConnection = new QToolButton(this);
-  btnConnection->setGeometry(201, 282, 11, 17);
-  btnConnection->setText(QStringLiteral("…"));
-  btnConnection->setAutoRaise(true);
+  btnConnection->setGeometry(300, 10, 58, 20);
+  btnConnection->setText(QStringLiteral("設定…"));
   btnConnection->setFocusPolicy(Qt::NoFocus);
   btnConnection->setToolTip(QStringLiteral("接続先の設定 (Ctrl+,)"));
   btnConnection->setAccessibleName(QStringLiteral("接続先の設定"));
-  connect(btnConnection, &QToolButton::clicked, this, [this] { EditConnection(); });
+  connect(btnConnection, &QToolButton::clicked, this, [this] {
+    EditConnection();
+    ShowFirstStartGuide();
+  });
   auto* connectionKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
   connect(connectionKey, &QShortcut::activated, this, [this] {
-    if (btnConnection->isEnabled()) EditConnection();
+    if (!btnConnection->isEnabled()) return;
+    EditConnection();
+    ShowFirstStartGuide();
   });
 
   // In the free corner right of the genre caption, so that no control moves. Not a tab stop:
@@ -211,6 +216,20 @@ void TFrmMain::CreateControls() {
   lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
   SetStatus(QStringLiteral("　　"));
+
+  // In the status line's place while the connection is not set, and the window is idle.
+  lblGuide = new QLabel(this);
+  lblGuide->setTextFormat(Qt::RichText);
+  lblGuide->setText(
+      QStringLiteral("はじめに接続先を設定してください <a href=\"settings\">[設定…]</a>"));
+  lblGuide->setAccessibleName(QStringLiteral("はじめに接続先を設定してください"));
+  const int guideWidth = lblGuide->sizeHint().width();
+  lblGuide->setGeometry(412 - guideWidth, 359, guideWidth, 16);
+  lblGuide->setVisible(false);
+  connect(lblGuide, &QLabel::linkActivated, this, [this] {
+    EditConnection();
+    ShowFirstStartGuide();
+  });
 
   prgBar = new QProgressBar(this);
   prgBar->setGeometry(0, 375, 417, 16);
@@ -319,6 +338,7 @@ void TFrmMain::OnAfterShow() {
         break;
     }
   });
+  ShowFirstStartGuide();
 }
 
 void TFrmMain::closeEvent(QCloseEvent* event) {

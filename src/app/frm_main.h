@@ -62,9 +62,10 @@ class TFrmMain : public QWidget {
   QPushButton* btnUpdateArea = nullptr;
   QPushButton* btnUpdateArea2 = nullptr;
   QLabel* img01 = nullptr;
-  QToolButton* btnConnection = nullptr;  // beside img01: 接続先の設定 (Ctrl+,)
+  QToolButton* btnConnection = nullptr;  // 設定…: 接続先の設定 (Ctrl+,)
   QToolButton* btnHelp = nullptr;        // above the genre list: the manual (F1)
   QLabel* lblStatus = nullptr;
+  QLabel* lblGuide = nullptr;  // "はじめに接続先を設定してください [設定…]" while it is not set
 
   bool taskbarReady = false;
   QString outFileName;
@@ -131,6 +132,9 @@ class TFrmMain : public QWidget {
   void btnUpdateArea2Click();
   // Opens 接続先の設定; problem says why, when the window opened it by itself.
   bool EditConnection(const QString& problem = {});
+  // The guide line in the status line's place while the window is idle and the portal is not
+  // set; the status line otherwise.
+  void ShowFirstStartGuide();
   // Shows the manual's window, bringing forward the one already open, or says where the manual
   // was looked for when it is not there.
   void ShowManual();

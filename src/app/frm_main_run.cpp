@@ -138,9 +138,16 @@ void TFrmMain::BeginRun() {
 bool TFrmMain::NetworkReadyForRun(zlv::NetworkSettings& network) {
   const QString problem = NetworkProblem(network);
   if (problem.isEmpty()) return true;
-  prompts_->Information(this, QStringLiteral("設定エラー"), problem);
-  // The user puts it right where it is told, and the start goes on once it is right.
-  return EditConnection(problem) && NetworkProblem(network).isEmpty();
+  // The user puts it right where it is told, and the start goes on once it is right; a first
+  // start, with nothing set yet, is told in one sentence what to do.
+  const bool unset = zlv::LoadNetworkSettings(programFolder_).runError.empty();
+  const bool ready =
+      EditConnection(unset ? QStringLiteral("取得を始める前に、配達ポータルのアドレスを設定して"
+                                            "ください。")
+                           : problem) &&
+      NetworkProblem(network).isEmpty();
+  ShowFirstStartGuide();
+  return ready;
 }
 
 QString TFrmMain::NetworkProblem(zlv::NetworkSettings& network) const {
@@ -164,6 +171,7 @@ void TFrmMain::EnterRunState() {
   cursorSaved_ = true;
   SetSelectionEnabled(false);
   btnCancel->setEnabled(true);
+  ShowFirstStartGuide();
   SetImg01Hint(false);
   SetStatus(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"));
   repaint();

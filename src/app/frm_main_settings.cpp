@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <charconv>
 #include <system_error>
 
@@ -128,6 +130,14 @@ void TFrmMain::ApplyMarks(QListWidget* list, QCheckBox* checkAll, const std::str
   } else {
     list->setCurrentRow(firstChecked < 0 ? 0 : firstChecked);
   }
+}
+
+void TFrmMain::ShowFirstStartGuide() {
+  const bool idle = btnAction->isEnabled() && !btnCancel->isEnabled();
+  const bool show =
+      dbReady && idle && zlv::LoadNetworkSettings(programFolder_).settings.portalRoot.empty();
+  lblGuide->setVisible(show);
+  lblStatus->setVisible(!show);
 }
 
 bool TFrmMain::EditConnection(const QString& problem) {

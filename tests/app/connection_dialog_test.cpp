@@ -219,10 +219,29 @@ class ConnectionWindowTest : public WindowTest {
   void SetUp() override { InstallDatabase(); }
 };
 
-// The button beside the help mark and Ctrl+, open the dialog; neither moves a control.
+// While the portal is not set, the idle window says so in the status line's place, and its link
+// opens the dialog; once it is set, the status line is back.
+TEST_F(ConnectionWindowTest, AWindowWithoutThePortalShowsTheWayToTheSettings) {
+  WriteNetwork("PortalRoot", "");
+  auto& w = Open();
+  EXPECT_TRUE(w.lblGuide->isVisible());
+  EXPECT_FALSE(w.lblStatus->isVisible());
+  EXPECT_TRUE(w.lblGuide->text().startsWith(QStringLiteral("はじめに接続先を設定してください")));
+  prompts->ClearLog();
+  prompts->whileConnectionOpen = [](const std::filesystem::path& folder) {
+    return WriteIniValue(SettingsPath(folder), "Network", "PortalRoot", "https://portal.example");
+  };
+  emit w.lblGuide->linkActivated(QStringLiteral("settings"));
+  EXPECT_EQ(prompts->Kinds(), "connection");
+  EXPECT_FALSE(w.lblGuide->isVisible());
+  EXPECT_TRUE(w.lblStatus->isVisible());
+}
+
+// The labelled button and Ctrl+, open the dialog; neither moves a control.
 TEST_F(ConnectionWindowTest, TheButtonAndTheShortcutOpenTheDialog) {
   auto& w = Open();
   EXPECT_EQ(w.img01->geometry(), QRect(184, 282, 17, 17));
+  EXPECT_EQ(w.btnConnection->text(), QStringLiteral("設定…"));
   EXPECT_FALSE(w.btnConnection->geometry().intersects(w.img01->geometry()));
   EXPECT_FALSE(w.btnConnection->geometry().intersects(w.clstCtgr->geometry()));
   EXPECT_TRUE(w.btnConnection->toolTip().contains(QStringLiteral("接続先の設定")));

@@ -115,16 +115,19 @@ TEST_F(StartTest, DialogProposesANameAndCancellingStartsNothing) {
   EXPECT_FALSE(w.btnCancel->isEnabled());
 }
 
-// A start without the portal tells why, then offers 接続先の設定 with that reason; closed
-// unsaved, nothing starts; once it has put the setting right, the start goes on.
-TEST_F(StartTest, MissingPortalSettingRefusesToStartAndOffersTheDialog) {
+// A start without the portal opens 接続先の設定 with one sentence that says what to do, and no
+// error box; closed unsaved, nothing starts; once it has put the setting right, the start goes
+// on. Until then the idle window shows the guide line in the status line's place.
+TEST_F(StartTest, MissingPortalSettingOpensTheDialogWithOneSentence) {
   WriteNetwork("PortalRoot", "");
   SelectSmallTarget();
   window->btnAction->click();
-  ASSERT_EQ(prompts->Kinds(), "info connection");
-  EXPECT_EQ(prompts->Log()[0].title, QStringLiteral("設定エラー"));
-  EXPECT_EQ(prompts->Log()[1].text, prompts->Log()[0].text);
+  ASSERT_EQ(prompts->Kinds(), "connection");
+  EXPECT_EQ(prompts->Log()[0].text,
+            QStringLiteral("取得を始める前に、配達ポータルのアドレスを設定してください。"));
   EXPECT_FALSE(window->WorkerAlive());
+  EXPECT_TRUE(window->lblGuide->isVisible());
+  EXPECT_FALSE(window->lblStatus->isVisible());
 
   prompts->ClearLog();
   prompts->whileConnectionOpen = [](const std::filesystem::path& folder) {
@@ -133,8 +136,10 @@ TEST_F(StartTest, MissingPortalSettingRefusesToStartAndOffersTheDialog) {
 
   prompts->AnswerSave(QString());  // the user then cancels the save dialog
   window->btnAction->click();
-  EXPECT_EQ(prompts->Kinds(), "info connection save");
+  EXPECT_EQ(prompts->Kinds(), "connection save");
   EXPECT_FALSE(window->WorkerAlive());
+  EXPECT_FALSE(window->lblGuide->isVisible());
+  EXPECT_TRUE(window->lblStatus->isVisible());
 }
 
 // The proposed name says what was ticked: up to three areas, then how many more; every area of

@@ -99,6 +99,24 @@ TEST_F(WindowScreenshot, Waiting) {
   }
 }
 
+// The window a new user meets while the connection is not set: the labelled settings button,
+// and the guide line in the status line's place.
+TEST_F(WindowScreenshot, FirstStart) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  ASSERT_TRUE(target) << "set ZLV_SCREENSHOT";
+  prompts->whileConnectionOpen = [](const std::filesystem::path& folder) {
+    return WriteIniValue(SettingsPath(folder), "Network", "PortalRoot", "");
+  };
+  window->btnConnection->click();
+  ASSERT_TRUE(window->lblGuide->isVisible());
+  Settle();
+  if (UnderX()) {
+    Photograph({window.get()}, QString::fromLocal8Bit(target));
+  } else {
+    EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(target)));
+  }
+}
+
 // The window and, beside it, the manual its help button opened.
 TEST_F(WindowScreenshot, Manual) {
   const char* target = std::getenv("ZLV_SCREENSHOT");
