@@ -101,7 +101,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
                    QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       manualFile(InstalledManualPath()),
       installedDatabase(zlv::InstalledDatabase(zlv::ProcessFolderSearch().executableFolder)),
       programFolder_(std::move(programFolder)),
@@ -109,8 +109,10 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
   setWindowTitle(kProgramTitle);
   setWindowIcon(ProgramIcon());
   setFont(WindowFont());
-  setFixedSize(417, 391);
-  // Nothing of the position is kept between runs: every start opens in the middle of the screen.
+  // The designed size is the least; the lists grow with the window, whose size is kept between
+  // starts. The position is not: every start opens in the middle of the screen.
+  setMinimumSize(kDesignedSize);
+  resize(RememberedSize());
   move(screen()->availableGeometry().center() - rect().center());
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -223,8 +225,6 @@ void TFrmMain::CreateControls() {
   lblGuide->setText(
       QStringLiteral("はじめに接続先を設定してください <a href=\"settings\">[設定…]</a>"));
   lblGuide->setAccessibleName(QStringLiteral("はじめに接続先を設定してください"));
-  const int guideWidth = lblGuide->sizeHint().width();
-  lblGuide->setGeometry(412 - guideWidth, 359, guideWidth, 16);
   lblGuide->setVisible(false);
   connect(lblGuide, &QLabel::linkActivated, this, [this] {
     EditConnection();
@@ -276,15 +276,8 @@ void TFrmMain::CreateControls() {
 
 void TFrmMain::SetStatus(const QString& text) {
   estimateShown_ = false;
-  // Sized to its text, growing to the left from a fixed right edge; a line longer than the
-  // window loses its middle, never its start, and the whole line is the tooltip.
-  constexpr int kRightEdge = 412;
-  constexpr int kRoom = kRightEdge - 4;
-  const QString shown = lblStatus->fontMetrics().elidedText(text, Qt::ElideMiddle, kRoom);
-  lblStatus->setText(shown);
-  lblStatus->setToolTip(shown == text ? QString() : text);
-  const int width = lblStatus->fontMetrics().horizontalAdvance(shown);
-  lblStatus->setGeometry(kRightEdge - width, 361, width, 12);
+  statusText_ = text;
+  PlaceStatus();
 }
 
 void TFrmMain::SetImg01Hint(bool on) {

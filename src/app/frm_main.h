@@ -37,6 +37,9 @@ class TVistaAltFix;
 
 namespace Unizelvino {
 
+// The window as designed: its least size, and the size it opens at when none is kept.
+inline constexpr QSize kDesignedSize(417, 391);
+
 class ManualWindow;
 
 class TFrmMain : public QWidget {
@@ -141,6 +144,7 @@ class TFrmMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
 
  private:
@@ -149,6 +153,16 @@ class TFrmMain : public QWidget {
   void FormCloseQuery(QCloseEvent* event);
   void FinishRun(EndCode code);
   void SetStatus(const QString& text);
+  // The status line (statusText_) sized to its text, growing to the left from the window's
+  // right edge; a line longer than the window loses its middle, never its start, and the whole
+  // line is the tooltip.
+  void PlaceStatus();
+  // Every control where the window's size puts it: the designed places at the designed size,
+  // the lists growing with the window and the rows below them moving down.
+  void LayoutControls();
+  // The size kept in [Window] Size, fitted to the screen; the designed size without one.
+  QSize RememberedSize() const;
+  void RememberSize();
   // While idle, the status line gives the least time the pauses of the ticked selection take;
   // asked for on every change of the selection, worked out once they have settled.
   void SchedulePauseEstimate();
@@ -232,6 +246,7 @@ class TFrmMain : public QWidget {
   } progress_;
   bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
   QTimer estimateTimer_;
+  QString statusText_;                   // the status line's whole text
   bool estimateShown_ = false;           // the status line holds the selection's estimate
   std::unique_ptr<RunController> run_;   // after Adocn: its workers end before the connection
   QPointer<ManualWindow> manualWindow_;  // gone once the user closes it

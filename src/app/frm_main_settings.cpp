@@ -192,6 +192,7 @@ void TFrmMain::SaveSettings() {
                        {"Areasel", std::to_string(cmbArea->currentIndex())},
                        {"Arealist", Marks(clstArea)},
                        {"Ctgrlist", Marks(clstCtgr)}});
+  RememberSize();
 }
 
 }  // namespace Unizelvino

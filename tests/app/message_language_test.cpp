@@ -172,7 +172,7 @@ TEST_F(MessageLanguageTest, EveryMessageTheWindowShowsReadsAsJapanese) {
             (std::set<QString>{"設定エラー", "データベースエラー", "データベースの修復", "Error",
                                "変更確認", "中断確認", "終了確認", "処理終了", "検索終了", "確認",
                                "再開確認", "再開できません", "取得を中止しました"}));
-  EXPECT_EQ(shown.size(), 25u);
+  EXPECT_EQ(shown.size(), 24u);
 }
 
 // The real save dialog, with the overwrite question for a file that is there: Qt's own texts

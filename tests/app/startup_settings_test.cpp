@@ -32,6 +32,39 @@ int TokyoCityCount() {
   return static_cast<int>(store.CityList(13).size());
 }
 
+// The window can be made larger (never smaller than designed): the lists grow, the rows below
+// them move down, and the size is kept in [Window] Size for the next start, fitted to the screen.
+TEST_F(WindowTest, TheWindowGrowsItsListsAndKeepsItsSize) {
+  InstallDatabase();
+  {
+    auto& w = Open();
+    w.resize(617, 491);
+    EXPECT_EQ(w.clstArea->geometry(), QRect(6, 34, 300, 344));
+    EXPECT_EQ(w.clstCtgr->geometry(), QRect(312, 34, 300, 424));
+    EXPECT_EQ(w.btnAction->geometry(), QRect(6, 401, 99, 28));
+    EXPECT_EQ(w.btnCancel->geometry(), QRect(6, 429, 200, 28));
+    EXPECT_EQ(w.prgBar->geometry(), QRect(0, 475, 617, 16));
+    EXPECT_EQ(w.lblStatus->geometry().right() + 1, 612);
+    w.close();
+  }
+  EXPECT_EQ(ReadIniValue(SettingsPath(home.path()), "Window", "Size"), "617x491");
+  window.reset();
+  EXPECT_EQ(Open().size(), QSize(617, 491));
+
+  const struct {
+    const char* kept;
+    QSize opened;
+  } cases[] = {{"100x100", {417, 391}}, {"99999x99999", {}}, {"wide", {417, 391}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    window.reset();
+    ASSERT_TRUE(WriteIniValue(SettingsPath(home.path()), "Window", "Size", c.kept));
+    auto& w = Open();
+    const QSize screen = w.screen()->availableGeometry().size();
+    EXPECT_EQ(w.size(), c.opened.isValid() ? c.opened : screen.expandedTo({417, 391}));
+  }
+}
+
 TEST_F(WindowTest, FirstStartShowsTheDesignedWindowAndEmptiesTheHistory) {
   InstallDatabase();
   Store(Database()).InsertShop("shop-1");
@@ -39,7 +72,7 @@ TEST_F(WindowTest, FirstStartShowsTheDesignedWindowAndEmptiesTheHistory) {
 
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Zelvino店舗情報取得ソフト"));
   EXPECT_EQ(w.minimumSize(), QSize(417, 391));
-  EXPECT_EQ(w.maximumSize(), QSize(417, 391));
+  EXPECT_EQ(w.size(), QSize(417, 391));
   struct Expected {
     QWidget* control;
     QString caption;
