@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -217,6 +218,7 @@ void TFrmMain::CreateControls() {
   lblStatus = new QLabel(this);
   lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  lblStatus->installEventFilter(this);
   SetStatus(QStringLiteral("　　"));
 
   // In the status line's place while the connection is not set, and the window is idle.
@@ -277,7 +279,26 @@ void TFrmMain::CreateControls() {
 void TFrmMain::SetStatus(const QString& text) {
   estimateShown_ = false;
   statusText_ = text;
+  statusFolder_.clear();
+  lblStatus->unsetCursor();
   PlaceStatus();
+}
+
+void TFrmMain::SetResultStatus(const QString& text, const QString& file) {
+  SetStatus(text);
+  statusFolder_ = QFileInfo(file).absolutePath();
+  lblStatus->setCursor(Qt::PointingHandCursor);
+  PlaceStatus();
+}
+
+// A click on a status line that names the run's file opens the folder that holds it.
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblStatus && event->type() == QEvent::MouseButtonRelease &&
+      !statusFolder_.isEmpty()) {
+    prompts_->OpenWithDefaultProgram(statusFolder_);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFrmMain::SetImg01Hint(bool on) {

@@ -145,6 +145,7 @@ class TFrmMain : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;  // FormCloseQuery
 
  private:
@@ -153,6 +154,8 @@ class TFrmMain : public QWidget {
   void FormCloseQuery(QCloseEvent* event);
   void FinishRun(EndCode code);
   void SetStatus(const QString& text);
+  // A status line that tells a run's result in file: a click on it opens file's folder.
+  void SetResultStatus(const QString& text, const QString& file);
   // The status line (statusText_) sized to its text, growing to the left from the window's
   // right edge; a line longer than the window loses its middle, never its start, and the whole
   // line is the tooltip.
@@ -246,8 +249,9 @@ class TFrmMain : public QWidget {
   } progress_;
   bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
   QTimer estimateTimer_;
-  QString statusText_;                   // the status line's whole text
-  bool estimateShown_ = false;           // the status line holds the selection's estimate
+  QString statusText_;          // the status line's whole text
+  QString statusFolder_;        // the folder a click on the status line opens; empty for none
+  bool estimateShown_ = false;  // the status line holds the selection's estimate
   std::unique_ptr<RunController> run_;   // after Adocn: its workers end before the connection
   QPointer<ManualWindow> manualWindow_;  // gone once the user closes it
 };

@@ -69,7 +69,12 @@ void TFrmMain::PlaceStatus() {
   const int room = rightEdge - 4;
   const QString shown = lblStatus->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, room);
   lblStatus->setText(shown);
-  lblStatus->setToolTip(shown == statusText_ ? QString() : statusText_);
+  // The whole line when it is cut; and what a click on a result does.
+  QString tip = shown == statusText_ ? QString() : statusText_;
+  if (!statusFolder_.isEmpty())
+    tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) +
+           QStringLiteral("クリックすると保存先のフォルダを開きます");
+  lblStatus->setToolTip(tip);
   const int textWidth = lblStatus->fontMetrics().horizontalAdvance(shown);
   lblStatus->setGeometry(rightEdge - textWidth, 361 + (height() - kDesignedSize.height()),
                          textWidth, 12);

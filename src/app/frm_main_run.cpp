@@ -258,13 +258,18 @@ void TFrmMain::FinishRun(EndCode code) {
   prgBar->setTextVisible(false);
   // A cancel ends without a box; the status line says what is in the file and that it can go
   // on.
-  SetStatus(code == EndCode::CancelledByUser
-                ? QStringLiteral("中断しました。") + WrittenLine() +
-                      QStringLiteral("続きは「取得開始」から再開できます。")
-            : code == EndCode::Failed && ResumableRunKept()
-                ? QStringLiteral("中止しました。") + WrittenLine() +
-                      QStringLiteral("続きは「取得開始」から再開できます。")
-                : QString());
+  // The status line keeps the result, with where it is: a click opens the file's folder. A
+  // cancel ended without a box: the line says what is in the file and that it can go on.
+  const QString goOn = QStringLiteral("続きは「取得開始」から再開できます。");
+  if (code == EndCode::CancelledByUser) {
+    SetResultStatus(QStringLiteral("中断しました。") + WrittenLine() + goOn, outFileName);
+  } else if (code == EndCode::Failed && ResumableRunKept()) {
+    SetResultStatus(QStringLiteral("中止しました。") + WrittenLine() + goOn, outFileName);
+  } else if (code == EndCode::Normal && !run_->FileUnwritten()) {
+    SetResultStatus(QStringLiteral("完了しました。") + WrittenLine(), outFileName);
+  } else {
+    SetStatus(QString());
+  }
   progress_ = {};
   SetSelectionEnabled(true);
   btnCancel->setEnabled(false);
@@ -290,7 +295,7 @@ void TFrmMain::ShowRunFailure(const QString& error, const QString& afterText) {
   QString text = QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
                  split.cause + afterText;
   text += QStringLiteral(
-      "\n\n接続先の設定（［接続先の設定］ボタン）と、ネットワークにつながっているかを確かめて"
+      "\n\n接続先の設定（［設定…］ボタン）と、ネットワークにつながっているかを確かめて"
       "ください。");
   if (ResumableRunKept()) text += QStringLiteral("\n続きは「取得開始」から再開できます。");
   prompts_->Warning(this, QStringLiteral("取得を中止しました"), text, split.details);

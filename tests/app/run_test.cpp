@@ -59,8 +59,8 @@ class RunTest : public SimWindowTest {
            !w.chkArea->isEnabled() && !w.chkCtgr->isEnabled() && !w.chkSave->isEnabled() &&
            !w.clstArea->isEnabled() && !w.clstCtgr->isEnabled() && w.btnCancel->isEnabled();
   }
-  // Idle again; after a cancel the status line says what the file holds and that the run can
-  // go on, after any other end it is empty.
+  // Idle again; the status line keeps the result with the file: after a cancel, what the file
+  // holds and that the run can go on; after a normal end, what was written.
   void ExpectIdle(bool afterCancel = false) const {
     const auto& w = *window;
     EXPECT_TRUE(w.btnAction->isEnabled() && w.btnClear->isEnabled() && w.cmbArea->isEnabled() &&
@@ -79,8 +79,10 @@ class RunTest : public SimWindowTest {
         EXPECT_TRUE(w.lblStatus->toolTip().contains(QStringLiteral("件を ")));
       }
     } else {
-      EXPECT_EQ(w.lblStatus->text(), QString());
+      EXPECT_TRUE(w.lblStatus->text().startsWith(QStringLiteral("完了しました。")))
+          << w.lblStatus->text().toStdString();
     }
+    EXPECT_TRUE(w.lblStatus->toolTip().contains(QStringLiteral("保存先のフォルダを開きます")));
     EXPECT_TRUE(w.Img01HintOn());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
@@ -125,6 +127,11 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
   EXPECT_EQ(csv.substr(0, CsvHeaderLine().size()), CsvHeaderLine());
   EXPECT_GT(LineCount(csv), 1);
   ExpectIdle();
+  // A click on the result opens the file's folder.
+  prompts->ClearLog();
+  QTest::mouseClick(window->lblStatus, Qt::LeftButton);
+  EXPECT_EQ(prompts->Kinds(), "open");
+  EXPECT_EQ(prompts->Log()[0].text, QString::fromStdString(home.path().string()));
 
   // The same run again; the file is gone when the user asks to open it.
   prompts->ClearLog();
