@@ -25,8 +25,8 @@ struct Field {
 };
 constexpr Field kFieldsShown[ConnectionDialog::kFields] = {
     {"PortalRoot", "配達ポータル"},
-    {"PostalLookupRoot", "郵便番号検索サービス"},
-    {"PostalSiteRoot", "郵便番号サイト"},
+    {"PostalLookupRoot", "郵便番号検索サービス（省略可・空欄なら郵便番号を調べません）"},
+    {"PostalSiteRoot", "郵便番号サイト（省略可・郵便番号テーブルの作り直しに使います）"},
     {"CaFile", "証明書ファイル（省略可）"},
 };
 constexpr int kCaFileField = 3;

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <cstdlib>
 
+#include "app/connection_dialog.h"
 #include "app/manual_window.h"
 #include "app/qt_prompts.h"
 #include "common/cp932.h"
@@ -114,6 +115,22 @@ TEST_F(WindowScreenshot, FirstStart) {
     Photograph({window.get()}, QString::fromLocal8Bit(target));
   } else {
     EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(target)));
+  }
+}
+
+// 接続先の設定 as a first start opens it, with its one sentence.
+TEST_F(WindowScreenshot, Connection) {
+  const char* target = std::getenv("ZLV_SCREENSHOT");
+  ASSERT_TRUE(target) << "set ZLV_SCREENSHOT";
+  Unizelvino::ConnectionDialog dialog(
+      home.path(), QStringLiteral("取得を始める前に、配達ポータルのアドレスを設定してください。"),
+      window.get());
+  dialog.show();
+  Settle();
+  if (UnderX()) {
+    Photograph({&dialog}, QString::fromLocal8Bit(target));
+  } else {
+    EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(target)));
   }
 }
 
