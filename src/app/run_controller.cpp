@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/run_in_flight.h"
+#include "app/window_status_line.h"
 #include "common/cp932.h"
 #include "run/request_tally.h"
 #include "store/store.h"
@@ -120,7 +121,7 @@ void RunController::InitProgress(int unitTotal) { emit progressRangeSet(unitTota
 void RunController::StepProgress() { emit progressStepped(); }
 
 void RunController::ShowShopProgress(const std::string& statusLine) {
-  emit statusLineShown(QString::fromStdString(zlv::cp932::ToUtf8(statusLine)));
+  emit statusLineShown(WindowStatusLine(QString::fromStdString(zlv::cp932::ToUtf8(statusLine))));
 }
 
 void RunController::ShowWait(const std::string& waitLine) {

@@ -69,7 +69,8 @@ TEST_F(WindowScreenshot, MidRun) {
   prompts->AnswerSave(QString::fromStdString((home.path() / "screenshot").string()));
   window->btnAction->click();
   ASSERT_TRUE(SpinUntil([&] {
-    static const QRegularExpression shopCounts(QStringLiteral("取得中 \\([1-9][0-9]*/[0-9]+\\)$"));
+    static const QRegularExpression shopCounts(
+        QStringLiteral("この住所の店舗 [1-9][0-9]*/[0-9]+$"));
     return !window->WorkerAlive() || (window->prgBar->value() * 5 >= window->prgBar->maximum() &&
                                       shopCounts.match(window->lblStatus->text()).hasMatch());
   }));
