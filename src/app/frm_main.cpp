@@ -139,7 +139,7 @@ TFrmMain::TFrmMain(std::filesystem::path programFolder, std::unique_ptr<UserProm
   connect(run_.get(), &RunController::shopWritten, this, &TFrmMain::CountShopWritten);
   connect(run_.get(), &RunController::progressRangeSet, this, &TFrmMain::InitProgress);
   connect(run_.get(), &RunController::progressStepped, this, &TFrmMain::StepProgress);
-  connect(run_.get(), &RunController::statusLineShown, this, &TFrmMain::SetStatus);
+  connect(run_.get(), &RunController::statusLineShown, this, &TFrmMain::ShowRunStatus);
   connect(run_.get(), &RunController::waitShown, this, &TFrmMain::ShowWait);
   connect(run_.get(), &RunController::runEnded, this,
           [this](EndCode code) { Guarded([&] { FinishRun(code); }); });

@@ -213,6 +213,8 @@ class TFrmMain : public QWidget {
   // The run waits (why and how long) instead of working: the status line says so and the bar
   // shows no time left; an empty line puts back the status the wait stood in for.
   void ShowWait(const QString& waitLine);
+  // A line of the walk itself: its work goes on.
+  void ShowRunStatus(const QString& statusLine);
   // "N 件を FILE に書き込みました。" for the ended run.
   QString WrittenLine() const;
   // The hidden maintenance buttons' work: the full postal rebuild or the six-city supplement.
@@ -245,7 +247,7 @@ class TFrmMain : public QWidget {
     int shopsWritten = 0;
     QElapsedTimer sinceStart;  // this part's pace
     QString waitLine;          // while the run waits before sending a request again
-    QString statusBeforeWait;  // the status line the wait stands in for
+    bool resending = false;    // the wait is over, the request went again: no line of the walk yet
   } progress_;
   bool settingsFileRefused_ = false;  // db/zlv.ini could not be read at the start: never written
   QTimer estimateTimer_;

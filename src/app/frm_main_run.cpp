@@ -338,10 +338,18 @@ void TFrmMain::CountShopWritten() {
 }
 
 void TFrmMain::ShowWait(const QString& waitLine) {
-  if (progress_.waitLine.isEmpty() && !waitLine.isEmpty())
-    progress_.statusBeforeWait = lblStatus->text();
+  // Once the wait is over the request goes again: until the walk shows a line of its own, the
+  // status line says so rather than that work goes on, and the bar shows no time left.
+  progress_.resending = waitLine.isEmpty() && !progress_.waitLine.isEmpty();
   progress_.waitLine = waitLine;
-  SetStatus(waitLine.isEmpty() ? progress_.statusBeforeWait : waitLine);
+  SetStatus(progress_.resending ? QStringLiteral("前の要求が失敗したため、送り直しています。")
+                                : waitLine);
+  ShowProgressText();
+}
+
+void TFrmMain::ShowRunStatus(const QString& statusLine) {
+  progress_.resending = false;
+  SetStatus(statusLine);
   ShowProgressText();
 }
 
@@ -355,6 +363,8 @@ void TFrmMain::ShowProgressText() {
   const int left = prgBar->maximum() - doneNow;
   if (!progress_.waitLine.isEmpty()) {
     text += QStringLiteral("・待機中");
+  } else if (progress_.resending) {
+    text += QStringLiteral("・送り直し中");
   } else if (doneNow > 0 && progress_.sinceStart.isValid()) {
     // This part's own pace, pauses included: the estimate a user can plan by.
     const double minutes =

@@ -204,7 +204,8 @@ TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
 }
 
 // While the run waits because the server asked it to, the status line says so and for how long,
-// and the bar shows no time left; then the walk's own status line comes back.
+// and the bar shows no time left; then that the request goes again, and then the walk's own
+// status line comes back.
 TEST_F(RunTest, AWaitTheServerAskedForIsShownWhileItLasts) {
   sim.reset();
   sim = std::make_unique<SimProcess>(
@@ -221,6 +222,8 @@ TEST_F(RunTest, AWaitTheServerAskedForIsShownWhileItLasts) {
       << window->prgBar->format().toStdString();
   ASSERT_TRUE(SpinUntil([&] { return window->lblStatus->text() != waitLine; }));
   EXPECT_FALSE(window->prgBar->format().contains(QStringLiteral("待機中")));
+  EXPECT_NE(window->lblStatus->text(), kStarting);
+  EXPECT_FALSE(window->prgBar->format().contains(QStringLiteral("残り")));
   ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
   EXPECT_EQ(prompts->Kinds(), "save beep alert question");
 }
