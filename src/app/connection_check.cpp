@@ -14,6 +14,9 @@ std::string AnswerText(const zlv::RequestOutcome& outcome) {
   // Whatever status came, the service is there: the check is about reaching it.
   if (outcome.Ok() || outcome.kind == zlv::Outcome::kHttpStatus)
     return "応答あり（HTTP " + std::to_string(outcome.status) + "）";
+  // A certificate that could not be checked is most often a missing or wrong certificate file.
+  if (outcome.kind == zlv::Outcome::kTls)
+    return zlv::DescribeOutcome(outcome) + "。証明書ファイル（CaFile）を確かめてください";
   return zlv::DescribeOutcome(outcome);
 }
 

@@ -54,12 +54,12 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
   setWindowTitle(QStringLiteral("接続先の設定"));
   auto* layout = new QVBoxLayout(this);
   if (!problem.isEmpty()) {
-    auto* banner = new QLabel(problem, this);
-    banner->setObjectName(QStringLiteral("problem"));
-    banner->setWordWrap(true);
-    banner->setTextFormat(Qt::PlainText);
-    banner->setStyleSheet(QStringLiteral("color: #b00000;"));
-    layout->addWidget(banner);
+    banner_ = new QLabel(problem, this);
+    banner_->setObjectName(QStringLiteral("problem"));
+    banner_->setWordWrap(true);
+    banner_->setTextFormat(Qt::PlainText);
+    banner_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    layout->addWidget(banner_);
   }
   auto* where = new QLabel(
       QStringLiteral("設定ファイル %1 の [Network]").arg(QString::fromStdString(file_.string())),
@@ -85,6 +85,9 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
     problems[i]->setTextFormat(Qt::PlainText);
     problems[i]->setWordWrap(true);
     problems[i]->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // A line kept for it, so that no field moves when a message comes or goes.
+    problems[i]->setMinimumHeight(problems[i]->fontMetrics().lineSpacing() * 2);
+    problems[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(caption, row, 0);
     grid->addWidget(edits[i], row, 1);
     grid->addWidget(problems[i], row + 1, 1, 1, 2);
@@ -115,8 +118,13 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
   buttons->addWidget(btnClose);
   layout->addLayout(buttons);
 
+  // The message the dialog opened with stands for the values as they were: once the user
+  // changes one, the fields' own messages take over.
   for (QLineEdit* edit : edits)
-    connect(edit, &QLineEdit::textChanged, this, [this] { Validate(); });
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if (banner_) banner_->setVisible(false);
+      Validate();
+    });
   connect(btnCaFile, &QPushButton::clicked, this, &ConnectionDialog::ChooseCaFile);
   connect(btnCheck, &QPushButton::clicked, this, &ConnectionDialog::CheckConnections);
   connect(btnSave, &QPushButton::clicked, this, [this] {
@@ -136,6 +144,7 @@ void ConnectionDialog::done(int result) {
 void ConnectionDialog::Validate() {
   const QString fileText = QString::fromStdString(file_.string());
   bool allGood = true;
+  int firstProblem = -1;
   for (int i = 0; i < kFields; ++i) {
     const QString key = QString::fromLatin1(kFieldsShown[i].key);
     const QString text = edits[i]->text().trimmed();
@@ -160,14 +169,20 @@ void ConnectionDialog::Validate() {
                     "%1 の [Network] %2 は https の URL（https://ホスト名）でなければなりません。")
                     .arg(fileText, key);
     }
-    problems[i]->setText(problem);
-    problems[i]->setVisible(!problem.isEmpty());
     if (!problem.isEmpty()) allGood = false;
+    // One message at a time: the one the dialog opened with while it stands, else the first
+    // field's that has one.
+    const bool shown =
+        !problem.isEmpty() && firstProblem < 0 && !(banner_ && banner_->isVisibleTo(this));
+    if (!problem.isEmpty() && firstProblem < 0) firstProblem = i;
+    problems[i]->setProperty("problem", problem);
+    problems[i]->setText(shown ? problem : QString());
   }
   btnSave->setEnabled(allGood);
   // The check needs a usable certificate file; a root left out is simply not tried. One check
   // at a time.
-  btnCheck->setEnabled(!Checking() && problems[kCaFileField]->text().isEmpty());
+  btnCheck->setEnabled(!Checking() &&
+                       problems[kCaFileField]->property("problem").toString().isEmpty());
 }
 
 void ConnectionDialog::ChooseCaFile() {
@@ -187,7 +202,7 @@ void ConnectionDialog::CheckConnections() {
   std::vector<RootToCheck> roots;
   for (int i = 0; i < static_cast<int>(answers.size()); ++i) {
     std::string root = edits[i]->text().trimmed().toUtf8().toStdString();
-    if (root.empty() || !problems[i]->text().isEmpty()) {
+    if (root.empty() || !problems[i]->property("problem").toString().isEmpty()) {
       answers[i]->clear();
       continue;
     }
@@ -215,6 +230,9 @@ void ConnectionDialog::ShowCheckAnswers() {
   check_.reset();
   btnCheck->setText(kCheckCaption);
   unsetCursor();
+  // The portal answered: the message the dialog opened with is answered too.
+  if (banner_ && answers[0]->text().startsWith(QStringLiteral("応答あり")))
+    banner_->setVisible(false);
   Validate();
   emit checkFinished();
 }

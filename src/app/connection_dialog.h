@@ -59,6 +59,7 @@ class ConnectionDialog : public QDialog {
   std::filesystem::path programFolder_;
   std::filesystem::path file_;
   QLabel* lblSaveProblem_ = nullptr;
+  QLabel* banner_ = nullptr;                // the message the dialog opened with, while it stands
   std::unique_ptr<ConnectionCheck> check_;  // none while no check runs
 };
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,10 +89,13 @@ TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
     SCOPED_TRACE(row.name);
     for (int i = 0; i < 4; ++i) dialog.edits[i]->setText(QString::fromStdString(row.values[i]));
     for (int i = 0; i < 4; ++i) {
-      const QString problem = dialog.problems[i]->text();
+      const QString problem = dialog.problems[i]->property("problem").toString();
       const bool refused = std::find(row.refused.begin(), row.refused.end(),
                                      static_cast<Field>(i)) != row.refused.end();
       EXPECT_EQ(!problem.isEmpty(), refused) << i << " " << problem.toStdString();
+      // One message at a time: the first refused field's; the fields keep their places.
+      const bool first = !row.refused.empty() && row.refused.front() == static_cast<Field>(i);
+      EXPECT_EQ(dialog.problems[i]->text(), first ? problem : QString()) << i;
       if (refused) {
         EXPECT_TRUE(problem.contains(QString::fromStdString(file))) << problem.toStdString();
         EXPECT_TRUE(problem.contains(dialog.edits[i]->accessibleName())) << problem.toStdString();
@@ -100,6 +104,31 @@ TEST(ConnectionDialog, FieldsAreJudgedAsTheRunJudgesThemAndBlockTheSave) {
     EXPECT_EQ(dialog.btnSave->isEnabled(), row.refused.empty());
     EXPECT_FALSE(dialog.Save() && !row.refused.empty());
   }
+}
+
+// The message the dialog opens with is the only one until the user changes a value; then the
+// first field's own message shows, and the fields do not move when it comes or goes.
+TEST(ConnectionDialog, OneMessageAtATimeAndTheFieldsStayPut) {
+  TempDir home;
+  Unizelvino::ConnectionDialog dialog(
+      home.path(), QStringLiteral("取得を始める前に、配達ポータルのアドレスを設定してください。"));
+  dialog.show();
+  auto* banner = dialog.findChild<QLabel*>(QStringLiteral("problem"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->isVisible());
+  for (QLabel* problem : dialog.problems) EXPECT_EQ(problem->text(), QString());
+  const auto distance = [&] {
+    QApplication::processEvents();
+    return dialog.edits[3]->geometry().top() - dialog.edits[0]->geometry().top();
+  };
+
+  dialog.edits[1]->setText(QStringLiteral("https://zip.example"));
+  EXPECT_FALSE(banner->isVisible());
+  EXPECT_TRUE(dialog.problems[0]->text().contains(QStringLiteral("PortalRoot")));
+  const int withMessage = distance();
+  dialog.edits[0]->setText(QStringLiteral("https://portal.example"));
+  EXPECT_EQ(dialog.problems[0]->text(), QString());
+  EXPECT_EQ(distance(), withMessage);
 }
 
 // The save writes the four [Network] keys in place; every other byte of the file stays, the
