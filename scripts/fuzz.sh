@@ -3,6 +3,8 @@
 # each for SECONDS (default 20) on a copy of its committed seed corpus.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #        scripts/fuzz.sh --build-only [TARGET...]
+# Environment: ZLV_REFDATA_DIR (default build/refdata, fetched when missing): the reference
+# data the run record's target checks against, built into the fuzz build's own database.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZLV_FUZZ_BUILD:-$root/build-fuzz}
@@ -10,9 +12,12 @@ build_only=false
 if [ "${1:-}" = --build-only ]; then build_only=true; fi
 seconds=${1:-20}
 shift || true
+refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
+"$root/data/fetch-refdata.sh" "$refdata"
 CXX=clang++ "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZLV_BUILD_FUZZ=ON -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
-  -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON
+  -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON \
+  -DZLV_REFDATA_DIR="$refdata" -DZLV_REFDATA_MASTER="$refdata/package/master"
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done

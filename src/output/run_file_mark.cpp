@@ -106,12 +106,13 @@ RunFileCheck CheckRunFile(int fd, const FileMark& mark, const std::filesystem::p
     std::size_t begin = 0;
     for (std::size_t lineFeed; (lineFeed = pending.find('\n', begin)) != std::string::npos;
          begin = lineFeed + 1) {
-      const std::string id =
+      const std::string read =
           ShopIdOfRecord(std::string_view(pending).substr(begin, lineFeed - begin));
+      // The history holds IDs as the run makes them: in CP932. A value that is no UTF-8 (none
+      // the run wrote) converts to nothing and names no shop.
+      const std::string id = encoding == CsvEncoding::kUtf8WithBom ? cp932::FromUtf8(read) : read;
       if (id.empty()) continue;
-      // The history holds IDs as the run makes them: in CP932.
-      check.shopsBeyondMark.push_back(encoding == CsvEncoding::kUtf8WithBom ? cp932::FromUtf8(id)
-                                                                            : id);
+      check.shopsBeyondMark.push_back(id);
     }
     if (check.shopsBeyondMark.size() > kMostRecordsBeyondMark) {
       check.problem =

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "run/json_numbers.h"
+
 namespace zlv {
 namespace {
 
@@ -73,32 +75,32 @@ RunCounts CountsFromJson(const std::string& json) {
   const Json parsed = Json::parse(json, nullptr, false);
   if (!parsed.is_object()) return counts;
   try {
-    counts.pairsWalked = parsed.value("pairs", 0);
-    counts.rowsWritten = parsed.value("shopsWritten", 0);
+    counts.pairsWalked = WholeNumberOr(parsed, "pairs", 0);
+    counts.rowsWritten = WholeNumberOr(parsed, "shopsWritten", 0);
     const Json& requests = parsed.at("requests");
     for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
-      counts.requests.made[kind] = requests.at(kKindKeys[kind]).value("made", 0);
-      counts.requests.failed[kind] = requests.at(kKindKeys[kind]).value("failed", 0);
-      counts.requests.retries[kind] = requests.at(kKindKeys[kind]).value("retries", 0);
+      counts.requests.made[kind] = WholeNumberOr(requests.at(kKindKeys[kind]), "made", 0);
+      counts.requests.failed[kind] = WholeNumberOr(requests.at(kKindKeys[kind]), "failed", 0);
+      counts.requests.retries[kind] = WholeNumberOr(requests.at(kKindKeys[kind]), "retries", 0);
     }
     for (const auto& [cause, count] : parsed.at("failuresByCause").items())
-      counts.requests.failedByCause[cause] = count.get<int>();
+      counts.requests.failedByCause[cause] = WholeNumber(count);
     if (const auto statuses = parsed.find("failuresByStatus"); statuses != parsed.end()) {
       for (const auto& [key, count] : statuses->items()) {
         long status = 0;
         const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), status);
         if (error == std::errc() && end == key.data() + key.size())
-          counts.requests.failedByStatus[status] = count.get<int>();
+          counts.requests.failedByStatus[status] = WholeNumber(count);
       }
     }
     counts.requests.lastFailureCause = parsed.value("lastFailure", "");
-    counts.serverWaitsAsked = parsed.value("serverAskedToWait", 0);
+    counts.serverWaitsAsked = WholeNumberOr(parsed, "serverAskedToWait", 0);
     counts.pauseSeconds = parsed.at("seconds").value("pauses", 0.0);
     counts.retryWaitSeconds = parsed.at("seconds").value("retryWaits", 0.0);
     counts.serverWaitSeconds = parsed.at("seconds").value("serverWaits", 0.0);
     counts.workSeconds = parsed.at("seconds").value("work", 0.0);
     counts.requestsNotCounted = parsed.value("requestsNotCounted", false);
-    counts.charactersAsQuestionMarks = parsed.value("charactersAsQuestionMarks", 0);
+    counts.charactersAsQuestionMarks = WholeNumberOr(parsed, "charactersAsQuestionMarks", 0);
   } catch (const Json::exception&) {
     return RunCounts{};
   }

@@ -8,6 +8,7 @@
 #include "common/reference_lists.h"
 #include "output/run_file_mark.h"
 #include "portal/genre_codes.h"
+#include "run/json_numbers.h"
 
 namespace zlv {
 
@@ -35,15 +36,15 @@ std::optional<RunSelection> SelectionFromJson(const std::string& text) {
   try {
     RunSelection selection;
     if (json.contains("prefectures")) {
-      selection.areas = PrefectureSelection{json.at("prefectures").get<std::vector<int>>()};
+      selection.areas = PrefectureSelection{WholeNumbers(json.at("prefectures"))};
     } else {
-      CitySelection cities{json.at("cityPrefecture").get<int>(), {}};
+      CitySelection cities{WholeNumber(json.at("cityPrefecture")), {}};
       for (const Json& name : json.at("cities"))
         cities.names.push_back(cp932::FromUtf8(name.get<std::string>()));
       selection.areas = std::move(cities);
     }
     selection.allGenres = json.at("allGenres").get<bool>();
-    selection.genres = json.at("genres").get<std::vector<int>>();
+    selection.genres = WholeNumbers(json.at("genres"));
     return selection;
   } catch (const Json::exception&) {
     return std::nullopt;

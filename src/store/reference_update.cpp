@@ -176,7 +176,9 @@ void CheckSourceTables(sqlite3* db, const fs::path& source) {
 // What makes a row of a table unsound, as an SQL expression giving the reason or NULL. Keys are
 // whole numbers in range (AreaKey is the national prefecture code 1-47, CityKey a rank from 1),
 // names are text with something in them, and a postal code is seven ASCII digits: a row that
-// fails any of these would be planned as a target with an empty or NULL place.
+// fails any of these would be planned as a target with an empty or NULL place. SQLite's text
+// functions (GLOB among them) stop at a NUL byte and length() counts the characters before the
+// first one: a postal code is seven characters and seven bytes, so that no NUL hides a byte.
 struct RowRule {
   const char* table;
   const char* reason;  // SQL: CASE ... END
@@ -202,7 +204,8 @@ constexpr std::array<RowRule, 3> kRowRules = {{
     {"T03_POST",
      "CASE " ZLV_AREA_KEY_RULE ZLV_CITY_KEY_RULE
      "WHEN typeof(PostNum) <> 'text' OR length(CAST(PostNum AS BLOB)) <> 7 OR "
-     "PostNum GLOB '*[^0-9]*' THEN 'PostNum が 7 桁の数字ではありません' "
+     "length(PostNum) <> 7 OR PostNum GLOB '*[^0-9]*' "
+     "THEN 'PostNum が 7 桁の数字ではありません' "
      "WHEN typeof(AddressCheck) <> 'integer' THEN 'AddressCheck が整数ではありません' END",
      "ID"},
 }};

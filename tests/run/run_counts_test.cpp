@@ -105,5 +105,26 @@ TEST(RunCountsTest, WaitLinesSayWhoAskedHowLongAndWhichRetry) {
   EXPECT_NE(bound.find("MaxServerWaitMinutes"), std::string::npos);
 }
 
+// A record edited by hand: a count that is no whole number in int's range (a fraction, a
+// number beyond int, one that would wrap to a small count) is no count: the record's counts
+// read as zero, as for any other value of the wrong type, and never as a cast of it.
+TEST(RunCountsTest, ACountBeyondAWholeIntReadsAsNoCounts) {
+  const std::string kept = CountsToJson(CountsWithFailures());
+  ASSERT_GT(CountsFromJson(kept).requests.made[static_cast<std::size_t>(RequestKind::kListing)], 0);
+  for (const char* value :
+       {"1e300", "-1e300", "2.5", "4294967298", "-4294967294", "18446744073709551615", "\"2\""}) {
+    SCOPED_TRACE(value);
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(kept);
+    for (const char* path : {"/pairs", "/requests/listings/made", "/failuresByCause/httpStatus",
+                             "/failuresByStatus/503"}) {
+      nlohmann::ordered_json edited = json;
+      edited[nlohmann::ordered_json::json_pointer(path)] = nlohmann::ordered_json::parse(value);
+      const RunCounts read = CountsFromJson(edited.dump());
+      EXPECT_EQ(read.pairsWalked, 0) << path;
+      EXPECT_EQ(read.requests.made[static_cast<std::size_t>(RequestKind::kListing)], 0) << path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zlv

@@ -182,6 +182,9 @@ TEST_F(ReferenceUpdateTest, AnUnsoundRowIsRefusedNamingTheTableAndTheRow) {
       {"UPDATE T03_POST SET PostNum = '100-000' WHERE ID = 4", "PostNum '100-000'"},
       {"UPDATE T03_POST SET AddressCheck = NULL WHERE ID = 4", "AddressCheck が整数ではありません"},
       {"UPDATE T03_POST SET PostNum = char(27) || '[2J12345' WHERE ID = 4", "PostNum '?[2J12345'"},
+      // Seven bytes, three digits before NUL bytes, which GLOB alone does not look past.
+      {"UPDATE T03_POST SET PostNum = CAST(X'31303100000000' AS TEXT) WHERE ID = 4",
+       "PostNum '101'、AddressCheck 0）: PostNum が 7 桁の数字"},
   };
   for (const auto& c : cases) {
     WriteFixtureDb(source_);
