@@ -8,6 +8,7 @@
 #        scripts/screenshot.sh --manual [PNG]   (default docs/manual.png)
 #        scripts/screenshot.sh --waiting [PNG]  (default docs/window-waiting.png)
 #        scripts/screenshot.sh --failure [PNG]  (default docs/failure-box.png)
+#        scripts/screenshot.sh --first-start [PNG]  (default docs/window-first-start.png)
 #        scripts/screenshot.sh --scenes DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +21,10 @@ if [ "${1:-}" = "--scenes" ]; then
   export LANG=ja_JP.UTF-8
   scene=Scenes
   shown=$ZLV_SCREENSHOT_DIR
+elif [ "${1:-}" = "--first-start" ]; then
+  export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/window-first-start.png}")
+  scene=FirstStart
+  shown=$ZLV_SCREENSHOT
 elif [ "${1:-}" = "--failure" ]; then
   export ZLV_SCREENSHOT=$(realpath -m "${2:-$root/docs/failure-box.png}")
   scene=Failure
