@@ -19,23 +19,12 @@
 namespace zlv::cli {
 namespace {
 
-enum class Kind { kRoot, kFile, kNumber };
-struct Key {
-  const char* name;
-  Kind kind;
-};
-// A number's range is the settings reader's own (NetworkNumberRange).
-constexpr Key kKeys[] = {
-    {"PortalRoot", Kind::kRoot},          {"PostalLookupRoot", Kind::kRoot},
-    {"PostalSiteRoot", Kind::kRoot},      {"CaFile", Kind::kFile},
-    {"PauseScale", Kind::kNumber},        {"StallSeconds", Kind::kNumber},
-    {"RequestSeconds", Kind::kNumber},    {"MaxPageKB", Kind::kNumber},
-    {"MaxFailuresInARow", Kind::kNumber}, {"Retries", Kind::kNumber},
-    {"RetryMaxSeconds", Kind::kNumber},   {"MaxServerWaitMinutes", Kind::kNumber},
-};
+// The keys, their kinds and a number's range are the settings reader's own (kNetworkKeys).
+using Key = NetworkKey;
+using Kind = NetworkKeyKind;
 
 const Key* FindKey(const std::string& name) {
-  for (const Key& key : kKeys) {
+  for (const Key& key : kNetworkKeys) {
     if (name == key.name) return &key;
   }
   return nullptr;
@@ -105,7 +94,8 @@ int ConfigCommand(const std::vector<std::string>& args) {
       std::printf("%s\n", value(key->name).c_str());
     } else {
       std::printf("%s\n[Network]\n", file.c_str());
-      for (const Key& each : kKeys) std::printf("%s=%s\n", each.name, value(each.name).c_str());
+      for (const Key& each : kNetworkKeys)
+        std::printf("%s=%s\n", each.name, value(each.name).c_str());
     }
     return std::fflush(stdout) == 0 ? kExitRows : kExitFailed;
   }

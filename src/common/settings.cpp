@@ -283,15 +283,6 @@ std::string ReadRoot(const std::string& bytes, const std::filesystem::path& file
   return {};
 }
 
-// The [Network] keys that take a whole number, with their ranges; a missing or empty key keeps
-// the default.
-constexpr WholeNumberRange kNumberRanges[] = {
-    {"PauseScale", 0, std::nullopt},        {"StallSeconds", 1, std::nullopt},
-    {"RequestSeconds", 1, std::nullopt},    {"MaxPageKB", 1, std::nullopt},
-    {"MaxFailuresInARow", 0, std::nullopt}, {"Retries", 0, 10},
-    {"RetryMaxSeconds", 0, 3600},           {"MaxServerWaitMinutes", 1, 1440},
-};
-
 int ReadWholeNumber(const std::string& bytes, const std::filesystem::path& file,
                     const std::string& key, int fallback, std::string& errors) {
   std::optional<std::string> text = FindBoundedValue(bytes, file, key, errors);
@@ -333,8 +324,9 @@ bool WriteLines(const std::filesystem::path& file, bool withBom, const std::vect
 }  // namespace
 
 std::optional<WholeNumberRange> NetworkNumberRange(std::string_view key) {
-  for (const WholeNumberRange& range : kNumberRanges) {
-    if (key == range.key) return range;
+  for (const NetworkKey& each : kNetworkKeys) {
+    if (each.kind == NetworkKeyKind::kNumber && key == each.name)
+      return WholeNumberRange{each.name, each.minimum, each.maximum};
   }
   return std::nullopt;
 }

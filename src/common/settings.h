@@ -45,6 +45,47 @@ struct WholeNumberRange {
   int minimum;
   std::optional<int> maximum;
 };
+
+// Every [Network] key, in the file's order: what it holds, the comment a fresh file gets
+// before it (UTF-8 here; the file holds code page 932), and for a number its member of
+// NetworkSettings (whose initialiser is the default) and its range.
+enum class NetworkKeyKind { kRoot, kFile, kNumber };
+struct NetworkKey {
+  const char* name;
+  NetworkKeyKind kind;
+  const char* comment;
+  int NetworkSettings::*number = nullptr;
+  int minimum = 0;
+  std::optional<int> maximum = std::nullopt;
+};
+inline constexpr NetworkKey kNetworkKeys[] = {
+    {"PortalRoot", NetworkKeyKind::kRoot,
+     "配達ポータルの接続先（https://ホスト名）。空のままでは取得を開始できません"},
+    {"PostalLookupRoot", NetworkKeyKind::kRoot,
+     "郵便番号検索サービスの接続先（https://…）。空のときは郵便番号を調べません"},
+    {"PostalSiteRoot", NetworkKeyKind::kRoot,
+     "郵便番号サイトの接続先（https://…）。空のときは郵便番号データを更新できません"},
+    {"CaFile", NetworkKeyKind::kFile,
+     "追加で信頼する証明書ファイル（PEM）。空のときはシステムの証明書だけを使います"},
+    {"PauseScale", NetworkKeyKind::kNumber, "待ち時間の倍率（%）", &NetworkSettings::pauseScale, 0},
+    {"StallSeconds", NetworkKeyKind::kNumber, "この秒数データが届かない要求は失敗とします",
+     &NetworkSettings::stallSeconds, 1},
+    {"RequestSeconds", NetworkKeyKind::kNumber, "この秒数で終わらない要求は失敗とします",
+     &NetworkSettings::requestSeconds, 1},
+    {"MaxPageKB", NetworkKeyKind::kNumber, "これより大きい応答（KB）は失敗とします",
+     &NetworkSettings::maxPageKB, 1},
+    {"MaxFailuresInARow", NetworkKeyKind::kNumber,
+     "この回数続けて要求が失敗すると取得を止めます（0: 止めない）",
+     &NetworkSettings::maxFailuresInARow, 0},
+    {"Retries", NetworkKeyKind::kNumber, "一時的な失敗を再試行する回数", &NetworkSettings::retries,
+     0, 10},
+    {"RetryMaxSeconds", NetworkKeyKind::kNumber,
+     "サーバーがこの秒数より長い待ちを求めたときは再試行しません",
+     &NetworkSettings::retryMaxSeconds, 0, 3600},
+    {"MaxServerWaitMinutes", NetworkKeyKind::kNumber,
+     "サーバーの指示で待つ時間の合計がこの分数を超える取得は止めます",
+     &NetworkSettings::maxServerWaitMinutes, 1, 1440},
+};
 // The range of key; nullopt when the key does not take a whole number.
 std::optional<WholeNumberRange> NetworkNumberRange(std::string_view key);
 // Why text cannot be key's value (naming file and key, for the user); empty when it can.
