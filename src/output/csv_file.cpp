@@ -13,7 +13,6 @@
 #include "common/character_references.h"
 #include "common/cp932.h"
 #include "common/digest.h"
-#include "common/regular_file.h"
 #include "output/run_file_mark.h"
 
 namespace zlv {
@@ -202,15 +201,6 @@ bool CsvFile::Open(const std::filesystem::path& file) {
   // Unbuffered: every line reaches the file in one write of its own.
   std::setvbuf(stream_, nullptr, _IONBF, 0);
   return true;
-}
-
-bool CsvFile::OpenToContinue(const std::filesystem::path& file) {
-  RegularFile opened = RegularFile::Open(file, kMaxRunFileBytes, "出力ファイル", {.write = true});
-  if (!opened.IsOpen()) {
-    errno = opened.Missing() ? ENOENT : EINVAL;
-    return false;
-  }
-  return ContinueDescriptor(opened.Release());
 }
 
 bool CsvFile::ContinueDescriptor(int fd) {

@@ -59,12 +59,9 @@ class CsvFile {
 
   // Creates (truncates) the file; false when it cannot be created.
   bool Open(const std::filesystem::path& file);
-  // Continues the existing file of an interrupted run: cut back to the end of its last whole
-  // line and written on from there. False (errno set) when it does not exist or cannot be
-  // opened; a file with no whole line is left empty (the caller writes the header).
-  bool OpenToContinue(const std::filesystem::path& file);
-  // The same on a file already open for reading and writing (the descriptor is taken over,
-  // and closed here when that fails).
+  // Continues a file already open for reading and writing (the descriptor is taken over, and
+  // closed here when that fails): cut back to the end of its last whole line and written on
+  // from there; a file with no whole line is left empty (the caller writes the header).
   bool ContinueDescriptor(int fd);
   bool IsEmpty() const { return wholeBytes_ == 0; }
   bool IsOpen() const { return stream_ != nullptr; }

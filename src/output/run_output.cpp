@@ -18,6 +18,41 @@ CsvFile& RunOutput::NewFile(CsvEncoding encoding) {
   return *file_;
 }
 
+std::string RunOutput::RunFileName() const {
+  return (RunFileIsUsers() ? "出力ファイル " : "記録ファイル ") + RunFile().string();
+}
+
+std::string RunOutput::MakeBeside(const std::filesystem::path& target,
+                                  const TemporaryLedger& ledger) {
+  runTarget_ = RunFileIsUsers() ? target : RunFile();
+  CsvFile& file = NewFile(CsvEncodingOf(format_));
+  const int fd = CreateNotedBeside(ledger, runTarget_, runTemporary_);
+  if (fd < 0 || !file.ContinueDescriptor(fd) || !file.WriteCsvHeader() || !file.SyncToDisk()) {
+    const int error = errno;
+    Abandon(ledger);
+    return RunFileName() + " を作成できません（" + std::strerror(error) + "）。";
+  }
+  return {};
+}
+
+std::string RunOutput::PutInPlace() {
+  if (const int error = placement_.Put(runTemporary_, runTarget_); error != 0)
+    return RunFileName() + " を置き換えられません（" + std::strerror(error) + "）。";
+  return {};
+}
+
+void RunOutput::AfterStart(const TemporaryLedger& ledger) {
+  placement_.Keep();
+  ForgetTemporary(ledger, runTemporary_);
+  runTemporary_.clear();
+}
+
+void RunOutput::Abandon(const TemporaryLedger& ledger) {
+  placement_.Undo();
+  RemoveTemporary(ledger, runTemporary_);
+  runTemporary_.clear();
+}
+
 bool RunOutput::Continue(int fd) { return NewFile(EncodingOf(fd)).ContinueDescriptor(fd); }
 
 bool RunOutput::Append(const CsvFields& fields, const CsvFields& carried,

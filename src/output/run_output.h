@@ -17,6 +17,7 @@
 #include "common/shop_columns.h"
 #include "output/csv_file.h"
 #include "output/output_format.h"
+#include "output/placement.h"
 #include "output/run_temporaries.h"
 #include "store/rows.h"
 #include "store/store.h"
@@ -63,15 +64,15 @@ class RunOutput {
   // the record's transaction, then after its commit; or abandoned when the start does not go
   // ahead.
   // Makes the output's files beside their targets (target: the user's file, resolved), each
-  // noted before it is made; why not, or empty.
+  // noted before it is made; why not, or empty. Here: the run's file with its header, synced.
   virtual std::string MakeBeside(const std::filesystem::path& target,
-                                 const TemporaryLedger& ledger) = 0;
+                                 const TemporaryLedger& ledger);
   // What the run's record keeps of the output: its format, its files, its mark.
   virtual void Describe(RunRecord& record) const = 0;
-  // The run's file renamed onto its target; why not, or empty.
-  virtual std::string PutInPlace() = 0;
-  virtual void AfterStart(const TemporaryLedger& ledger) = 0;
-  virtual void Abandon(const TemporaryLedger& ledger) = 0;
+  // The run's file put in place of its target (undone with Abandon); why not, or empty.
+  std::string PutInPlace();
+  virtual void AfterStart(const TemporaryLedger& ledger);
+  virtual void Abandon(const TemporaryLedger& ledger);
 
   // ---- Continuing an interrupted run.
   // Why the record's run file is not this folder's to continue; empty when it is.
@@ -112,12 +113,21 @@ class RunOutput {
   CsvFile& NewFile(CsvEncoding encoding);
   CsvFile& File() { return *file_; }
   const ProgramFolder& Folder() const { return folder_; }
+  // The run's file as messages name it: "出力ファイル <the user's>" or "記録ファイル <file>".
+  std::string RunFileName() const;
+  // A start's new run file, until it is put in place.
+  const std::filesystem::path& RunTemporary() const { return runTemporary_; }
 
  private:
   OutputFormat format_;
   ProgramFolder folder_;
   std::filesystem::path userFile_;
   std::unique_ptr<CsvFile> file_ = std::make_unique<CsvFile>();
+  // A start's: where the run's file goes (links resolved), the new file beside it until it is
+  // put in place, and that placement, undone when the start's transaction fails.
+  std::filesystem::path runTarget_;
+  std::filesystem::path runTemporary_;
+  Placement placement_;
 };
 
 // A new run's output of that format, for the user's file.

@@ -66,16 +66,9 @@ std::unique_ptr<RunOutput> WorkbookOutput::OfRecord(const ProgramFolder& folder,
 
 std::string WorkbookOutput::MakeBeside(const fs::path& target, const TemporaryLedger& ledger) {
   target_ = target;
-  CsvFile& file = NewFile(CsvEncodingOf(Format()));
-  const int fd = CreateNotedBeside(ledger, journal_, temporary_);
-  if (fd < 0 || !file.ContinueDescriptor(fd) || !file.WriteCsvHeader() || !file.SyncToDisk()) {
-    const int error = errno;
-    Abandon(ledger);
-    return "記録ファイル " + journal_.string() + " を作成できません（" + std::strerror(error) +
-           "）。";
-  }
+  if (std::string problem = RunOutput::MakeBeside(target, ledger); !problem.empty()) return problem;
   const WorkbookResult written =
-      WriteWorkbookBeside(ledger, temporary_, target_, workbookTemporary_);
+      WriteWorkbookBeside(ledger, RunTemporary(), target_, workbookTemporary_);
   if (!written.Ok()) {
     Abandon(ledger);
     return written.problem;
@@ -91,26 +84,15 @@ void WorkbookOutput::Describe(RunRecord& record) const {
   record.fileMark = Mark();
 }
 
-std::string WorkbookOutput::PutInPlace() {
-  if (const int error = placement_.Put(temporary_, journal_); error != 0)
-    return "記録ファイル " + journal_.string() + " を置き換えられません（" + std::strerror(error) +
-           "）。";
-  return {};
-}
-
 void WorkbookOutput::AfterStart(const TemporaryLedger& ledger) {
-  placement_.Keep();
-  ForgetTemporary(ledger, temporary_);
-  temporary_.clear();
+  RunOutput::AfterStart(ledger);
   placementPending_ = ::rename(workbookTemporary_.c_str(), target_.c_str()) != 0;
   if (!placementPending_) ForgetTemporary(ledger, workbookTemporary_);
 }
 
 void WorkbookOutput::Abandon(const TemporaryLedger& ledger) {
-  placement_.Undo();
-  RemoveTemporary(ledger, temporary_);
+  RunOutput::Abandon(ledger);
   RemoveTemporary(ledger, workbookTemporary_);
-  temporary_.clear();
   workbookTemporary_.clear();
 }
 

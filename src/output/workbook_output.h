@@ -8,7 +8,6 @@
 
 #include <optional>
 
-#include "output/placement.h"
 #include "output/run_output.h"
 
 namespace zlv {
@@ -23,7 +22,6 @@ class WorkbookOutput : public RunOutput {
   std::string MakeBeside(const std::filesystem::path& target,
                          const TemporaryLedger& ledger) override;
   void Describe(RunRecord& record) const override;
-  std::string PutInPlace() override;
   void AfterStart(const TemporaryLedger& ledger) override;
   void Abandon(const TemporaryLedger& ledger) override;
 
@@ -43,10 +41,8 @@ class WorkbookOutput : public RunOutput {
   SettledOutput Settle(Store& store, bool dropping) override;
 
  private:
-  std::filesystem::path journal_;    // the run's file (the folder's journal, or the record's)
-  std::filesystem::path target_;     // the workbook's name, links resolved (a start's)
-  std::filesystem::path temporary_;  // the new journal, until it is put in place
-  Placement placement_;              // undone when the start's transaction fails
+  std::filesystem::path journal_;  // the run's file (the folder's journal, or the record's)
+  std::filesystem::path target_;   // the workbook's name, links resolved (a start's)
   std::filesystem::path workbookTemporary_;  // the new workbook, until it is put in place
   // The workbook as the run last wrote it (none before it wrote one), and whether a start ended
   // before putting its first one in place: the workbook is put only onto that file.

@@ -91,7 +91,12 @@ SessionResult RunSession::Start(const NewRun& run, const NetworkSettings& networ
       return Refuse(SessionRefusal::kReportPath, problem);
   }
 
-  SessionResult interrupted = SettleInterrupted(false);
+  SessionResult interrupted;
+  try {
+    interrupted = SettleInterrupted(InterruptedOutput().get(), false);
+  } catch (const StoreError& e) {
+    return Refuse(SessionRefusal::kDatabase, DatabaseFailureText(e));
+  }
   if (!interrupted.Ok()) return interrupted;
   const TemporaryLedger ledger = TemporaryLedger::Of(store_);
   std::shared_ptr<RunOutput> output = NewRunOutput(run.format, folder_, run.outFile);
@@ -142,14 +147,17 @@ std::optional<PendingRun> RunSession::Pending() {
   return pending;
 }
 
-SessionResult RunSession::SettleInterrupted(bool dropping) {
+std::unique_ptr<RunOutput> RunSession::InterruptedOutput() {
+  const std::optional<RunRecord> record = store_.LoadRunRecord();
+  if (!record) return nullptr;
+  std::string damage;
+  return RecordedRunOutput(folder_, *record, damage);
+}
+
+SessionResult RunSession::SettleInterrupted(RunOutput* interrupted, bool dropping) {
+  if (!interrupted) return {};
   try {
-    const std::optional<RunRecord> record = store_.LoadRunRecord();
-    if (!record) return {};
-    std::string damage;
-    const std::unique_ptr<RunOutput> output = RecordedRunOutput(folder_, *record, damage);
-    if (!output) return {};
-    const SettledOutput settled = output->Settle(store_, dropping);
+    const SettledOutput settled = interrupted->Settle(store_, dropping);
     switch (settled.refusal) {
       case SettledOutput::Refusal::kNotTheRuns:
         return Refuse(SessionRefusal::kResumeFile, settled.message);
@@ -167,15 +175,13 @@ SessionResult RunSession::SettleInterrupted(bool dropping) {
 }
 
 SessionResult RunSession::Drop() {
-  std::string damage;
-  std::unique_ptr<RunOutput> output;
+  std::unique_ptr<RunOutput> interrupted;
   try {
-    if (const std::optional<RunRecord> record = store_.LoadRunRecord())
-      output = RecordedRunOutput(folder_, *record, damage);
+    interrupted = InterruptedOutput();
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseFailureText(e));
   }
-  SessionResult settled = SettleInterrupted(true);
+  SessionResult settled = SettleInterrupted(interrupted.get(), true);
   if (!settled.Ok()) return settled;
   try {
     store_.ClearRunRecord();
@@ -183,7 +189,7 @@ SessionResult RunSession::Drop() {
   } catch (const StoreError& e) {
     return Refuse(SessionRefusal::kDatabase, DatabaseFailureText(e));
   }
-  if (output) output->Retire();
+  if (interrupted) interrupted->Retire();
   return settled;
 }
 

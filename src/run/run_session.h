@@ -91,9 +91,12 @@ class RunSession {
   void ForgetUnwrittenShopsWithoutDetails(const struct ResumeCheck& check, ResumePoint& resume);
   SessionResult CheckShopsBeyondMark(const struct ResumeCheck& check,
                                      const std::filesystem::path& shown);
-  // The interrupted run's output settled before its record goes (RunOutput::Settle): what it
-  // has to tell goes into notice; only what leaves the folder stuck refuses.
-  SessionResult SettleInterrupted(bool dropping);
+  // The output of the interrupted run, if any, as its record describes it (StoreError when the
+  // database cannot be read).
+  std::unique_ptr<RunOutput> InterruptedOutput();
+  // That output settled before its record goes (RunOutput::Settle): what it has to tell goes
+  // into notice; only what leaves the folder stuck refuses.
+  SessionResult SettleInterrupted(RunOutput* interrupted, bool dropping);
 
   ProgramFolder folder_;
   Store& store_;
