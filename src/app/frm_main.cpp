@@ -369,9 +369,7 @@ void TFrmMain::FormCloseQuery(QCloseEvent* event) {
   event->ignore();
   if (prompts_->Question(this, QStringLiteral("終了確認"),
                          QStringLiteral("取得処理の実行中ですが終了しますか？"), false)) {
-    EndCode& endCode = run_->endCode;
-    endCode =
-        endCode == EndCode::CloseRequested ? EndCode::CloseWorkerStopping : EndCode::CloseRequested;
+    run_->RequestClose();
     // The handler itself, not a click: the run may have ended while the question was open, and
     // its end disabled the button, which ignores clicks then.
     btnCancelClick();

@@ -208,8 +208,8 @@ class TFrmMain : public QWidget {
   void ShowProgressText();
   // The end of a failed run: a warning box with the cause, what to check and whether it can go on.
   void ShowRunFailure(const QString& error, const QString& afterText);
-  // Whether the run protocol keeps an interrupted run to go on with.
-  bool ResumableRunKept();
+  // How the ended run can go on, as the run protocol answered; empty when nothing is left.
+  QString GoOnLine() const;
   // The run waits (why and how long) instead of working: the status line says so and the bar
   // shows no time left; an empty line puts back the status the wait stood in for.
   void ShowWait(const QString& waitLine);
@@ -244,7 +244,7 @@ class TFrmMain : public QWidget {
   struct ProgressShown {
     int pairsDoneBefore = 0;  // by the run this one continues
     int pairsTotal = 0;
-    int shopsWritten = 0;
+    int rowsWritten = 0;
     QElapsedTimer sinceStart;  // this part's pace
     QString waitLine;          // while the run waits before sending a request again
     bool resending = false;    // the wait is over, the request went again: no line of the walk yet

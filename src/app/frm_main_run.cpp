@@ -180,14 +180,14 @@ void TFrmMain::EnterRunState() {
 void TFrmMain::btnCancelClick() {
   Guarded([this] {
     RunController& run = *run_;
-    if (run.endCode == EndCode::Normal && run.running) {
+    if (run.End() == EndCode::Normal && run.Running()) {
       if (prompts_->Question(this, QStringLiteral("中断確認"),
                              QStringLiteral("取得処理を中断します。\nよろしいですか？"), false)) {
         run.Cancel();
       }
       return;
     }
-    if (run.endCode == EndCode::CloseRequested && run.running) {
+    if (run.End() == EndCode::CloseRequested && run.Running()) {
       run.StopForClose();
       return;
     }
@@ -204,7 +204,7 @@ void TFrmMain::FinishRun(EndCode code) {
   }
   // A run that walked every pair says so on its bar while the end message is up.
   if (code == EndCode::Normal || code == EndCode::NothingFound) {
-    prgBar->setFormat(QStringLiteral("100%・%1 件").arg(progress_.shopsWritten));
+    prgBar->setFormat(QStringLiteral("100%・%1 件").arg(progress_.rowsWritten));
   }
   if (code == EndCode::Normal || code == EndCode::NothingFound || code == EndCode::Failed) {
     prompts_->Beep();
@@ -256,15 +256,13 @@ void TFrmMain::FinishRun(EndCode code) {
   if (taskbarReady) W7taskbar::SetTaskbarProgressState(W7taskbar::tbpsNone);
   prgBar->setValue(0);
   prgBar->setTextVisible(false);
-  // A cancel ends without a box; the status line says what is in the file and that it can go
-  // on.
   // The status line keeps the result, with where it is: a click opens the file's folder. A
-  // cancel ended without a box: the line says what is in the file and that it can go on.
-  const QString goOn = QStringLiteral("続きは「取得開始」から再開できます。");
+  // cancel ended without a box: the line says what is in the file and how it can go on.
   if (code == EndCode::CancelledByUser) {
-    SetResultStatus(QStringLiteral("中断しました。") + WrittenLine() + goOn, outFileName);
-  } else if (code == EndCode::Failed && ResumableRunKept()) {
-    SetResultStatus(QStringLiteral("中止しました。") + WrittenLine() + goOn, outFileName);
+    SetResultStatus(QStringLiteral("中断しました。") + WrittenLine() + GoOnLine(), outFileName);
+  } else if (code == EndCode::Failed) {
+    const QString written = run_->FileUnwritten() ? QString() : WrittenLine();
+    SetResultStatus(QStringLiteral("中止しました。") + written + GoOnLine(), outFileName);
   } else if (code == EndCode::Normal && !run_->FileUnwritten()) {
     SetResultStatus(QStringLiteral("完了しました。") + WrittenLine(), outFileName);
   } else {
@@ -279,17 +277,18 @@ void TFrmMain::FinishRun(EndCode code) {
   btnAction->setFocus();
 }
 
-// The cause once, in Japanese (the library's own words behind the details button), what to
-// check, and whether the run can go on: the run protocol keeps a failed run's record, and the
-// status line after the box says the same.
-bool TFrmMain::ResumableRunKept() {
-  try {
-    return run_->Pending().has_value();
-  } catch (const zlv::StoreError&) {
-    return false;
-  }
+// How a run left unfinished can go on, as the run protocol answered: a resume from 取得開始,
+// or why it cannot (then 取得開始 offers a new run only); empty when nothing is left to resume.
+QString TFrmMain::GoOnLine() const {
+  const zlv::RunEndAnswer& answer = run_->EndAnswer();
+  if (answer.resumable) return QStringLiteral("続きは「取得開始」から再開できます。");
+  if (answer.whyNotResumable.empty()) return {};
+  return QStringLiteral("この取得は続きから再開できません: ") +
+         QString::fromStdString(answer.whyNotResumable);
 }
 
+// The cause once, in Japanese (the library's own words behind the details button), what to
+// check, and how the run can go on.
 void TFrmMain::ShowRunFailure(const QString& error, const QString& afterText) {
   const FailureText split = SplitFailureText(error);
   QString text = QStringLiteral("店舗情報の取得中にエラーが発生したため、処理を中止しました。\n") +
@@ -297,20 +296,20 @@ void TFrmMain::ShowRunFailure(const QString& error, const QString& afterText) {
   text += QStringLiteral(
       "\n\n接続先の設定（［設定…］ボタン）と、ネットワークにつながっているかを確かめて"
       "ください。");
-  if (ResumableRunKept()) text += QStringLiteral("\n続きは「取得開始」から再開できます。");
+  if (const QString goOn = GoOnLine(); !goOn.isEmpty()) text += "\n" + goOn;
   prompts_->Warning(this, QStringLiteral("取得を中止しました"), text, split.details);
 }
 
 QString TFrmMain::WrittenLine() const {
   // A worker left to end alone has not told its count yet: the window's own count stands in.
-  const int written = run_->WorkerAlive() ? progress_.shopsWritten : run_->RowsWritten();
+  const int written = run_->WorkerAlive() ? progress_.rowsWritten : run_->RowsWritten();
   return QStringLiteral("%1 件を %2 に書き込みました。").arg(written).arg(outFileName);
 }
 
 void TFrmMain::StartProgress(int pairsDone, int pairsTotal, int rowsWritten) {
   progress_.pairsDoneBefore = pairsDone;
   progress_.pairsTotal = pairsTotal;
-  progress_.shopsWritten = rowsWritten;
+  progress_.rowsWritten = rowsWritten;
   progress_.sinceStart.start();
 }
 
@@ -333,7 +332,7 @@ void TFrmMain::StepProgress() {
 }
 
 void TFrmMain::CountShopWritten() {
-  ++progress_.shopsWritten;
+  ++progress_.rowsWritten;
   ShowProgressText();
 }
 
@@ -359,7 +358,7 @@ void TFrmMain::ShowProgressText() {
   // The bar steps as a pair starts: the pairs behind it are the ones before the current.
   const int doneNow = std::max(prgBar->value() - 1, 0);
   const int share = (progress_.pairsDoneBefore + doneNow) * 100 / total;
-  QString text = QStringLiteral("%1%・%2 件").arg(share).arg(progress_.shopsWritten);
+  QString text = QStringLiteral("%1%・%2 件").arg(share).arg(progress_.rowsWritten);
   const int left = prgBar->maximum() - doneNow;
   if (!progress_.waitLine.isEmpty()) {
     text += QStringLiteral("・待機中");

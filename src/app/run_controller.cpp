@@ -12,23 +12,20 @@
 #include "store/store.h"
 
 namespace Unizelvino {
-namespace {
-
-// What the window shows for a run's end: the window's own cancel and close codes stand over
-// what the run reports, except that a failure is told also after a cancel.
-EndCode EndCodeFor(EndCode current, zlv::RunEnd end) {
-  if (current == EndCode::CloseRequested || current == EndCode::CloseWorkerStopping) {
-    return current;
+EndCode WindowEndCode(EndCode current, zlv::RunEnd end) {
+  if (IsClosing(current)) return current;
+  switch (end) {
+    case zlv::RunEnd::kFailed:
+      return EndCode::Failed;
+    case zlv::RunEnd::kCancelled:
+      return EndCode::CancelledByUser;
+    case zlv::RunEnd::kRows:
+      return EndCode::Normal;
+    case zlv::RunEnd::kNothing:
+      break;
   }
-  if (end == zlv::RunEnd::kFailed) return EndCode::Failed;
-  // A run that finished before it saw the user's cancel ends as cancelled all the same.
-  if (current == EndCode::CancelledByUser || end == zlv::RunEnd::kCancelled) {
-    return EndCode::CancelledByUser;
-  }
-  return end == zlv::RunEnd::kRows ? EndCode::Normal : EndCode::NothingFound;
+  return EndCode::NothingFound;
 }
-
-}  // namespace
 
 RunController::RunController(zlv::ProgramFolder folder, zlv::Store* store) : store_(store) {
   if (store_) session_ = std::make_unique<zlv::RunSession>(std::move(folder), *store_);
@@ -60,12 +57,13 @@ zlv::SessionResult RunController::CheckResume(const zlv::NetworkSettings& networ
 zlv::SessionResult RunController::Drop() { return Session().Drop(); }
 
 void RunController::StartWorker(std::unique_ptr<zlv::Fetcher> fetcher) {
-  auto run = std::make_unique<RunInFlight>(*this, *store_, Session().Config(), std::move(fetcher));
+  auto run = std::make_unique<RunInFlight>(static_cast<WorkerEvents&>(*this), *store_,
+                                           Session().Config(), std::move(fetcher));
   currentRun_ = run.get();
-  workerThread = run->worker.get();
-  endCode = EndCode::Normal;
-  running = true;
-  shopsWritten = 0;
+  workerThread_ = run->worker.get();
+  endCode_ = EndCode::Normal;
+  endAnswer_ = {};
+  running_ = true;
   runError_.clear();
   unreadPages_.clear();
   runNotes_.clear();
@@ -74,25 +72,31 @@ void RunController::StartWorker(std::unique_ptr<zlv::Fetcher> fetcher) {
 }
 
 void RunController::Cancel() {
-  if (!workerThread) return;
-  endCode = EndCode::CancelledByUser;
-  workerThread->Terminate();
+  if (!workerThread_) return;
+  endCode_ = EndCode::CancelledByUser;
+  workerThread_->Terminate();
+}
+
+void RunController::RequestClose() {
+  endCode_ =
+      endCode_ == EndCode::CloseRequested ? EndCode::CloseWorkerStopping : EndCode::CloseRequested;
 }
 
 void RunController::StopForClose() {
-  if (workerThread) workerThread->Terminate();
-  endCode = EndCode::CloseWorkerStopping;
+  if (workerThread_) workerThread_->Terminate();
+  endCode_ = EndCode::CloseWorkerStopping;
 }
 
 EndCode RunController::LetGo() {
-  if (endCode == EndCode::Normal && !running) {
-    if (shopsWritten == 0) endCode = EndCode::NothingFound;
-  } else {
+  // A worker that has not told its end yet is left to end alone; the protocol answers for it
+  // as for the cancel that was asked.
+  if (currentRun_) {
     DetachCurrentRun();
+    if (!IsClosing(endCode_)) endAnswer_ = Session().AnswerEnd(zlv::RunOutcome{}, true);
   }
-  workerThread = nullptr;
-  currentRun_ = nullptr;
-  return endCode;
+  running_ = false;
+  workerThread_ = nullptr;
+  return endCode_;
 }
 
 std::string RunController::TakeRunError() { return std::exchange(runError_, {}); }
@@ -107,7 +111,7 @@ void RunController::DetachCurrentRun() {
     currentRun_->worker->Terminate();
     currentRun_ = nullptr;
   }
-  running = false;
+  running_ = false;
 }
 
 void RunController::ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) {
@@ -130,17 +134,20 @@ void RunController::ShowWait(const std::string& waitLine) {
 
 void RunController::NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) {
   if (run == currentRun_ && !run->detached) {
-    running = false;
-    workerThread = nullptr;
+    running_ = false;
+    workerThread_ = nullptr;
     currentRun_ = nullptr;
-    shopsWritten = outcome.shopsWritten ? 1 : 0;
     rowsWritten_ = outcome.rowsWritten;
     fileUnwritten_ = outcome.fileUnwritten;
     unreadPages_ = zlv::UnreadPagesText(outcome.counts.requests);
     runNotes_ = outcome.notes;
-    endCode = EndCodeFor(endCode, zlv::ClassifyEnd(outcome));
-    if (endCode == EndCode::Failed) runError_ = outcome.error;
-    emit runEnded(endCode);
+    // A closing window ends the program: nothing is shown of how the run stands.
+    const bool cancelAsked = endCode_ != EndCode::Normal;
+    endAnswer_ = IsClosing(endCode_) ? zlv::RunEndAnswer{zlv::ClassifyEnd(outcome, true), false, {}}
+                                     : Session().AnswerEnd(outcome, cancelAsked);
+    endCode_ = WindowEndCode(endCode_, endAnswer_.end);
+    if (endCode_ == EndCode::Failed) runError_ = outcome.error;
+    emit runEnded(endCode_);
   }
   // Joined only once this call has returned and the worker is no longer waiting on it.
   run->ended = true;
@@ -163,7 +170,7 @@ bool RunController::WorkerAlive() const {
 // unless something cannot be interrupted.
 bool RunController::StopWorkers(QDeadlineTimer deadline) {
   DetachCurrentRun();
-  workerThread = nullptr;
+  workerThread_ = nullptr;
   for (const auto& run : runs_) {
     run->detached = true;
     run->worker->Terminate();

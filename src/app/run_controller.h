@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/worker_events.h"
 #include "common/program_files.h"
 #include "run/run_session.h"
 
@@ -38,7 +39,16 @@ enum class EndCode {
   CloseWorkerStopping = 6,  // the window is to close; the worker has been told to stop
 };
 
-class RunController : public QObject {
+// Whether the window is closing: its own states, apart from how the run ended.
+inline bool IsClosing(EndCode code) {
+  return code == EndCode::CloseRequested || code == EndCode::CloseWorkerStopping;
+}
+
+// What the window shows for a run's end: its cancel and close states over the run protocol's
+// answer, except that a failure is told also after a cancel.
+EndCode WindowEndCode(EndCode current, zlv::RunEnd end);
+
+class RunController : public QObject, private WorkerEvents {
   Q_OBJECT
 
  public:
@@ -47,11 +57,10 @@ class RunController : public QObject {
   RunController(zlv::ProgramFolder folder, zlv::Store* store);
   ~RunController() override;
 
-  // The run state, as the window's cancel and close handling reads and sets it.
-  zlv::TMyThread* workerThread = nullptr;  // the current run's worker; null when none is active
-  bool running = false;
-  int shopsWritten = 0;
-  EndCode endCode = EndCode::Normal;
+  // The current run's worker is active (started and its end not yet handled).
+  bool Running() const { return running_; }
+  // How the current or last run ends; Normal while a run proceeds.
+  EndCode End() const { return endCode_; }
 
   // The run protocol. A refused start or resume has changed nothing; one that went ahead has
   // its file open in Config(), and StartWorker hands it to the worker.
@@ -65,12 +74,17 @@ class RunController : public QObject {
 
   // Yes to the cancel question: the worker is told, unless the run ended while it was asked.
   void Cancel();
+  // The window is asked to close during a run: the first request marks it, a second one marks
+  // that the worker is already being stopped.
+  void RequestClose();
   // A close requested during a run: the worker is told; the end then closes the program.
   void StopForClose();
   // The window returns to idle now: the end of a run that has stopped, or, after a cancel or a
   // close request, a worker still busy is left to finish alone. The code to show.
   EndCode LetGo();
 
+  // The run protocol's answer to the ended run: how it ended and whether it can go on.
+  const zlv::RunEndAnswer& EndAnswer() const { return endAnswer_; }
   // The ended run's texts for the end message, each handed out once.
   std::string TakeRunError();
   std::string TakeUnreadPages();
@@ -99,16 +113,14 @@ class RunController : public QObject {
   void runEnded(EndCode code);
 
  private:
-  friend class WindowRunHost;
-
   // The worker's calls, run on the window's thread.
-  void ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten);
-  void ShopWritten();
-  void InitProgress(int unitTotal);
-  void StepProgress();
-  void ShowShopProgress(const std::string& statusLine);
-  void ShowWait(const std::string& waitLine);
-  void NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome);
+  void ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) override;
+  void ShopWritten() override;
+  void InitProgress(int unitTotal) override;
+  void StepProgress() override;
+  void ShowShopProgress(const std::string& statusLine) override;
+  void ShowWait(const std::string& waitLine) override;
+  void NotifyEnd(RunInFlight* run, const zlv::RunOutcome& outcome) override;
 
   void ReapEndedRuns();
   // Leaves the current run to end on its own: its later calls no longer reach the window.
@@ -117,6 +129,10 @@ class RunController : public QObject {
 
   zlv::Store* store_;
   std::unique_ptr<zlv::RunSession> session_;  // with the store only
+  zlv::TMyThread* workerThread_ = nullptr;    // the current run's worker; null when none
+  bool running_ = false;
+  EndCode endCode_ = EndCode::Normal;
+  zlv::RunEndAnswer endAnswer_;
   std::string runError_;                      // the failed run's message
   std::string unreadPages_;                   // the ended run's pages it could not read
   std::string runNotes_;

@@ -15,9 +15,9 @@ namespace Unizelvino {
 class RunInFlight {
  public:
   // Without a fetcher the worker makes its own, on the web.
-  RunInFlight(RunController& controller, zlv::Store& store, zlv::RunConfig config,
+  RunInFlight(WorkerEvents& window, zlv::Store& store, zlv::RunConfig config,
               std::unique_ptr<zlv::Fetcher> givenFetcher)
-      : host(controller, store, *this),
+      : host(window, store, *this),
         fetcher(std::move(givenFetcher)),
         worker(fetcher ? std::make_unique<zlv::TMyThread>(std::move(config), host, *fetcher)
                        : std::make_unique<zlv::TMyThread>(std::move(config), host)) {}

@@ -1,6 +1,5 @@
 #include "app/window_run_host.h"
 
-#include "app/run_controller.h"
 #include "app/run_in_flight.h"
 
 namespace Unizelvino {
@@ -15,31 +14,31 @@ std::vector<zlv::TargetRow> WindowRunHost::SelectTargets(const zlv::RunSelection
 
 void WindowRunHost::ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) {
   call_.Run([&] {
-    if (ReachesWindow()) controller_.ProgressStartsAt(pairsDone, pairsTotal, rowsWritten);
+    if (ReachesWindow()) window_.ProgressStartsAt(pairsDone, pairsTotal, rowsWritten);
   });
 }
 
 void WindowRunHost::InitProgress(int unitTotal) {
   call_.Run([&] {
-    if (ReachesWindow()) controller_.InitProgress(unitTotal);
+    if (ReachesWindow()) window_.InitProgress(unitTotal);
   });
 }
 
 void WindowRunHost::StepProgress() {
   call_.Run([&] {
-    if (ReachesWindow()) controller_.StepProgress();
+    if (ReachesWindow()) window_.StepProgress();
   });
 }
 
 void WindowRunHost::ShowShopProgress(const std::string& statusLine) {
   call_.Run([&] {
-    if (ReachesWindow()) controller_.ShowShopProgress(statusLine);
+    if (ReachesWindow()) window_.ShowShopProgress(statusLine);
   });
 }
 
 void WindowRunHost::ShowWait(const std::string& waitLine) {
   call_.Run([&] {
-    if (ReachesWindow()) controller_.ShowWait(waitLine);
+    if (ReachesWindow()) window_.ShowWait(waitLine);
   });
 }
 
@@ -52,7 +51,7 @@ bool WindowRunHost::CheckShopKnown(const std::string& shopId) {
 void WindowRunHost::RecordShopWritten(const std::string& shopId, const zlv::RunCounts& counts) {
   call_.Run([&] {
     StoreRunHost::RecordShopWritten(shopId, counts);
-    if (ReachesWindow()) controller_.ShopWritten();
+    if (ReachesWindow()) window_.ShopWritten();
   });
 }
 
@@ -60,7 +59,7 @@ void WindowRunHost::RecordShopWithoutDetails(const std::string& shopId,
                                              const zlv::RunCounts& counts) {
   call_.Run([&] {
     StoreRunHost::RecordShopWithoutDetails(shopId, counts);
-    if (ReachesWindow()) controller_.ShopWritten();
+    if (ReachesWindow()) window_.ShopWritten();
   });
 }
 
@@ -102,7 +101,7 @@ void WindowRunHost::RecordOutputPlaced(const zlv::FileStamp& stamp) {
 }
 
 void WindowRunHost::NotifyEnd(const zlv::RunOutcome& outcome) {
-  call_.Run([&] { controller_.NotifyEnd(&run_, outcome); });
+  call_.Run([&] { window_.NotifyEnd(&run_, outcome); });
 }
 
 }  // namespace Unizelvino

@@ -4,17 +4,17 @@
 #pragma once
 
 #include "app/window_call.h"
+#include "app/worker_events.h"
 #include "run/store_run_host.h"
 
 namespace Unizelvino {
 
-class RunController;
 class RunInFlight;
 
 class WindowRunHost : public zlv::StoreRunHost {
  public:
-  WindowRunHost(RunController& controller, zlv::Store& store, RunInFlight& run)
-      : zlv::StoreRunHost(store), controller_(controller), run_(run) {}
+  WindowRunHost(WorkerEvents& window, zlv::Store& store, RunInFlight& run)
+      : zlv::StoreRunHost(store), window_(window), run_(run) {}
 
   std::vector<zlv::TargetRow> SelectTargets(const zlv::RunSelection& selection) override;
   void ProgressStartsAt(int pairsDone, int pairsTotal, int rowsWritten) override;
@@ -42,7 +42,7 @@ class WindowRunHost : public zlv::StoreRunHost {
   // Progress reaches the window only while this run is still the current one.
   bool ReachesWindow() const;
 
-  RunController& controller_;
+  WorkerEvents& window_;
   RunInFlight& run_;
   WindowCall call_;  // every call of the worker runs through it
 };

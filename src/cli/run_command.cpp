@@ -71,26 +71,33 @@ RunSelection BuildSelection(const RunOptions& options, Store& store) {
   return selection;
 }
 
+// What a run left unfinished can do next: go on with --resume only when that would go ahead.
+std::string ResumeAdvice(const RunEndAnswer& answer) {
+  if (answer.resumable) return "中断した所から続けるには zelvino-cli run --resume を実行してください。";
+  if (answer.whyNotResumable.empty()) return {};
+  return "この取得は続きから再開できません: " + answer.whyNotResumable +
+         "\n中断した取得を破棄するには zelvino-cli run --discard を実行してください。";
+}
+
 // How the run ended, in the report's words, with the exit code and the lines for the user.
-// resumeAdvice is the line that says how to go on (or why it cannot), for a run left unfinished.
 struct RunEndText {
   const char* name;
   int exitCode;
   std::string message;
 };
 
-RunEndText EndOf(const RunOutcome& outcome, const std::filesystem::path& outFile,
-                 const std::string& resumeAdvice) {
+RunEndText EndOf(const RunOutcome& outcome, const RunEndAnswer& answer,
+                 const std::filesystem::path& outFile) {
   const std::string written =
       std::to_string(outcome.rowsWritten) + " 件を " + outFile.string() + " に書き込みました。";
-  switch (ClassifyEnd(outcome)) {
+  switch (answer.end) {
     case RunEnd::kFailed:
       return {"failed", kExitFailed,
               "zelvino-cli run: " + outcome.error +
                   (outcome.rowsWritten > 0 && !outcome.fileUnwritten ? "（" + written + "）" : "") +
-                  "\n" + resumeAdvice};
+                  "\n" + ResumeAdvice(answer)};
     case RunEnd::kCancelled:
-      return {"cancelled", kExitCancelled, "中断しました。" + written + "\n" + resumeAdvice};
+      return {"cancelled", kExitCancelled, "中断しました。" + written + "\n" + ResumeAdvice(answer)};
     case RunEnd::kRows:
     case RunEnd::kNothing:
       break;
@@ -98,18 +105,9 @@ RunEndText EndOf(const RunOutcome& outcome, const std::filesystem::path& outFile
   // A run that ended normally with pages it could not read says how many.
   const std::string unreadPages = UnreadPagesText(outcome.counts.requests);
   const std::string unreadLine = unreadPages.empty() ? std::string() : "\n" + unreadPages;
-  if (outcome.shopsWritten)
+  if (answer.end == RunEnd::kRows)
     return {"rows", kExitRows, "店舗情報の取得が完了しました。" + written + unreadLine};
   return {"nothing", kExitNothing, "条件に該当する店舗情報は見つかりませんでした。" + unreadLine};
-}
-
-// What a run left unfinished can do next: go on with --resume only when that would go ahead.
-std::string ResumeAdvice(RunSession& session, const NetworkSettings& network) {
-  const SessionResult check = session.CheckResume(network);
-  if (check.Ok()) return "中断した所から続けるには zelvino-cli run --resume を実行してください。";
-  if (check.refusal == SessionRefusal::kNothingToResume) return {};
-  return "この取得は続きから再開できません: " + check.message +
-         "\n中断した取得を破棄するには zelvino-cli run --discard を実行してください。";
 }
 
 // Runs the worker until it ends; SIGINT/SIGTERM ask it to stop, a second one ends at once.
@@ -152,13 +150,9 @@ int Execute(RunSession& session, Store& store, bool hasReport) {
   display.Finish();
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
-  RunOutcome outcome = host.Outcome();
-  outcome.cancelled = outcome.cancelled || interrupted;
-  const RunEnd kind = ClassifyEnd(outcome);
-  const std::string advice = kind == RunEnd::kFailed || kind == RunEnd::kCancelled
-                                 ? ResumeAdvice(session, config.network)
-                                 : std::string();
-  const RunEndText end = EndOf(outcome, config.output->UserFile(), advice);
+  const RunOutcome outcome = host.Outcome();
+  const RunEndText end =
+      EndOf(outcome, session.AnswerEnd(outcome, interrupted), config.output->UserFile());
   std::fprintf(stderr, "%s\n%s%s", end.message.c_str(),
                outcome.notes.empty() ? "" : (outcome.notes + "\n").c_str(),
                CountsText(outcome.counts).c_str());

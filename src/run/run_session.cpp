@@ -68,9 +68,9 @@ std::string ResumeFileAdvice(const std::string& problem) {
 
 }  // namespace
 
-RunEnd ClassifyEnd(const RunOutcome& outcome) {
+RunEnd ClassifyEnd(const RunOutcome& outcome, bool cancelAsked) {
   if (!outcome.error.empty()) return RunEnd::kFailed;
-  if (outcome.cancelled) return RunEnd::kCancelled;
+  if (outcome.cancelled || cancelAsked) return RunEnd::kCancelled;
   return outcome.shopsWritten ? RunEnd::kRows : RunEnd::kNothing;
 }
 
@@ -310,6 +310,19 @@ void RunSession::ForgetUnwrittenShopsWithoutDetails(const ResumeCheck& check, Re
 SessionResult RunSession::CheckResume(const NetworkSettings& network) {
   ResumeCheck check;
   return Verify(network, check);
+}
+
+// A run left unfinished is asked of the same check a resume makes, with the run's own
+// connection settings: whether its record and file still allow it is what counts.
+RunEndAnswer RunSession::AnswerEnd(const RunOutcome& outcome, bool cancelAsked) {
+  RunEndAnswer answer;
+  answer.end = ClassifyEnd(outcome, cancelAsked);
+  if (answer.end != RunEnd::kCancelled && answer.end != RunEnd::kFailed) return answer;
+  const SessionResult check = CheckResume(config_.network);
+  answer.resumable = check.Ok();
+  if (!check.Ok() && check.refusal != SessionRefusal::kNothingToResume)
+    answer.whyNotResumable = check.message;
+  return answer;
 }
 
 SessionResult RunSession::Resume(const NetworkSettings& network,

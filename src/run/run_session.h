@@ -61,8 +61,18 @@ struct PendingRun {
 };
 
 // How a run ended, for every front end: a failure wins over a cancel, a cancel over the rows.
+// cancelAsked: the user asked the run to stop (a cancel, an interrupt, a close), which counts
+// even when the worker finished before it saw the request.
 enum class RunEnd { kRows, kNothing, kCancelled, kFailed };
-RunEnd ClassifyEnd(const RunOutcome& outcome);
+RunEnd ClassifyEnd(const RunOutcome& outcome, bool cancelAsked);
+
+// A run's end as every front end words it: how it ended and, for a run left unfinished
+// (cancelled or failed), whether a resume would go ahead now and, when not, why.
+struct RunEndAnswer {
+  RunEnd end = RunEnd::kNothing;
+  bool resumable = false;
+  std::string whyNotResumable;  // empty when resumable or when nothing was left to resume
+};
 
 class RunSession {
  public:
@@ -80,6 +90,9 @@ class RunSession {
   // Drops the interrupted run's record; the file and the history stay (the output settled
   // first, and retired once the record is gone).
   SessionResult Drop();
+  // The answer to a run's end, asked once the worker has stopped (or been let go of, with its
+  // outcome not yet known: then it counts as the cancel that was asked for).
+  RunEndAnswer AnswerEnd(const RunOutcome& outcome, bool cancelAsked);
 
   // After Start or Resume went ahead: what the worker is given (its output open).
   const RunConfig& Config() const { return config_; }

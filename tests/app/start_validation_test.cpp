@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "fake_web.h"
 #include "output/csv_file.h"
 #include "store/store.h"
 #include "window_fixture.h"
@@ -347,6 +348,44 @@ TEST_F(StartTest, RunFailuresAreReportedInsteadOfTheEndQuestion) {
   EXPECT_TRUE(window->lblStatus->toolTip().isEmpty()
                   ? window->lblStatus->text().startsWith(QStringLiteral("中止しました。"))
                   : window->lblStatus->toolTip().startsWith(QStringLiteral("中止しました。")));
+}
+
+// Whether a failed run can go on is the run protocol's answer, not the record's presence: a
+// run whose file went away keeps its record, and the box and the status line say why it cannot
+// go on instead of promising a resume.
+class FileRemovingFetcher : public FailingFetcher {
+ public:
+  explicit FileRemovingFetcher(std::filesystem::path file)
+      : FailingFetcher("接続できませんでした"), file_(std::move(file)) {}
+  RequestOutcome GetHtml(const std::string& url, const std::filesystem::path& to) override {
+    std::filesystem::remove(file_);
+    return FailingFetcher::GetHtml(url, to);
+  }
+  RequestOutcome PostForm(const std::string& body, const std::filesystem::path& to,
+                          const std::string& path, const std::string& referer) override {
+    std::filesystem::remove(file_);
+    return FailingFetcher::PostForm(body, to, path, referer);
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
+TEST_F(StartTest, AFailedRunTellsWhetherItCanGoOnAsTheRunProtocolAnswers) {
+  SelectSmallTarget();
+  const std::filesystem::path file = home.path() / "gone.csv";
+  window->makeFetcher = [file] { return std::make_unique<FileRemovingFetcher>(file); };
+  RunTo(InHome("gone.csv"));
+  ASSERT_EQ(prompts->Log().back().title, QStringLiteral("取得を中止しました"));
+  const QString text = prompts->Log().back().text;
+  EXPECT_FALSE(text.contains(QStringLiteral("再開できます"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("この取得は続きから再開できません: 中断した取得の出力ファイル")))
+      << text.toStdString();
+  const QString status = window->lblStatus->toolTip().isEmpty() ? window->lblStatus->text()
+                                                                 : window->lblStatus->toolTip();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("中止しました。"))) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("この取得は続きから再開できません")))
+      << status.toStdString();
 }
 
 }  // namespace
