@@ -379,10 +379,11 @@ TEST_F(StartTest, AFailedRunTellsWhetherItCanGoOnAsTheRunProtocolAnswers) {
   ASSERT_EQ(prompts->Log().back().title, QStringLiteral("取得を中止しました"));
   const QString text = prompts->Log().back().text;
   EXPECT_FALSE(text.contains(QStringLiteral("再開できます"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QStringLiteral("この取得は続きから再開できません: 中断した取得の出力ファイル")))
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("この取得は続きから再開できません: 中断した取得の出力ファイル")))
       << text.toStdString();
   const QString status = window->lblStatus->toolTip().isEmpty() ? window->lblStatus->text()
-                                                                 : window->lblStatus->toolTip();
+                                                                : window->lblStatus->toolTip();
   EXPECT_TRUE(status.startsWith(QStringLiteral("中止しました。"))) << status.toStdString();
   EXPECT_TRUE(status.contains(QStringLiteral("この取得は続きから再開できません")))
       << status.toStdString();
