@@ -133,8 +133,8 @@ class RunController : public QObject, private WorkerEvents {
   bool running_ = false;
   EndCode endCode_ = EndCode::Normal;
   zlv::RunEndAnswer endAnswer_;
-  std::string runError_;                      // the failed run's message
-  std::string unreadPages_;                   // the ended run's pages it could not read
+  std::string runError_;     // the failed run's message
+  std::string unreadPages_;  // the ended run's pages it could not read
   std::string runNotes_;
   int rowsWritten_ = 0;
   bool fileUnwritten_ = false;

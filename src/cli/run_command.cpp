@@ -73,7 +73,8 @@ RunSelection BuildSelection(const RunOptions& options, Store& store) {
 
 // What a run left unfinished can do next: go on with --resume only when that would go ahead.
 std::string ResumeAdvice(const RunEndAnswer& answer) {
-  if (answer.resumable) return "中断した所から続けるには zelvino-cli run --resume を実行してください。";
+  if (answer.resumable)
+    return "中断した所から続けるには zelvino-cli run --resume を実行してください。";
   if (answer.whyNotResumable.empty()) return {};
   return "この取得は続きから再開できません: " + answer.whyNotResumable +
          "\n中断した取得を破棄するには zelvino-cli run --discard を実行してください。";
@@ -97,7 +98,8 @@ RunEndText EndOf(const RunOutcome& outcome, const RunEndAnswer& answer,
                   (outcome.rowsWritten > 0 && !outcome.fileUnwritten ? "（" + written + "）" : "") +
                   "\n" + ResumeAdvice(answer)};
     case RunEnd::kCancelled:
-      return {"cancelled", kExitCancelled, "中断しました。" + written + "\n" + ResumeAdvice(answer)};
+      return {"cancelled", kExitCancelled,
+              "中断しました。" + written + "\n" + ResumeAdvice(answer)};
     case RunEnd::kRows:
     case RunEnd::kNothing:
       break;

@@ -36,8 +36,8 @@ TEST(RunEndRule, OneAnswerForEveryEndLaidUnderTheWindowsClosingStates) {
       {"cancel seen by the worker", Outcome(2, true), true, EndCode::CancelledByUser,
        RunEnd::kCancelled, EndCode::CancelledByUser},
       // The worker finished before it saw the cancel: the cancel asked for still wins.
-      {"cancel asked, run finished", Outcome(4), true, EndCode::CancelledByUser,
-       RunEnd::kCancelled, EndCode::CancelledByUser},
+      {"cancel asked, run finished", Outcome(4), true, EndCode::CancelledByUser, RunEnd::kCancelled,
+       EndCode::CancelledByUser},
       {"failed", Outcome(1, false, "失敗"), false, EndCode::Normal, RunEnd::kFailed,
        EndCode::Failed},
       // A failure is told also after a cancel.
