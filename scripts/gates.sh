@@ -30,6 +30,7 @@ esac
 
 "$root/data/fetch-refdata.sh" "$refdata"
 source "$root/scripts/runtime-dir.sh"
+source "$root/scripts/scratch-in-memory.sh"
 export QT_QPA_PLATFORM=offscreen
 # Every sanitizer report of every process, the test's children included (zlv-sim's stderr
 # goes to a file of a temporary folder), lands here; the gate fails on any file.

@@ -14,6 +14,7 @@ start=$SECONDS
 ZLV_WERROR=${ZLV_WERROR:-ON} "$root/scripts/setup.sh"
 echo "test: set-up and build $((SECONDS - start)) s" >&2
 source "$root/scripts/runtime-dir.sh"
+source "$root/scripts/scratch-in-memory.sh"
 trap 'rm -rf ${runtime:+"$runtime"}' EXIT
 start=$SECONDS
 (cd "$ZLV_BUILD" && ctest --output-on-failure -j"${ZLV_JOBS:-2}" "${labels[@]}" "$@")
