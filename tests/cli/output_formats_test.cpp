@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "cli_fixture.h"
@@ -14,6 +15,7 @@
 #include "common/settings.h"
 #include "output/csv_file.h"
 #include "output/csv_records.h"
+#include "sim/reference_data.h"
 #include "sim/truth.h"
 #include "xlsx_cells.h"
 
@@ -121,34 +123,58 @@ TEST_F(CliFormats, EveryFormatHoldsTheSameRecords) {
   EXPECT_EQ(Resume().exitCode, 2);
 }
 
+// The simulator's texts that only the formats keeping the page's own text hold as they are: the
+// table's cases and the short addresses.
+const char* const kOwnTexts[] = {"\"<重要>配達エリア",
+                                 "\"<お知らせ>",
+                                 "Café",
+                                 "🍜",
+                                 "🎉",
+                                 "\"'=1+1",
+                                 "改行&#10;空&#0;代&#xD800;超&#x110000;不明&foo;です",
+                                 "♡ 한국어",
+                                 "𠮷",
+                                 "\uE000",
+                                 "\"\"A\"\" ",
+                                 "\"北区é12\"",
+                                 "\"東京都♡123\""};
+
 // The formats that keep the page's own text, against the truth stated from the simulator's own
 // model: the UTF-8 file byte for byte, the workbook cell for cell (the Shift_JIS file's truth,
-// with "?" and the references as they stay, is CliRun's).
+// with "?" and the references as they stay, is CliRun's). The run covers the fewest cities of
+// Tokyo whose shops carry every one of those texts, chosen from the model: the whole prefecture
+// would take ten times as long and prove nothing more.
 TEST_F(CliFormats, TheUtf8FormatsHoldThePagesOwnText) {
   StartSim();
+  std::vector<std::string> cities;
+  std::set<std::string> missing(std::begin(kOwnTexts), std::end(kOwnTexts));
+  for (const sim::City& city : TruthWorld().data().cities()) {
+    if (city.areaKey != 13 || missing.empty()) continue;
+    const std::string csv = sim::ExpectedUtf8Csv(Truth({{}, 13, {city.name}, {-1}}));
+    const std::size_t before = missing.size();
+    std::erase_if(missing, [&](const std::string& text) { return csv.find(text) != csv.npos; });
+    if (missing.size() < before) cities.push_back(city.name);
+  }
+  ASSERT_TRUE(missing.empty()) << *missing.begin();
+  std::string cityList;
+  for (const std::string& city : cities) cityList += (cityList.empty() ? "" : ",") + city;
+
   const fs::path dir = OutFile().parent_path();
-  const std::vector<std::string> tokyo = {"--prefs", "13", "--all-genres"};
-  std::vector<std::string> args = {"run", "--home", Home().string(), "--out", ""};
-  args.insert(args.end(), tokyo.begin(), tokyo.end());
   const auto run = [&](const fs::path& out, std::vector<std::string> extra) {
-    std::vector<std::string> all = args;
-    all[4] = out.string();
+    std::vector<std::string> all = {"run",    "--home", Home().string(), "--out",  out.string(),
+                                    "--pref", "13",     "--cities",      cityList, "--all-genres"};
     all.insert(all.end(), extra.begin(), extra.end());
     const CliResult r = RunCli(all);
     EXPECT_EQ(r.exitCode, 0) << r.err;
   };
   run(dir / "utf8.csv", {"--format", "csv-utf8"});
   run(dir / "list.xlsx", {});
-  const std::vector<sim::ShopRecord> truth = Truth({{13}, 0, {}, {-1}});
-  ASSERT_GT(truth.size(), 500u);
+  const std::vector<sim::ShopRecord> truth = Truth({{}, 13, cities, {-1}});
+  ASSERT_GT(truth.size(), 20u);
   const std::string utf8 = Bytes(dir / "utf8.csv");
   EXPECT_EQ(utf8, sim::ExpectedUtf8Csv(truth));
   EXPECT_EQ(XlsxRows(dir / "list.xlsx"), RowsOfCsv(sim::ExpectedUtf8Csv(truth)));
-  // The simulator's texts are there to be seen: the table's cases and the short addresses.
-  for (const char* text : {"\"<重要>配達エリア", "\"<お知らせ>", "Café", "🍜", "🎉", "\"'=1+1",
-                           "改行&#10;空&#0;代&#xD800;超&#x110000;不明&foo;です", "♡ 한국어", "𠮷",
-                           "\uE000", "\"\"A\"\" ", "\"北区é12\"", "\"東京都♡123\""})
-    EXPECT_NE(utf8.find(text), std::string::npos) << text;
+  for (const char* text : kOwnTexts) EXPECT_NE(utf8.find(text), std::string::npos) << text;
 }
 
 // A workbook run killed mid-run keeps its journal and record; --resume finishes it, and the
