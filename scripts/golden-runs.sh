@@ -4,15 +4,17 @@
 # (port numbers replaced), the output history rows, the exit code and the messages; and the
 # simulator's ground truth for a few selections.
 # Usage: scripts/golden-runs.sh OUTDIR [BUILD]
-#        scripts/golden-runs.sh --compare BEFORE AFTER   (ports and the folders' own names aside)
+#        scripts/golden-runs.sh --compare BEFORE AFTER   (ports, the folders' own names and the
+#        line of times aside)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --compare ]; then
   before=$(cd "${2:?before}" && pwd) after=$(cd "${3:?after}" && pwd) differ=0
   for f in "$before"/*; do
     b=$(basename "$f")
-    if ! cmp -s <(sed -E "s#$before#OUT#g; s/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g" "$f") \
-      <(sed -E "s#$after#OUT#g; s/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g" "$after/$b" 2>/dev/null); then
+    # The line of times ("時間: …") is the machine's, never the same twice.
+    if ! cmp -s <(sed -E "s#$before#OUT#g; s/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g; /^時間: /d" "$f") \
+      <(sed -E "s#$after#OUT#g; s/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/g; /^時間: /d" "$after/$b" 2>/dev/null); then
       echo "differs: $b"
       differ=1
     fi
