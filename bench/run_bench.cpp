@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "common/settings.h"
 #include "sim_process.h"
 #include "temp_dir.h"

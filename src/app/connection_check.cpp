@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "common/http.h"
-#include "common/request_outcome.h"
+#include "common/net/http.h"
+#include "common/net/request_outcome.h"
 
 namespace Unizelvino {
 namespace {

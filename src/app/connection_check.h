@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/request_cancel.h"
+#include "common/net/request_cancel.h"
 #include "common/settings.h"
 
 namespace Unizelvino {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/ca_file.h"
+#include "common/net/ca_file.h"
 #include "common/private_folder.h"
 #include "common/settings.h"
 

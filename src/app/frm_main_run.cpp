@@ -16,7 +16,7 @@
 #include "app/frm_main.h"
 #include "app/frm_main_guarded.h"
 #include "app/output_file_name.h"
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "common/settings.h"
 #include "desktop/w7taskbar.h"
 #include "store/store.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/window_run_host.h"
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "run/my_thread.h"
 
 namespace Unizelvino {

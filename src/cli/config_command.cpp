@@ -12,8 +12,8 @@
 #include "cli/exit_codes.h"
 #include "cli/folder_in_use.h"
 #include "cli/program_folder.h"
-#include "common/ca_file.h"
 #include "common/folder_lock.h"
+#include "common/net/ca_file.h"
 #include "common/settings.h"
 
 namespace zlv::cli {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 #include "common/settings.h"
 
 namespace zlv {

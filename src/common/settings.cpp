@@ -2,7 +2,6 @@
 
 #include "common/program_files.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "common/ascii.h"
+#include "common/net/url.h"
 #include "common/regular_file.h"
 
 namespace zlv {
@@ -232,24 +232,10 @@ bool IsHttpsRoot(std::string_view root) {
   authority = authority.substr(0, authority.find('/'));
   if (authority.empty() || authority.back() == ':') return false;
 
-  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(root).c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
-  auto part = [&url](CURLUPart which) -> std::optional<std::string> {
-    char* text = nullptr;
-    if (curl_url_get(url.get(), which, &text, 0) != CURLUE_OK) return std::nullopt;
-    std::string value(text);
-    curl_free(text);
-    return value;
-  };
-  if (part(CURLUPART_SCHEME) != "https" || !part(CURLUPART_HOST) || part(CURLUPART_USER) ||
-      part(CURLUPART_PASSWORD) || part(CURLUPART_QUERY) || part(CURLUPART_FRAGMENT)) {
-    return false;
-  }
+  const std::optional<Url> url = Url::Parse(root);
   // The parser takes port 0; no server listens there.
-  const std::optional<std::string> port = part(CURLUPART_PORT);
-  return !port || *port != "0";
+  return url && url->Scheme() == "https" && !url->HasUser() && !url->HasPassword() &&
+         !url->HasQuery() && !url->HasFragment() && url->Port() != "0";
 }
 
 void AddError(std::string& errors, const std::string& message) {

@@ -8,9 +8,9 @@
 
 #include "common/cp932.h"
 #include "common/endpoints.h"
-#include "common/http.h"
+#include "common/net/http.h"
+#include "common/net/request_outcome.h"
 #include "common/program_files.h"
-#include "common/request_outcome.h"
 #include "common/response_file.h"
 #include "common/retry_wait.h"
 #include "common/settings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "common/settings.h"
 #include "store/store.h"
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "output/csv_file.h"
 #include "portal/cancel_flag.h"
 #include "portal/carried_page.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 
 namespace zlv {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/ca_file.h"
+#include "common/net/ca_file.h"
 #include "common/program_files.h"
 #include "common/response_file.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 
 namespace zlv {
 

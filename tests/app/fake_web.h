@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 
 namespace zlv::test {
 

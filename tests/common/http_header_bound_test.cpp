@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/http.h"
+#include "common/net/http.h"
 #include "https_test_server.h"
 #include "temp_dir.h"
 

@@ -1,6 +1,6 @@
 // GetHtml and PostForm against a real HTTPS server on loopback: what goes on the wire, and
 // what ends up in the response file for good, bad and broken answers.
-#include "common/http.h"
+#include "common/net/http.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,8 +15,8 @@
 #include <set>
 #include <thread>
 
-#include "common/fetch.h"
-#include "common/http_user_agent.h"
+#include "common/net/fetch.h"
+#include "common/net/http_user_agent.h"
 #include "https_test_server.h"
 #include "sim/certificates.h"
 #include "temp_dir.h"
@@ -171,11 +171,18 @@ TEST_F(HttpTest, PostSendsTheFormHeaderBlockOverHttp10) {
   server.Route("/addr/search_zip_api",
                [](const HttpRequest&) { return RawResponse(200, "{\"data\":\"ok\"}"); });
   const std::string referer = server.root() + "/search/address/zip/";
-  for (std::string body : {"&zip=1000001", ""}) {
-    SCOPED_TRACE("body '" + body + "'");
+  // A root's path is not the form's: the post goes to the root's host and port.
+  const std::string rootWithPath = "HTTPS" + server.root().substr(5) + "/base/";
+  for (const auto& [root, body] :
+       {std::pair<std::string, std::string>{server.root(), "&zip=1000001"},
+        {server.root(), ""},
+        {rootWithPath, "&zip=1000001"}}) {
+    SCOPED_TRACE(root + " body '" + body + "'");
     fs::remove(file);
     size_t before = server.requests().size();
-    Unicommon::PostForm(Net(), body, file, "/addr/search_zip_api", referer);
+    zlv::NetworkSettings net = Net();
+    net.portalRoot = root;
+    Unicommon::PostForm(net, body, file, "/addr/search_zip_api", referer);
 
     std::vector<HttpRequest> got = server.requests();
     ASSERT_EQ(before + 1, got.size());

@@ -1,6 +1,6 @@
 // Which statuses each kind of request takes as an answer, which failures are asked again, and
 // how long the wait before the next try is.
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 
 #include <gtest/gtest.h>
 

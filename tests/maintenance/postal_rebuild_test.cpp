@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "common/cp932.h"
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "common/settings.h"
 #include "common/text_utils.h"
 #include "sim_process.h"

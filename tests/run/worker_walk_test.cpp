@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "common/endpoints.h"
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 #include "common/reference_lists.h"
 #include "file_size_limit.h"
 #include "page_fixture.h"

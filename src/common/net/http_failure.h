@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 
 namespace Unicommon::http_internal {
 

@@ -1,11 +1,12 @@
-#include "common/http_transfer.h"
+#include "common/net/http_transfer.h"
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 
-#include "common/http_failure.h"
-#include "common/http_response_file.h"
+#include "common/net/http_failure.h"
+#include "common/net/http_response_file.h"
+#include "common/net/url.h"
 
 namespace Unicommon::http_internal {
 namespace {
@@ -15,9 +16,6 @@ constexpr int kPollMs = 1000;  // the wait is woken early by a cancel; this only
 
 struct MultiDeleter {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
 size_t WriteBody(char* data, size_t, size_t size, void* file) {
@@ -113,24 +111,6 @@ bool IsRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Scheme, host and port of an absolute URL (the port stated or the scheme's own); empty when it
-// does not parse.
-std::string Origin(const std::string& url) {
-  const std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
-  std::string origin;
-  for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-    char* text = nullptr;
-    if (curl_url_get(parsed.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return {};
-    std::string piece(text);
-    curl_free(text);
-    std::transform(piece.begin(), piece.end(), piece.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    origin += piece + "|";
-  }
-  return origin;
-}
-
 }  // namespace
 
 zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::NetworkSettings& net,
@@ -142,7 +122,8 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
   const std::string maxBytesSetting = net.file.empty()
                                           ? std::string("[Network] MaxPageKB")
                                           : zlv::SettingText(net.file, "Network", "MaxPageKB");
-  const std::string origin = Origin(plan.url);
+  // Redirects are followed within it; a request URL that does not parse follows none.
+  const std::optional<zlv::Url> origin = zlv::Url::Parse(plan.url);
   std::string url = plan.url;
   bool post = plan.postBody != nullptr;
   HeaderBytes headers;
@@ -185,7 +166,9 @@ zlv::RequestOutcome RunRequest(CURL* h, const RequestPlan& plan, const zlv::Netw
                        "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
     }
     const std::string target = location;
-    if (origin.empty() || Origin(target) != origin) return Failure(zlv::Outcome::kOffsite, target);
+    const std::optional<zlv::Url> next = zlv::Url::Parse(target);
+    if (!origin || !next || !next->SameOrigin(*origin))
+      return Failure(zlv::Outcome::kOffsite, target);
     url = target;
     // As browsers do: 301, 302 and 303 go on as a GET without the body; 307 and 308 repeat it.
     if (status != 307 && status != 308) post = false;

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "common/request_cancel.h"
-#include "common/request_outcome.h"
+#include "common/net/request_cancel.h"
+#include "common/net/request_outcome.h"
+#include "common/net/trusted_certificates.h"
 #include "common/settings.h"
-#include "common/trusted_certificates.h"
 
 namespace Unicommon {
 

@@ -1,4 +1,4 @@
-#include "common/ca_file.h"
+#include "common/net/ca_file.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 
 namespace Unicommon::http_internal {
 

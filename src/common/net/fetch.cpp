@@ -1,6 +1,6 @@
-#include "common/fetch.h"
+#include "common/net/fetch.h"
 
-#include "common/http.h"
+#include "common/net/http.h"
 
 namespace zlv {
 

@@ -1,4 +1,4 @@
-#include "common/http_failure.h"
+#include "common/net/http_failure.h"
 
 #include <string_view>
 

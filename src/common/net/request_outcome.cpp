@@ -1,4 +1,4 @@
-#include "common/request_outcome.h"
+#include "common/net/request_outcome.h"
 
 namespace zlv {
 namespace {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/request_cancel.h"
-#include "common/request_outcome.h"
+#include "common/net/request_cancel.h"
+#include "common/net/request_outcome.h"
 #include "common/settings.h"
 
 namespace Unicommon::http_internal {

@@ -1,4 +1,4 @@
-#include "common/http_response_file.h"
+#include "common/net/http_response_file.h"
 
 #include "common/response_file.h"
 

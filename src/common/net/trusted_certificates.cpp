@@ -1,4 +1,4 @@
-#include "common/trusted_certificates.h"
+#include "common/net/trusted_certificates.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "common/ca_file.h"
+#include "common/net/ca_file.h"
 
 namespace Unicommon {
 namespace {

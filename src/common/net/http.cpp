@@ -1,4 +1,4 @@
-#include "common/http.h"
+#include "common/net/http.h"
 
 #include <curl/curl.h>
 
@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "common/endpoints.h"
-#include "common/http_failure.h"
-#include "common/http_transfer.h"
-#include "common/http_user_agent.h"
+#include "common/net/http_failure.h"
+#include "common/net/http_transfer.h"
+#include "common/net/http_user_agent.h"
+#include "common/net/url.h"
 
 namespace Unicommon {
 namespace {
@@ -43,13 +44,6 @@ bool MakeHeaderList(const std::vector<std::string>& lines, HeaderList& list) {
     list.reset(next);
   }
   return true;
-}
-
-// "https://host[:port]" of a root, dropping any path after it.
-std::string SchemeAndAuthority(const std::string& root) {
-  constexpr size_t kSchemeLength = 8;  // "https://"
-  if (root.size() <= kSchemeLength) return {};
-  return root.substr(0, root.find('/', kSchemeLength));
 }
 
 // What every request shares: certificates always verified, https only, bounded waiting, and
@@ -112,8 +106,10 @@ zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, TrustedCertificate
                              const std::string& body, const std::filesystem::path& fileName,
                              const std::string& path, const std::string& referer,
                              zlv::RequestCancel* cancel) {
-  const std::string origin = SchemeAndAuthority(net.portalRoot);
-  if (origin.empty()) return FailureOf(CURLE_URL_MALFORMAT, "PortalRoot");
+  // The form goes to the portal's own host and port, whatever path its root has.
+  const std::optional<zlv::Url> root = zlv::Url::Parse(net.portalRoot);
+  const std::string url = root ? root->WithPath(path) : std::string();
+  if (url.empty()) return FailureOf(CURLE_URL_MALFORMAT, "PortalRoot");
   EasyHandle h = NewHandle();
   if (!h) return NoHandle();
   const std::string contentType = "Content-Type: application/x-www-form-urlencoded; charset=UTF-8";
@@ -136,8 +132,7 @@ zlv::RequestOutcome PostForm(const zlv::NetworkSettings& net, TrustedCertificate
   curl_easy_setopt(h.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(h.get(), CURLOPT_USERAGENT, std::string(http_internal::kPostUserAgent).c_str());
   curl_easy_setopt(h.get(), CURLOPT_REFERER, referer.c_str());
-  return RunRequest(h.get(),
-                    RequestPlan{origin + path, &body, headers.get(), headersWithoutBody.get()}, net,
+  return RunRequest(h.get(), RequestPlan{url, &body, headers.get(), headersWithoutBody.get()}, net,
                     fileName, cancel);
 }
 

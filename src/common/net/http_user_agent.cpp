@@ -1,4 +1,4 @@
-#include "common/http_user_agent.h"
+#include "common/net/http_user_agent.h"
 
 namespace Unicommon::http_internal {
 
