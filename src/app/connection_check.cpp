@@ -10,14 +10,15 @@
 namespace Unizelvino {
 namespace {
 
-std::string AnswerText(const zlv::RequestOutcome& outcome) {
+RootAnswer Answer(int field, const zlv::RequestOutcome& outcome) {
   // Whatever status came, the service is there: the check is about reaching it.
   if (outcome.Ok() || outcome.kind == zlv::Outcome::kHttpStatus)
-    return "応答あり（HTTP " + std::to_string(outcome.status) + "）";
+    return {field, "応答あり（HTTP " + std::to_string(outcome.status) + "）", {}};
   // A certificate that could not be checked is most often a missing or wrong certificate file.
   if (outcome.kind == zlv::Outcome::kTls)
-    return zlv::DescribeOutcome(outcome) + "。証明書ファイル（CaFile）を確かめてください";
-  return zlv::DescribeOutcome(outcome);
+    return {field, zlv::OutcomeSentence(outcome) + "。証明書ファイル（CaFile）を確かめてください",
+            outcome.detail};
+  return {field, zlv::OutcomeSentence(outcome), outcome.detail};
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ void ConnectionCheck::Work(const zlv::NetworkSettings& net, const std::vector<Ro
         net, each.root + "/", folder / ("answer" + std::to_string(each.field)), &cancel_);
     {
       std::lock_guard lock(mutex_);
-      answers_.push_back({each.field, AnswerText(outcome)});
+      answers_.push_back(Answer(each.field, outcome));
     }
     notify_();
   }

@@ -21,7 +21,8 @@ struct RootToCheck {
 
 struct RootAnswer {
   int field;
-  std::string text;  // for the user (UTF-8): the answer's status, or why none came
+  std::string text;     // for the user (UTF-8): the answer's status, or why none came
+  std::string details;  // the library's or the system's own words (often English); may be empty
 };
 
 class ConnectionCheck {

@@ -59,6 +59,10 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
     banner_->setWordWrap(true);
     banner_->setTextFormat(Qt::PlainText);
     banner_->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // Its place stays when it goes, so that the fields under it do not move up under the mouse.
+    QSizePolicy keepPlace = banner_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    banner_->setSizePolicy(keepPlace);
     layout->addWidget(banner_);
   }
   auto* where = new QLabel(
@@ -92,10 +96,14 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
     grid->addWidget(edits[i], row, 1);
     grid->addWidget(problems[i], row + 1, 1, 1, 2);
     if (i < static_cast<int>(answers.size())) {
+      // In the field's message line: a sentence has room there, and the line is kept for it
+      // already. A field shows either, never both: its answer goes when the value changes, and
+      // a field with a message is not asked.
       answers[i] = new QLabel(this);
       answers[i]->setTextFormat(Qt::PlainText);
       answers[i]->setWordWrap(true);
-      grid->addWidget(answers[i], row, 2);
+      answers[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      grid->addWidget(answers[i], row + 1, 1, 1, 2);
     }
   }
   btnCaFile = new QPushButton(QStringLiteral("参照..."), this);
@@ -120,9 +128,15 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
 
   // The message the dialog opened with stands for the values as they were: once the user
   // changes one, the fields' own messages take over.
-  for (QLineEdit* edit : edits)
-    connect(edit, &QLineEdit::textChanged, this, [this] {
+  for (int i = 0; i < kFields; ++i)
+    connect(edits[i], &QLineEdit::textChanged, this, [this, i] {
       if (banner_) banner_->setVisible(false);
+      // An answer is about the value that was asked, not this one.
+      if (i < static_cast<int>(answers.size())) {
+        answers[i]->clear();
+        answers[i]->setToolTip(QString());
+        asked_[i].clear();
+      }
       Validate();
     });
   connect(btnCaFile, &QPushButton::clicked, this, &ConnectionDialog::ChooseCaFile);
@@ -204,10 +218,14 @@ void ConnectionDialog::CheckConnections() {
     std::string root = edits[i]->text().trimmed().toUtf8().toStdString();
     if (root.empty() || !problems[i]->property("problem").toString().isEmpty()) {
       answers[i]->clear();
+      answers[i]->setToolTip(QString());
+      asked_[i].clear();
       continue;
     }
     if (root.back() == '/') root.pop_back();
     answers[i]->setText(kChecking);
+    answers[i]->setToolTip(QString());
+    asked_[i] = edits[i]->text();
     if (i == 0) net.portalRoot = root;
     roots.push_back({i, root});
   }
@@ -224,8 +242,13 @@ void ConnectionDialog::CheckConnections() {
 void ConnectionDialog::ShowCheckAnswers() {
   // A call left over from a check that has ended finds none.
   if (!check_) return;
-  for (const RootAnswer& answer : check_->TakeAnswers())
-    answers[static_cast<std::size_t>(answer.field)]->setText(Utf8(answer.text));
+  for (const RootAnswer& answer : check_->TakeAnswers()) {
+    const auto field = static_cast<std::size_t>(answer.field);
+    // A value changed while it was asked keeps its own message, if it has one.
+    if (asked_[field].isEmpty()) continue;
+    answers[field]->setText(Utf8(answer.text));
+    answers[field]->setToolTip(Utf8(answer.details));
+  }
   if (!check_->Finished()) return;
   check_.reset();
   btnCheck->setText(kCheckCaption);

@@ -29,7 +29,8 @@ class ConnectionDialog : public QDialog {
   static constexpr int kFields = 4;
   std::array<QLineEdit*, kFields> edits{};
   std::array<QLabel*, kFields> problems{};  // beside each field; empty when it is acceptable
-  std::array<QLabel*, 3> answers{};         // the check's result for each root
+  std::array<QLabel*, 3> answers{};  // the check's result for each root, under its field; the
+                                     // library's own words, if any, as its tooltip
   QPushButton* btnCaFile = nullptr;
   QPushButton* btnCheck = nullptr;
   QPushButton* btnSave = nullptr;
@@ -60,6 +61,8 @@ class ConnectionDialog : public QDialog {
   std::filesystem::path file_;
   QLabel* lblSaveProblem_ = nullptr;
   QLabel* banner_ = nullptr;                // the message the dialog opened with, while it stands
+  std::array<QString, 3> asked_;            // each root's value as the check asked it; empty
+                                            // when it was not asked or has changed since
   std::unique_ptr<ConnectionCheck> check_;  // none while no check runs
 };
 

@@ -217,7 +217,7 @@ void TFrmMain::CreateControls() {
 
   lblStatus = new QLabel(this);
   lblStatus->setTextFormat(Qt::PlainText);
-  lblStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  lblStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblStatus->installEventFilter(this);
   SetStatus(QStringLiteral("　　"));
 

@@ -76,8 +76,10 @@ void TFrmMain::PlaceStatus() {
            QStringLiteral("クリックすると保存先のフォルダを開きます");
   lblStatus->setToolTip(tip);
   const int textWidth = lblStatus->fontMetrics().horizontalAdvance(shown);
-  lblStatus->setGeometry(rightEdge - textWidth, 361 + (height() - kDesignedSize.height()),
-                         textWidth, 12);
+  // The guide line's row, whole: a row of 12 pixels cut the descenders, and the underscores of
+  // a file name read as spaces.
+  lblStatus->setGeometry(rightEdge - textWidth, 359 + (height() - kDesignedSize.height()),
+                         textWidth, 16);
 }
 
 QSize TFrmMain::RememberedSize() const {

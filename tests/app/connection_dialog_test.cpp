@@ -121,9 +121,14 @@ TEST(ConnectionDialog, OneMessageAtATimeAndTheFieldsStayPut) {
     QApplication::processEvents();
     return dialog.edits[3]->geometry().top() - dialog.edits[0]->geometry().top();
   };
+  QApplication::processEvents();
+  const int firstFieldTop = dialog.edits[0]->geometry().top();
 
   dialog.edits[1]->setText(QStringLiteral("https://zip.example"));
   EXPECT_FALSE(banner->isVisible());
+  // The opening message's going does not pull the fields up under the mouse either.
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.edits[0]->geometry().top(), firstFieldTop);
   EXPECT_TRUE(dialog.problems[0]->text().contains(QStringLiteral("PortalRoot")));
   const int withMessage = distance();
   dialog.edits[0]->setText(QStringLiteral("https://portal.example"));
@@ -166,18 +171,37 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
   TempDir home;
   SimProcess sim(SimOptions{home / "sim", {}, {}, {}});
   Unizelvino::ConnectionDialog dialog(home.path(), QString());
+  dialog.show();
   dialog.edits[kPortal]->setText(QString::fromStdString(sim.root() + "/"));
   dialog.edits[kLookup]->setText(QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
   dialog.edits[kCa]->setText(QString::fromStdString(sim.caFile().string()));
   ASSERT_TRUE(dialog.btnCheck->isEnabled());
+  QApplication::processEvents();
+  const int lastFieldTop = dialog.edits[kCa]->geometry().top();
   ClickAndAwaitCheck(dialog);
   EXPECT_TRUE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり（HTTP ")))
       << dialog.answers[kPortal]->text().toStdString();
-  EXPECT_TRUE(
-      dialog.answers[kLookup]->text().startsWith(QStringLiteral("接続先に接続できませんでした")))
-      << dialog.answers[kLookup]->text().toStdString();
+  QLabel* refused = dialog.answers[kLookup];
+  EXPECT_TRUE(refused->text().startsWith(QStringLiteral("接続先に接続できませんでした")))
+      << refused->text().toStdString();
   EXPECT_EQ(dialog.answers[kSite]->text(), QString());
   EXPECT_TRUE(dialog.btnCheck->isEnabled());
+  // The sentence in Japanese, the library's English in its tooltip; the whole sentence readable
+  // under its field, and no field moved for it.
+  EXPECT_FALSE(refused->text().contains(QStringLiteral("connect"), Qt::CaseInsensitive))
+      << refused->text().toStdString();
+  EXPECT_TRUE(refused->toolTip().contains(QStringLiteral("connect"), Qt::CaseInsensitive))
+      << refused->toolTip().toStdString();
+  QApplication::processEvents();
+  EXPECT_GE(refused->geometry().top(), dialog.edits[kLookup]->geometry().bottom());
+  EXPECT_GE(refused->width(), dialog.edits[kLookup]->width());
+  EXPECT_GE(refused->height(), refused->heightForWidth(refused->width()));
+  EXPECT_EQ(dialog.edits[kCa]->geometry().top(), lastFieldTop);
+  // The answer was about the value asked: a changed value drops it.
+  dialog.edits[kLookup]->setText(QStringLiteral("https://zip.example"));
+  EXPECT_EQ(refused->text(), QString());
+  EXPECT_EQ(refused->toolTip(), QString());
+  dialog.edits[kLookup]->clear();
 
   // A certificate file under a Japanese name is saved as the run opens it.
   const fs::path japaneseCa = home / "証明書.pem";
@@ -187,9 +211,12 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
   EXPECT_EQ(LoadNetworkSettings(home.path()).settings.caFile, japaneseCa.string());
 
   // Without the simulator's CA the same server is refused: the check verifies the certificate.
+  // It points to the field that fixes it.
   dialog.edits[kCa]->clear();
   ClickAndAwaitCheck(dialog);
   EXPECT_FALSE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり")))
+      << dialog.answers[kPortal]->text().toStdString();
+  EXPECT_TRUE(dialog.answers[kPortal]->text().contains(QStringLiteral("証明書ファイル")))
       << dialog.answers[kPortal]->text().toStdString();
 }
 

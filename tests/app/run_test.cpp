@@ -83,6 +83,9 @@ class RunTest : public SimWindowTest {
           << w.lblStatus->text().toStdString();
     }
     EXPECT_TRUE(w.lblStatus->toolTip().contains(QStringLiteral("保存先のフォルダを開きます")));
+    // The file's name shown whole, its underscores too, above the bar.
+    EXPECT_GE(w.lblStatus->height(), w.lblStatus->fontMetrics().height());
+    EXPECT_LT(w.lblStatus->geometry().bottom(), w.prgBar->geometry().top());
     EXPECT_TRUE(w.Img01HintOn());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
