@@ -208,6 +208,8 @@ class TFrmMain : public QWidget {
   void ShowProgressText();
   // The end of a failed run: a warning box with the cause, what to check and whether it can go on.
   void ShowRunFailure(const QString& error, const QString& afterText);
+  // The window behind the failure box: stopped, not waiting, nothing to cancel.
+  void ShowStopped();
   // How the ended run can go on, as the run protocol answered; empty when nothing is left.
   QString GoOnLine() const;
   // The run waits (why and how long) instead of working: the status line says so and the bar

@@ -245,6 +245,7 @@ void TFrmMain::FinishRun(EndCode code) {
     const QString failureAfter =
         (unreadCounts.isEmpty() ? QString() : "\n\n" + unreadCounts.trimmed()) + written +
         (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
+    ShowStopped();
     ShowRunFailure(QString::fromStdString(run_->TakeRunError()), failureAfter);
   } else if (code == EndCode::CloseRequested || code == EndCode::CloseWorkerStopping) {
     btnCancel->setEnabled(false);
@@ -298,6 +299,17 @@ void TFrmMain::ShowRunFailure(const QString& error, const QString& afterText) {
       "ください。");
   if (const QString goOn = GoOnLine(); !goOn.isEmpty()) text += "\n" + goOn;
   prompts_->Warning(this, QStringLiteral("取得を中止しました"), text, split.details);
+}
+
+// Behind the failure box the window no longer says that it waits or sends again, shows no time
+// left, and offers nothing to cancel.
+void TFrmMain::ShowStopped() {
+  progress_.waitLine.clear();
+  progress_.resending = false;
+  progress_.sinceStart.invalidate();
+  ShowProgressText();
+  SetStatus(QStringLiteral("取得を中止しました。"));
+  btnCancel->setEnabled(false);
 }
 
 QString TFrmMain::WrittenLine() const {

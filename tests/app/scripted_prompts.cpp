@@ -34,6 +34,7 @@ void ScriptedPrompts::Warning(QWidget*, const QString& title, const QString& tex
                               const QString& details) {
   log_.emplace_back("warning", title, text);
   log_.back().details = details;
+  if (whileWarningOpen) whileWarningOpen();
 }
 
 bool ScriptedPrompts::Question(QWidget*, const QString& title, const QString& text,

@@ -58,6 +58,8 @@ class ScriptedPrompts : public Unizelvino::UserPrompts {
   // What the connection dialog does while "open" (it may write the settings); its answer is
   // whether it saved. None: closed without saving.
   std::function<bool(const std::filesystem::path& programFolder)> whileConnectionOpen;
+  // What happens while a warning is open (the window behind it looked at).
+  std::function<void()> whileWarningOpen;
   void Beep() override;
   void Alert(QWidget* window) override;
 

@@ -375,7 +375,19 @@ TEST_F(StartTest, AFailedRunTellsWhetherItCanGoOnAsTheRunProtocolAnswers) {
   SelectSmallTarget();
   const std::filesystem::path file = home.path() / "gone.csv";
   window->makeFetcher = [file] { return std::make_unique<FileRemovingFetcher>(file); };
+  // Behind the box the window says it stopped: no wait, no time left, nothing to cancel.
+  QString statusBehind, barBehind;
+  bool cancelBehind = true;
+  prompts->whileWarningOpen = [&] {
+    statusBehind = window->lblStatus->text();
+    barBehind = window->prgBar->format();
+    cancelBehind = window->btnCancel->isEnabled();
+  };
   RunTo(InHome("gone.csv"));
+  EXPECT_EQ(statusBehind, QStringLiteral("取得を中止しました。"));
+  EXPECT_FALSE(barBehind.contains(QStringLiteral("残り")) || barBehind.contains(QStringLiteral("中")))
+      << barBehind.toStdString();
+  EXPECT_FALSE(cancelBehind);
   ASSERT_EQ(prompts->Log().back().title, QStringLiteral("取得を中止しました"));
   const QString text = prompts->Log().back().text;
   EXPECT_FALSE(text.contains(QStringLiteral("再開できます"))) << text.toStdString();
