@@ -6,14 +6,18 @@
 #   bench/run_costs.sh cost [-n RUNS] [BUILD...]   six Tokyo wards, two genres, PauseScale=0:
 #       wall time, the client's CPU time (user + system, GNU time) and that CPU time over the
 #       requests the run made (its --report), medians of RUNS runs (default 3)
-#   bench/run_costs.sh pacing [BUILD...]           two Tokyo wards, one genre, PauseScale=100:
-#       wall time over the sum of the fixed pauses the run must make (800 ms after an address
-#       answer or a listing, 1000 ms after a detail page, 300 ms after a postal answer)
+#   bench/run_costs.sh pacing [BUILD...]           one Tokyo ward, one genre, PauseScale=100:
+#       wall time over the floor, the sum of the fixed pauses its requests ask for (800 ms after
+#       an address answer or a listing, 1000 ms after a detail page, 300 ms after a postal
+#       answer, from the request counts of --report); from the simulator's timing file the
+#       median time of one request (its connection accepted to its answer's last byte) and the
+#       smallest gap between an answer's last byte and the next request's connection
 #
 # Trust "system": CaFile is the system bundle followed by the simulator's certificate, which
 # costs what the default (an empty CaFile: libcurl's bundle) costs, the whole bundle being
 # read; trust "sim": the simulator's certificate alone. Pacing is measured with "system".
-# BUILD defaults to build; each needs bin/zelvino-cli, bin/zlv-sim and share/zelvino/zlv_data.db.
+# BUILD defaults to build; each needs bin/zelvino-cli and share/zelvino/zlv_data.db; the
+# simulator is the last BUILD's bin/zlv-sim (it must know --timing), serving every build's runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:?cost or pacing}
@@ -33,29 +37,38 @@ bundle=/etc/ssl/certs/ca-certificates.crt
 . "$root/scripts/sim.sh"
 work=$(mktemp -d)
 trap 'stop_sim; rm -rf "$work"' EXIT
-start_sim "${builds[0]}/bin/zlv-sim" "$work/sim" --seed 7 --db "$(reference_db "${builds[0]}/bin")"
+sim=${builds[-1]}
+start_sim "$sim/bin/zlv-sim" "$work/sim" --seed 7 --db "$(reference_db "$sim/bin")" \
+  --timing "$work/timing"
 cp "$work/sim/ca.pem" "$work/sim.pem"
 cat "$bundle" "$work/sim/ca.pem" >"$work/system.pem"
 
 # run BUILD TRUST SCALE SELECTION...: one zelvino-cli run in a fresh program folder; appends
-# "build trust wall user sys requests pauses_ms measured_pause_s" to $work/results.
+# "build trust wall user sys requests pauses_ms measured_pause_s median_request_s
+# smallest_gap_s" to $work/results (the last two from the run's lines of the timing file).
 run() {
-  local build=$1 trust=$2 scale=$3 home=$work/home
+  local build=$1 trust=$2 scale=$3 home=$work/home timed
   shift 3
   rm -rf "$home"
+  timed=$(wc -l <"$work/timing" 2>/dev/null || echo 0)
   fresh_folder "$build/bin" "$home" "$work/sim" "$scale" "$work/$trust.pem"
   /usr/bin/time -f '%e %U %S' -o "$work/time" "$build/bin/zelvino-cli" run --home "$home" \
     --out "$home/out.csv" --report "$home/report.json" "$@" 2>"$work/stderr" ||
     { cat "$work/stderr" "$work/time" >&2; return 1; }
   read -r wall user sys <"$work/time"
   counts=$(/usr/bin/python3 -c '
-import json, sys
+import json, statistics, sys
 r = json.load(open(sys.argv[1]))
 pause = {"addressAnswers": 800, "listings": 800, "details": 1000, "postalLookups": 300}
 tries = {k: v["made"] + v["retries"] for k, v in r["requests"].items()}
+lines = [l.split("\t") for l in open(sys.argv[3]).read().splitlines()[int(sys.argv[4]):]]
+lines.sort(key=lambda l: int(l[0]))
+times = [float(l[3]) - float(l[1]) for l in lines]
+gaps = [float(b[1]) - float(a[3]) for a, b in zip(lines, lines[1:])]
 print(sum(v["made"] for v in r["requests"].values()),
       sum(tries[k] * pause[k] for k in tries) * int(sys.argv[2]) / 100,
-      r["seconds"]["pauses"])' "$home/report.json" "$scale")
+      r["seconds"]["pauses"], statistics.median(times), min(gaps, default=0))' \
+    "$home/report.json" "$scale" "$work/timing" "$timed")
   echo "$(basename "$(dirname "$build")")/$(basename "$build") $trust $wall $user $sys $counts" |
     tee -a "$work/results" >&2
 }
@@ -74,7 +87,7 @@ case $mode in
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
-    b, t, wall, user, sys_, req, _, _ = line.split()
+    b, t, wall, user, sys_, req, *_ = line.split()
     rows.setdefault((b, t), []).append((float(wall), float(user) + float(sys_), int(req)))
 print(f"{'build':<28}{'trust':<8}{'requests':>9}{'wall s':>9}{'cpu s':>8}{'cpu ms/req':>12}")
 per_request = {}
@@ -92,16 +105,20 @@ PY
     ;;
   pacing)
     for build in "${builds[@]}"; do
-      run "$build" system 100 --pref 13 --cities 千代田区,中央区 --genres 20
+      run "$build" system 100 --pref 13 --cities 千代田区 --genres 20
     done
+    # The goal: what the pauses do not hold is the requests themselves, wall - floor at most
+    # requests x the median request + 0.5 s.
     /usr/bin/python3 - "$work/results" <<'PY'
 import sys
-print(f"{'build':<28}{'requests':>9}{'wall s':>9}{'pauses s':>10}{'overhead':>10}{'paused s':>10}")
+print(f"{'build':<28}{'requests':>9}{'wall s':>9}{'floor s':>9}{'wall-floor':>11}{'ratio':>8}"
+      f"{'waited s':>9}{'req ms':>8}{'bound s':>8}{'min gap ms':>11}")
 for line in open(sys.argv[1]):
-    b, _, wall, _, _, req, pauses_ms, measured = line.split()
-    wall, pauses = float(wall), float(pauses_ms) / 1000
-    print(f"{b:<28}{req:>9}{wall:>9.1f}{pauses:>10.1f}{100 * (wall / pauses - 1):>9.2f}%"
-          f"{float(measured):>10.1f}")
+    b, _, wall, _, _, req, floor_ms, waited, median, gap = line.split()
+    wall, floor = float(wall), float(floor_ms) / 1000
+    bound = int(req) * float(median) + 0.5
+    print(f"{b:<28}{req:>9}{wall:>9.2f}{floor:>9.2f}{wall - floor:>11.2f}{wall / floor:>8.4f}"
+          f"{float(waited):>9.2f}{1000 * float(median):>8.1f}{bound:>8.2f}{1000 * float(gap):>11.1f}")
 PY
     ;;
   *)

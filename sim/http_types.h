@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct HttpRequest {
   int localPort = 0;            // the server's port the request came in on
   long connection = 0;          // the connection it came on, numbered from 1 as they came
   bool resumedSession = false;  // that connection took up the TLS session of an earlier one
+  std::chrono::steady_clock::time_point connectedAt;  // its connection was accepted
+  std::chrono::steady_clock::time_point arrivedAt;    // it had been read whole
 };
 
 // How the answer travels: whole, or one of the network faults.
@@ -49,6 +52,10 @@ struct HttpResponse {
   // goes, for a head or a trailer that never ends.
   std::string rawRepeat;
   std::chrono::milliseconds rawRepeatPause{0};
+  // When set, told once the answer has gone out: the moment its last byte was handed over (for a
+  // whole answer taken just before that byte, so that no client can have the whole answer
+  // earlier), or the moment the delivery ended for an answer that never ends whole.
+  std::function<void(std::chrono::steady_clock::time_point lastByte)> delivered;
 };
 
 }  // namespace zlv::sim

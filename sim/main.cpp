@@ -68,7 +68,8 @@ int Serve(const World& world, const SimOptions& o) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   SimService service(world, FaultPlan(o.faults, o.seed),
-                     std::make_unique<RequestLog>(o.dir / "requests.log"));
+                     std::make_unique<RequestLog>(o.dir / "requests.log"),
+                     o.timing.empty() ? nullptr : std::make_unique<RequestTiming>(o.timing));
   TlsServer server(MakeServerContext(o.dir),
                    [&](const HttpRequest& req) { return service.Handle(req); });
   int port = server.Start(o.port);

@@ -222,11 +222,23 @@ HttpResponse Route(const World& world, const HttpRequest& req, Texts texts) {
   return NotFound();
 }
 
-SimService::SimService(const World& world, FaultPlan faults, std::unique_ptr<RequestLog> log)
-    : world_(world), faults_(std::move(faults)), log_(std::move(log)) {}
+SimService::SimService(const World& world, FaultPlan faults, std::unique_ptr<RequestLog> log,
+                       std::unique_ptr<RequestTiming> timing)
+    : world_(world), faults_(std::move(faults)), log_(std::move(log)), timing_(std::move(timing)) {}
 
 HttpResponse SimService::Handle(const HttpRequest& req) {
-  long seq = ++seq_;
+  const long seq = ++seq_;
+  HttpResponse response = Answer(req, seq);
+  if (timing_) {
+    response.delivered = [this, timed = TimedRequest{seq, req.connectedAt, req.arrivedAt,
+                                                     req.method, req.target}](auto lastByte) {
+      timing_->Append(timed, lastByte);
+    };
+  }
+  return response;
+}
+
+HttpResponse SimService::Answer(const HttpRequest& req, long seq) {
   Fault fault;
   {
     std::lock_guard lock(faultMutex_);

@@ -1,5 +1,5 @@
-// The simulator's request handling: fault decision, request log, and the answer of whichever
-// of the three services the path belongs to.
+// The simulator's request handling: fault decision, request log and timing, and the answer of
+// whichever of the three services the path belongs to.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include "sim/http_types.h"
 #include "sim/pages.h"
 #include "sim/request_log.h"
+#include "sim/request_timing.h"
 #include "sim/world.h"
 
 namespace zlv::sim {
@@ -19,14 +20,19 @@ HttpResponse Route(const World& world, const HttpRequest& req, Texts texts = Tex
 
 class SimService {
  public:
-  SimService(const World& world, FaultPlan faults, std::unique_ptr<RequestLog> log);
+  // timing: where each request's times go once its answer has gone out (none when null).
+  SimService(const World& world, FaultPlan faults, std::unique_ptr<RequestLog> log,
+             std::unique_ptr<RequestTiming> timing = nullptr);
   HttpResponse Handle(const HttpRequest& req);
 
  private:
+  HttpResponse Answer(const HttpRequest& req, long seq);
+
   const World& world_;
   std::mutex faultMutex_;
   FaultPlan faults_;
   std::unique_ptr<RequestLog> log_;
+  std::unique_ptr<RequestTiming> timing_;
   std::atomic<long> seq_{0};
 };
 

@@ -39,6 +39,7 @@ std::string Worded(const command_line::Error& e) {
 
 const char* const kUsage =
     "usage: zlv-sim --dir DIR [--port N] [--db FILE] [--seed S] [--faults RULES]\n"
+    "               [--timing FILE]\n"
     "       zlv-sim --truth --root URL [--db FILE] [--seed S]\n"
     "               (--prefs K[,K...] | --pref K --cities NAME[,NAME...])\n"
     "               (--all-genres | --genres I[,I...]) [--known FILE] [--no-postal-lookup]\n"
@@ -50,8 +51,8 @@ SimOptions ParseOptions(const std::vector<std::string>& args) {
   bool haveGenres = false, havePrefs = false, haveCities = false;
   // A repeated option overrides (a list adds to) what came before it.
   command_line::Scanner scanner(
-      args, {{"--dir", "--port", "--db", "--seed", "--faults", "--root", "--prefs", "--pref",
-              "--cities", "--genres", "--known"},
+      args, {{"--dir", "--port", "--db", "--seed", "--faults", "--timing", "--root", "--prefs",
+              "--pref", "--cities", "--genres", "--known"},
              {"--truth", "--postal-codes", "--all-genres", "--no-postal-lookup", "--utf8"}});
   while (true) {
     std::optional<command_line::Option> option;
@@ -79,6 +80,8 @@ SimOptions ParseOptions(const std::vector<std::string>& args) {
       o.seed = *seed;
     } else if (a == "--faults") {
       o.faults = v;
+    } else if (a == "--timing") {
+      o.timing = v;
     } else if (a == "--root") {
       o.root = v;
     } else if (a == "--prefs") {

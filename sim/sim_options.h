@@ -19,6 +19,7 @@ struct SimOptions {
   std::filesystem::path db;  // empty: the program folder's db/zlv_data.db
   std::uint64_t seed = 1;
   std::string faults;
+  std::filesystem::path timing;  // --timing FILE: each request's times (empty: none)
   // Truth
   Selection selection;
   std::string root;

@@ -241,6 +241,7 @@ void TlsServer::AcceptLoop() {
     if (fds[1].revents) break;
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    const auto accepted = std::chrono::steady_clock::now();
     timeval timeout{30, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
@@ -256,6 +257,7 @@ void TlsServer::AcceptLoop() {
     auto conn = std::make_unique<Connection>();
     conn->fd = fd;
     conn->number = ++connectionsAccepted_;
+    conn->accepted = accepted;
     Connection& ref = *conn;
     connections_.push_back(std::move(conn));
     ref.thread = std::thread([this, &ref] { Serve(ref); });
@@ -273,6 +275,8 @@ void TlsServer::Serve(Connection& conn) {
       int errorStatus = 0;
       std::optional<HttpRequest> req = ReadRequest(ssl, errorStatus);
       if (!req) break;
+      req->arrivedAt = std::chrono::steady_clock::now();
+      req->connectedAt = conn.accepted;
       req->connection = conn.number;
       req->resumedSession = resumed;
       sockaddr_in local{};
@@ -291,7 +295,10 @@ void TlsServer::Serve(Connection& conn) {
           response.body = "<html><body><h1>Internal Server Error</h1></body></html>\n";
         }
       }
-      Deliver(ssl, fd, response);
+      std::optional<std::chrono::steady_clock::time_point> lastByte;
+      Deliver(ssl, fd, response, lastByte);
+      if (response.delivered)
+        response.delivered(lastByte.value_or(std::chrono::steady_clock::now()));
       polite = response.raw || response.delivery == Delivery::kNormal ||
                response.delivery == Delivery::kSlow || response.delivery == Delivery::kHuge ||
                response.delivery == Delivery::kDrip;
@@ -315,7 +322,8 @@ void TlsServer::Serve(Connection& conn) {
   conn.done = true;
 }
 
-void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
+void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response,
+                        std::optional<std::chrono::steady_clock::time_point>& lastByte) {
   if (response.raw) {
     if (!WriteAll(ssl, *response.raw) || response.rawRepeat.empty()) return;
     while (PauseUnlessGone(fd, response.rawRepeatPause) && WriteAll(ssl, response.rawRepeat)) {
@@ -341,9 +349,19 @@ void TlsServer::Deliver(SSL* ssl, int fd, const HttpResponse& response) {
   }
   head += "Connection: close\r\n\r\n";
   switch (response.delivery) {
-    case Delivery::kNormal:
-      WriteAll(ssl, head + response.body);
+    case Delivery::kNormal: {
+      const std::string whole = head + response.body;
+      if (!response.delivered) {
+        WriteAll(ssl, whole);
+        break;
+      }
+      // The time is taken before the last byte goes, never after the client may have read it.
+      const std::string_view all(whole);
+      if (!WriteAll(ssl, all.substr(0, all.size() - 1))) break;
+      lastByte = std::chrono::steady_clock::now();
+      WriteAll(ssl, all.substr(all.size() - 1));
       break;
+    }
     case Delivery::kCut:
       WriteAll(ssl, head + std::string(body.substr(0, body.size() / 2)));
       break;

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -44,13 +45,16 @@ class TlsServer {
   struct Connection {
     int fd = -1;
     long number = 0;
+    std::chrono::steady_clock::time_point accepted;
     std::thread thread;
     std::atomic<bool> done{false};
   };
 
   void AcceptLoop();
   void Serve(Connection& conn);
-  void Deliver(SSL* ssl, int fd, const HttpResponse& response);
+  // Sets lastByte just before the last byte of a whole plain answer goes out.
+  void Deliver(SSL* ssl, int fd, const HttpResponse& response,
+               std::optional<std::chrono::steady_clock::time_point>& lastByte);
   // Waits for pause; false as soon as the client has gone or the server stops.
   bool PauseUnlessGone(int fd, std::chrono::milliseconds pause);
 

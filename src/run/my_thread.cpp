@@ -139,6 +139,7 @@ void TMyThread::RunScrape() {
   counts = config.resume ? config.resume->counts : RunCounts{};
   partStart = counts;
   partClock = std::chrono::steady_clock::now();
+  pauseEnd = {};
   emptyListingsInARow = namelessDetailsInARow = unreadableAnswersInARow = 0;
   if (config.resume) {
     for (const std::string& path : config.resume->listingsRead) listingMemory.MarkRead(path);
@@ -470,32 +471,48 @@ TMyThread::Response TMyThread::PostAndRead(const std::string& body, int pauseMs)
   });
 }
 
-// Each try removes the scratch file first, so a failed request is never answered by an earlier
-// response; its answer is judged by status (a page may be gone; a service answers 2xx only)
-// and read back only when it is one. The fixed pause follows every try; a transient failure
-// is asked again after its wait. The request counts once, as its last try ended; a cancel
-// during the wait before a try ends it as cancelled, not failed.
+// A request first waits what is left of the previous answer's pause, measured from that
+// answer's end: the gap the service sees is never shorter than the pause, however long the work
+// on the answer took. A cancel during that wait sends nothing: the request ends cut off and is
+// not counted, having never been made. Each try removes the scratch file first, so a failed
+// request is never answered by an earlier response; its answer is judged by status (a page may
+// be gone; a service answers 2xx only) and read back only when it is one. A transient failure
+// is asked again once the failed try's pause and then its wait have passed. The request counts
+// once, as its last try ended; a cancel during the waits before a retry ends it as cancelled,
+// not failed.
 TMyThread::Response TMyThread::Request(RequestKind kind, int pauseMs,
                                        const std::function<RequestOutcome()>& send) {
   const AnswerRule rule = kind == RequestKind::kListing || kind == RequestKind::kDetail
                               ? AnswerRule::kPage
                               : AnswerRule::kService;
   Response response;
+  if (!WaitOutPause()) {
+    response.outcome.kind = Outcome::kCancelled;
+    response.cutOff = true;
+    return response;
+  }
   bool waitsUsedUp = false;
   for (int tries = 1;; ++tries) {
     RemoveResponseFile(tmpFileName);
     response = Response{};
     response.outcome = Judged(send(), rule);
+    pauseEnd = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(ScaledPauseMs(pauseMs, config.network.pauseScale));
     if (response.outcome.Ok() && !LoadLines(tmpFileName, response.lines))
       response.outcome = {Outcome::kUnreadable, response.outcome.status, -1, tmpFileName.string()};
-    // Judged before the pause: a cancel during the pause cut nothing off.
+    // Only a request that failed while the cancel was raised was cut off by it: one that was
+    // answered keeps its answer whenever the cancel came.
     response.cutOff = !response.outcome.Ok() && requestCancel.Raised();
-    Pause(pauseMs);
     if (response.cutOff || Terminated()) break;
     const std::optional<long long> wait = RetryWaitMs(response.outcome, tries, config.network);
     if (!wait) break;
     if (!ServerWaitAllowed(*wait, response.outcome)) {
       waitsUsedUp = true;
+      break;
+    }
+    // The retry's wait comes on top of the failed try's whole pause.
+    if (!WaitOutPause()) {
+      response.cutOff = true;
       break;
     }
     ++counts.requests.retries[static_cast<std::size_t>(kind)];
@@ -534,19 +551,24 @@ TMyThread::Response TMyThread::Request(RequestKind kind, int pauseMs,
 
 double TMyThread::WaitMs(long long ms) {
   if (ms <= 0) return 0;
+  return WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+double TMyThread::WaitUntil(std::chrono::steady_clock::time_point end) {
   const auto start = std::chrono::steady_clock::now();
   {
     std::unique_lock<std::mutex> lock(pauseMutex);
-    pauseWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+    pauseWake.wait_until(lock, end, [this] { return Terminated(); });
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A termination request ends the pause early: the request has finished by then, and with the
-// flag set every parser stops at its first piece, so which requests are made and what is
-// written stay the same as after the full pause.
-void TMyThread::Pause(int baseMs) {
-  counts.pauseSeconds += WaitMs(ScaledPauseMs(baseMs, config.network.pauseScale));
+// The pause is counted as the time really waited: what the work on the answer took is not in it.
+// The run's last answer is followed by no wait at all.
+bool TMyThread::WaitOutPause() {
+  if (!Terminated() && std::chrono::steady_clock::now() < pauseEnd)
+    counts.pauseSeconds += WaitUntil(pauseEnd);
+  return !Terminated();
 }
 
 // What a server may make the run wait is bounded (in this part of the run, so that a resume

@@ -94,20 +94,24 @@ class TMyThread {
   std::optional<std::string> FindShopPostalCode(const std::string& address);
   void WriteRecord(const ShopText& shop, bool detailsRead);
 
-  // Requests: each removes the scratch file first, so a failed request is never answered by
-  // an earlier response; then the caller's fixed pause, then the lines read back. Each is
-  // counted in the run's tally under its kind.
+  // Requests: each waits what is left of the previous answer's pause, removes the scratch file
+  // (so that a failed request is never answered by an earlier response), and reads the lines
+  // back; its own pause is left for the next request to wait. Each request sent is counted in
+  // the run's tally under its kind.
   struct Response {
     std::vector<std::string> lines;  // empty unless answered
     RequestOutcome outcome;
     bool answered = false;  // an answer the request takes came (its status judged)
     bool gone = false;      // that answer says the page is gone (404, 410)
-    bool cutOff = false;    // the user's cancel ended the request before its answer
+    bool cutOff = false;    // the user's cancel ended the request before its answer, or before
+                            // it was sent
   };
   Response GetAndRead(const std::string& url, RequestKind kind, int pauseMs);
   Response PostAndRead(const std::string& body, int pauseMs);
   Response Request(RequestKind kind, int pauseMs, const std::function<RequestOutcome()>& send);
-  void Pause(int baseMs);
+  // Waits until the latest answer's pause has passed; false when the termination request ended
+  // the wait (or had come before it), and nothing is to be sent.
+  bool WaitOutPause();
   // Counts a server's request to wait; false when waiting ms more would take this part of the
   // run past [Network] MaxServerWaitMinutes of such waits (the run then stops).
   bool ServerWaitAllowed(long long ms, const RequestOutcome& outcome);
@@ -115,6 +119,7 @@ class TMyThread {
   void WaitBeforeRetry(long long ms, const RequestOutcome& outcome, int retry);
   // Sleeps, woken at once by the termination request; the seconds slept.
   double WaitMs(long long ms);
+  double WaitUntil(std::chrono::steady_clock::time_point end);
 
   RunConfig config;
   RunHost& host;
@@ -134,6 +139,9 @@ class TMyThread {
   RunCounts counts;     // the whole run's, a resumed run's included
   RunCounts partStart;  // the counts when this part of the run began (its start or resume)
   std::chrono::steady_clock::time_point partClock;
+  // The latest answer's end plus the pause it asks for: no request goes before it. The work on
+  // that answer (reading, parsing, the history and the run's record) falls inside the pause.
+  std::chrono::steady_clock::time_point pauseEnd;
   int emptyListingsInARow = 0;      // listings stating shops but giving none
   int namelessDetailsInARow = 0;    // detail pages without a labelled item
   int unreadableAnswersInARow = 0;  // address answers without a piece the walk reads

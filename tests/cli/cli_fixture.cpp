@@ -28,9 +28,10 @@ void CliFixture::UseDatabase(const fs::path& db) {
 
 const sim::World& CliFixture::World() const { return ownWorld_ ? *ownWorld_ : TruthWorld(); }
 
-void CliFixture::StartSim(const std::string& faults, bool postalLookup) {
+void CliFixture::StartSim(const std::string& faults, bool postalLookup, bool timed) {
   sim_.reset();
-  sim_ = std::make_unique<SimProcess>(SimOptions{dir_ / "sim", db_, kSimSeed, faults});
+  sim_ = std::make_unique<SimProcess>(
+      SimOptions{dir_ / "sim", db_, kSimSeed, faults, timed ? TimingFile() : fs::path()});
   PointAtSim(home_, *sim_, postalLookup);
 }
 

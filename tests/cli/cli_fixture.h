@@ -26,11 +26,13 @@ class CliFixture : public ::testing::Test {
   // Gives the program folder, the simulator and the truth this reference database instead of
   // the built one; before StartSim.
   void UseDatabase(const std::filesystem::path& db);
-  // Starts the simulator (with the fault plan, if any) and points the settings at it.
-  void StartSim(const std::string& faults = "", bool postalLookup = true);
+  // Starts the simulator (with the fault plan, if any) and points the settings at it; timed:
+  // the simulator writes TimingFile().
+  void StartSim(const std::string& faults = "", bool postalLookup = true, bool timed = false);
 
   const std::filesystem::path& Home() const { return home_; }
   std::filesystem::path OutFile() const { return dir_ / "out.csv"; }
+  std::filesystem::path TimingFile() const { return dir_ / "timing.tsv"; }
   SimProcess& Sim() { return *sim_; }
 
   // "run --home HOME --out OUT" and the given arguments.

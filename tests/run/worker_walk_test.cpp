@@ -457,7 +457,7 @@ TEST_F(WorkerWalkTest, ACancelLeavesAShopWholeOrUnwrittenAndTheResumeCollectsIt)
   } moments[] = {
       {"detail request, cut off", [&](auto& r) { return r == DetailUrl("11"); }, false, false, true,
        Shop11::kUnwritten},
-      {"detail request answered, then the pause and the parse",
+      {"detail request answered, then the parse within its pause",
        [&](auto& r) { return r == DetailUrl("11"); }, true, false, true, Shop11::kUnwritten},
       {"the parse's area look-up", nullptr, true, true, true, Shop11::kUnwritten},
       {"postal look-up, cut off", isLookup, false, false, true, Shop11::kUnwritten},
@@ -760,6 +760,30 @@ TEST_F(WorkerWalkTest, ACityOfTwoPrefecturesGetsThePrefectureBeingWalked) {
             std::vector<std::string>{"31|詳細の店名31|全ジャンル||広島県府中市府川町1-1"});
 }
 
+// The work on an answer falls inside its pause: the next request waits only what is left of it,
+// the pause counted is the time really waited, and the run's last answer is followed by none.
+TEST_F(WorkerWalkTest, TheWorkOnAnAnswerFallsInsideItsPause) {
+  config_.network.pauseScale = 50;  // 400 ms after the address answer and the listing, 500 ms
+                                    // after the detail page, 150 ms after the postal answer
+  config_.selection.areas = CitySelection{34, {Sjis("府中市")}};  // 7260001
+  fetcher_.respond = [&](const std::string& r) -> std::optional<std::string> {
+    if (r == "POST &zip=7260001") return AddressAnswer("広島県府中市府川町", {{"C1", "丁目無し"}});
+    if (r == ListingUrl("C1")) return Listing({{"31", "一覧31"}});
+    if (r == DetailUrl("31")) return Detail("31", "府中市府川町1-1");
+    return "<ZipCode>726-0001</ZipCode>\n";
+  };
+  // Reading the detail page takes most of its pause.
+  host_.onAreaLookup = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+  Run();
+  host_.onAreaLookup = nullptr;
+  EXPECT_EQ(fetcher_.requests.size(), 4u);
+  EXPECT_EQ(Written(OutPath()), std::vector<std::string>{
+                                    "31|詳細の店名31|全ジャンル|〒726-0001|広島県府中市府川町1-1"});
+  // 400 + 400 + the 100 the reading left of 500 ms; the whole pauses would be 1,450 ms.
+  EXPECT_GT(host_.end.counts.pauseSeconds, 0.7);
+  EXPECT_LT(host_.end.counts.pauseSeconds, 1.3);
+}
+
 // Each answer is judged by its status: a transient failure is asked again (after the server's
 // Retry-After unless it asks for too long), an error page is never read, a vanished page is an
 // answer. A shop whose detail page failed is written from its listing but not claimed by the
@@ -793,7 +817,8 @@ TEST_F(WorkerWalkTest, AnswersAreJudgedAndTransientFailuresAskedAgain) {
   EXPECT_FALSE(store_.ShopKnown("13"));  // its details were never read
 }
 
-// A cancel during the wait before a retry ends the run at once.
+// A cancel during the wait before a retry (the failed try's pause, then the retry's own wait)
+// ends the run at once; the request is cancelled, not failed.
 TEST_F(WorkerWalkTest, ACancelEndsTheWaitBeforeARetry) {
   config_.network.pauseScale = 100;  // our own wait: 10 s
   std::atomic<bool> asked{false};
@@ -816,6 +841,8 @@ TEST_F(WorkerWalkTest, ACancelEndsTheWaitBeforeARetry) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(host_.end.cancelled);
   EXPECT_EQ(fetcher_.requests, std::vector<std::string>{"POST &zip=1000001"});
+  EXPECT_EQ(host_.end.counts.requests.made[0], 1);
+  EXPECT_EQ(host_.end.counts.requests.FailedTotal(), 0);
 }
 
 // Failures that would have ended as "nothing found", and the failure that waiting cannot mend.

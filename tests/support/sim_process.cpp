@@ -43,6 +43,7 @@ SimProcess::SimProcess(const SimOptions& options) : dir_(options.dir) {
                                    (options.db.empty() ? BuiltReferenceDb() : options.db).string()};
   if (!options.seed.empty()) args.insert(args.end(), {"--seed", options.seed});
   if (!options.faults.empty()) args.insert(args.end(), {"--faults", options.faults});
+  if (!options.timing.empty()) args.insert(args.end(), {"--timing", options.timing.string()});
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -141,6 +142,29 @@ std::vector<LoggedRequest> ReadRequestLog(const fs::path& logFile) {
     records.push_back(std::move(r));
   }
   return records;
+}
+
+std::vector<TimedRequest> ReadTimingFile(const fs::path& timingFile) {
+  std::vector<TimedRequest> lines;
+  std::string whole = Slurp(timingFile);
+  whole.erase(whole.rfind('\n') == std::string::npos ? 0 : whole.rfind('\n') + 1);  // being written
+  std::istringstream text(whole);
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream fields(line);
+    TimedRequest r;
+    std::string seq, connected, arrived, lastByte;
+    if (!std::getline(fields, seq, '\t') || !std::getline(fields, connected, '\t') ||
+        !std::getline(fields, arrived, '\t') || !std::getline(fields, lastByte, '\t') ||
+        !std::getline(fields, r.method, '\t') || !std::getline(fields, r.target)) {
+      throw std::runtime_error("not a timing line: " + line);
+    }
+    r.seq = std::stol(seq);
+    r.connected = std::stod(connected);
+    r.arrived = std::stod(arrived);
+    r.lastByte = std::stod(lastByte);
+    lines.push_back(std::move(r));
+  }
+  return lines;
 }
 
 }  // namespace zlv::test

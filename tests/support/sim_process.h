@@ -12,10 +12,11 @@
 namespace zlv::test {
 
 struct SimOptions {
-  std::filesystem::path dir;  // working folder (ca.pem, requests.log); required
-  std::filesystem::path db;   // empty: BuiltReferenceDb()
-  std::string seed;           // empty: the simulator's default
-  std::string faults;         // --faults RULES, empty for none
+  std::filesystem::path dir;       // working folder (ca.pem, requests.log); required
+  std::filesystem::path db;        // empty: BuiltReferenceDb()
+  std::string seed;                // empty: the simulator's default
+  std::string faults;              // --faults RULES, empty for none
+  std::filesystem::path timing{};  // --timing FILE, empty for none
 };
 
 class SimProcess {
@@ -63,5 +64,19 @@ struct LoggedRequest {
   std::string body;
 };
 std::vector<LoggedRequest> ReadRequestLog(const std::filesystem::path& logFile);
+
+// One line of the simulator's --timing file: monotonic seconds, as std::chrono::steady_clock
+// counts them since its epoch.
+struct TimedRequest {
+  long seq = 0;
+  double connected = 0;  // its connection was accepted
+  double arrived = 0;    // it had been read whole
+  double lastByte = 0;   // its answer's last byte went out
+  std::string method;
+  std::string target;
+};
+// The whole lines of the file (none when it does not exist); throws std::runtime_error on a
+// line of another shape.
+std::vector<TimedRequest> ReadTimingFile(const std::filesystem::path& timingFile);
 
 }  // namespace zlv::test
