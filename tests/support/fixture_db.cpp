@@ -83,19 +83,27 @@ void ExecSql(const std::filesystem::path& file, const std::string& sql) {
 std::string QuerySql(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+  // Opened for writing: a database left by a killed process may hold a transaction's journal,
+  // which the first reader must roll back (a read-only reader is refused then).
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     const std::string message = sqlite3_errmsg(db);
     sqlite3_close(db);
     throw std::runtime_error(message + " (" + file.string() + ")");
   }
   std::string rows;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
     const auto* text = sqlite3_column_text(stmt, 0);
     rows += text ? reinterpret_cast<const char*>(text) : "";
     rows += "\n";
   }
   sqlite3_finalize(stmt);
+  if (step != SQLITE_DONE) {
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    throw std::runtime_error(message + " (" + file.string() + ")");
+  }
   sqlite3_close(db);
   return rows;
 }
