@@ -385,7 +385,8 @@ TEST_F(StartTest, AFailedRunTellsWhetherItCanGoOnAsTheRunProtocolAnswers) {
   };
   RunTo(InHome("gone.csv"));
   EXPECT_EQ(statusBehind, QStringLiteral("取得を中止しました。"));
-  EXPECT_FALSE(barBehind.contains(QStringLiteral("残り")) || barBehind.contains(QStringLiteral("中")))
+  EXPECT_FALSE(barBehind.contains(QStringLiteral("残り")) ||
+               barBehind.contains(QStringLiteral("中")))
       << barBehind.toStdString();
   EXPECT_FALSE(cancelBehind);
   ASSERT_EQ(prompts->Log().back().title, QStringLiteral("取得を中止しました"));
