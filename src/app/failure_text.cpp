@@ -1,5 +1,7 @@
 #include "app/failure_text.h"
 
+#include <QRegularExpression>
+
 namespace Unizelvino {
 namespace {
 
@@ -12,6 +14,21 @@ bool HasJapanese(const QString& text) {
 }
 
 }  // namespace
+
+QString WithoutLibraryWords(const QString& text) {
+  static const QRegularExpression parenthesised(QStringLiteral("（([^（）]*)）"));
+  static const QRegularExpression lowerLatin(QStringLiteral("[a-z]"));
+  QString kept;
+  qsizetype from = 0;
+  for (QRegularExpressionMatchIterator it = parenthesised.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    const QString inside = match.captured(1);
+    if (HasJapanese(inside) || !inside.contains(lowerLatin)) continue;
+    kept += text.mid(from, match.capturedStart() - from);
+    from = match.capturedEnd();
+  }
+  return kept + text.mid(from);
+}
 
 FailureText SplitFailureText(const QString& error) {
   FailureText split;

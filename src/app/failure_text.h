@@ -15,4 +15,9 @@ struct FailureText {
 // library's or the system's text, and goes to details.
 FailureText SplitFailureText(const QString& error);
 
+// The text without the library's or the system's own words, for a message that has no details
+// area: a parenthesised part holding lower-case Latin letters and no Japanese goes (a status such
+// as "（HTTP 500）" stays).
+QString WithoutLibraryWords(const QString& text);
+
 }  // namespace Unizelvino

@@ -216,9 +216,9 @@ void TFrmMain::FinishRun(EndCode code) {
   // Then the shops written and where, and what the workbook could not hold as it was.
   // A workbook that could not be written holds none of them: no count is claimed for it.
   const QString written = run_->FileUnwritten() ? QString() : "\n\n" + WrittenLine();
-  const QString afterText = (unread.empty() ? QString() : "\n\n" + QString::fromStdString(unread)) +
-                            written +
-                            (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
+  const QString afterText =
+      (unread.empty() ? QString() : "\n\n" + WithoutLibraryWords(QString::fromStdString(unread))) +
+      written + (notes.empty() ? QString() : "\n" + QString::fromStdString(notes));
   if (code == EndCode::Normal) {
     if (prompts_->Question(
             this, QStringLiteral("処理終了"),

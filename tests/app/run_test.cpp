@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -204,6 +205,24 @@ TEST_F(RunTest, PagesThatCouldNotBeReadAreToldAtTheEnd) {
                      "読み込めなかったページが 1 件ありました（店舗詳細 1 件）。最後の原因: "
                      "サーバーがエラーを返しました（HTTP 500）")))
       << prompts->Log()[3].text.toStdString();
+
+  // A page lost to the connection: its cause in Japanese only (the question has no details).
+  sim.reset();
+  sim = std::make_unique<SimProcess>(
+      SimOptions{home.path() / "sim2", Database(), {}, "path=/shopDetail/:drop*1"});
+  PointAtSim(home.path(), *sim);
+  WriteNetwork("Retries", "0");
+  prompts->ClearLog();
+  prompts->AnswerQuestion(false);
+  Start("shops2");
+  ASSERT_TRUE(SpinUntil([&] { return !window->WorkerAlive(); }));
+  ASSERT_EQ(prompts->Kinds(), "save beep alert question");
+  const QString text = prompts->Log()[3].text;
+  const qsizetype cause = text.indexOf(QStringLiteral("最後の原因: "));
+  ASSERT_GE(cause, 0) << text.toStdString();
+  const QString causeLine = text.mid(cause, text.indexOf(QChar('\n'), cause) - cause);
+  EXPECT_FALSE(causeLine.contains(QRegularExpression(QStringLiteral("[a-z]"))))
+      << causeLine.toStdString();
 }
 
 // While the run waits because the server asked it to, the status line says so and for how long,
