@@ -5,9 +5,6 @@
 namespace zlv {
 namespace {
 
-constexpr const char* kKindNames[kRequestKindCount] = {"住所の問い合わせ", "店舗一覧", "店舗詳細",
-                                                       "郵便番号"};
-
 int Sum(const std::array<int, kRequestKindCount>& counts) {
   return std::accumulate(counts.begin(), counts.end(), 0);
 }
@@ -35,8 +32,8 @@ void RequestTally::Count(RequestKind kind, const RequestOutcome& outcome) {
 void RequestTally::CountUnread(RequestKind kind, const std::string& causeKey) {
   ++failed[static_cast<std::size_t>(kind)];
   ++failedByCause[causeKey];
-  lastFailureCause =
-      std::string(kKindNames[static_cast<std::size_t>(kind)]) + "の" + CauseSentenceOfKey(causeKey);
+  lastFailureCause = std::string(RequestKindName(static_cast<std::size_t>(kind))) + "の" +
+                     CauseSentenceOfKey(causeKey);
 }
 
 std::string CauseSentenceOfKey(const std::string& key) {
@@ -73,14 +70,12 @@ int RequestTally::Made() const { return Sum(made); }
 
 int RequestTally::FailedTotal() const { return Sum(failed); }
 
-const char* RequestKindName(std::size_t kind) { return kKindNames[kind]; }
-
 std::string UnreadPagesText(const RequestTally& tally) {
   if (tally.FailedTotal() == 0) return {};
   std::string kinds;
   for (std::size_t kind = 0; kind < tally.failed.size(); ++kind) {
     if (tally.failed[kind] == 0) continue;
-    kinds += (kinds.empty() ? "" : "、") + std::string(kKindNames[kind]) + " " +
+    kinds += (kinds.empty() ? "" : "、") + std::string(RequestKindName(kind)) + " " +
              std::to_string(tally.failed[kind]) + " 件";
   }
   return "読み込めなかったページが " + std::to_string(tally.FailedTotal()) + " 件ありました（" +

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -12,7 +13,27 @@
 namespace zlv {
 
 enum class RequestKind { kAddressAnswer, kListing, kDetail, kPostalCode };
-inline constexpr std::size_t kRequestKindCount = 4;
+
+// Each kind of request, in RequestKind's order: its name for the user, and its key in the run's
+// report and record (stored: never renamed).
+struct RequestKindText {
+  RequestKind kind;
+  const char* name;
+  const char* key;
+};
+inline constexpr RequestKindText kRequestKinds[] = {
+    {RequestKind::kAddressAnswer, "住所の問い合わせ", "addressAnswers"},
+    {RequestKind::kListing, "店舗一覧", "listings"},
+    {RequestKind::kDetail, "店舗詳細", "details"},
+    {RequestKind::kPostalCode, "郵便番号", "postalLookups"},
+};
+inline constexpr std::size_t kRequestKindCount = std::size(kRequestKinds);
+static_assert([] {
+  for (std::size_t i = 0; i < kRequestKindCount; ++i) {
+    if (static_cast<std::size_t>(kRequestKinds[i].kind) != i) return false;
+  }
+  return true;
+}());
 
 // The cause key of a detail page that answered without a labelled item: its request succeeded,
 // but the page gave nothing to read.
@@ -37,8 +58,8 @@ struct RequestTally {
   int FailedTotal() const;
 };
 
-// The kind's name for the user: 住所の問い合わせ, 店舗一覧, 店舗詳細, 郵便番号.
-const char* RequestKindName(std::size_t kind);
+// The kind's name for the user.
+inline const char* RequestKindName(std::size_t kind) { return kRequestKinds[kind].name; }
 
 // The sentence for the user of a failure's stable key; the key itself when unknown.
 std::string CauseSentenceOfKey(const std::string& key);

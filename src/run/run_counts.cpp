@@ -13,18 +13,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kKindKeys[kRequestKindCount] = {"addressAnswers", "listings", "details",
-                                                      "postalLookups"};
-
 // Seconds to the millisecond: the figures are measured, not exact to the last digit.
 double Milliseconds(double seconds) { return std::round(seconds * 1000) / 1000; }
 
 Json ToJson(const RunCounts& counts) {
   Json requests = Json::object();
   for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
-    requests[kKindKeys[kind]] = {{"made", counts.requests.made[kind]},
-                                 {"failed", counts.requests.failed[kind]},
-                                 {"retries", counts.requests.retries[kind]}};
+    requests[kRequestKinds[kind].key] = {{"made", counts.requests.made[kind]},
+                                         {"failed", counts.requests.failed[kind]},
+                                         {"retries", counts.requests.retries[kind]}};
   }
   Json causes = Json::object();
   for (const auto& [cause, count] : counts.requests.failedByCause) causes[cause] = count;
@@ -79,9 +76,11 @@ RunCounts CountsFromJson(const std::string& json) {
     counts.rowsWritten = WholeNumberOr(parsed, "shopsWritten", 0);
     const Json& requests = parsed.at("requests");
     for (std::size_t kind = 0; kind < kRequestKindCount; ++kind) {
-      counts.requests.made[kind] = WholeNumberOr(requests.at(kKindKeys[kind]), "made", 0);
-      counts.requests.failed[kind] = WholeNumberOr(requests.at(kKindKeys[kind]), "failed", 0);
-      counts.requests.retries[kind] = WholeNumberOr(requests.at(kKindKeys[kind]), "retries", 0);
+      counts.requests.made[kind] = WholeNumberOr(requests.at(kRequestKinds[kind].key), "made", 0);
+      counts.requests.failed[kind] =
+          WholeNumberOr(requests.at(kRequestKinds[kind].key), "failed", 0);
+      counts.requests.retries[kind] =
+          WholeNumberOr(requests.at(kRequestKinds[kind].key), "retries", 0);
     }
     for (const auto& [cause, count] : parsed.at("failuresByCause").items())
       counts.requests.failedByCause[cause] = WholeNumber(count);
