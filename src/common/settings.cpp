@@ -480,8 +480,7 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
   }
   const std::string bytes = read.bytes.value_or(std::string());
   NetworkSettings& net = result.settings;
-  // Each key's problem goes to the work that uses the key: a run, the rebuild or both (the
-  // rebuild's requests name the portal as their referer).
+  // Each key's problem goes to the work that uses the key (kNetworkKeys).
   std::string problem;
   const auto report = [&](bool run, bool rebuild) {
     if (problem.empty()) return;
@@ -490,33 +489,20 @@ NetworkSettingsResult LoadNetworkSettings(const std::filesystem::path& programFo
     if (rebuild) AddError(result.rebuildError, problem);
     problem.clear();
   };
-  net.portalRoot = ReadRoot(bytes, file, "PortalRoot", problem);
-  report(true, true);
-  net.postalLookupRoot = ReadRoot(bytes, file, "PostalLookupRoot", problem);
-  report(true, false);
-  net.postalSiteRoot = ReadRoot(bytes, file, "PostalSiteRoot", problem);
-  report(false, true);
-  net.caFile = FindBoundedValue(bytes, file, "CaFile", problem).value_or("");
-  report(true, true);
-  net.pauseScale = ReadWholeNumber(bytes, file, "PauseScale", net.pauseScale, problem);
-  report(true, false);
-  net.stallSeconds = ReadWholeNumber(bytes, file, "StallSeconds", net.stallSeconds, problem);
-  report(true, true);
-  net.requestSeconds = ReadWholeNumber(bytes, file, "RequestSeconds", net.requestSeconds, problem);
-  report(true, true);
-  net.maxPageKB = ReadWholeNumber(bytes, file, "MaxPageKB", net.maxPageKB, problem);
-  report(true, true);
-  net.maxFailuresInARow =
-      ReadWholeNumber(bytes, file, "MaxFailuresInARow", net.maxFailuresInARow, problem);
-  report(true, false);
-  net.retries = ReadWholeNumber(bytes, file, "Retries", net.retries, problem);
-  report(true, true);
-  net.retryMaxSeconds =
-      ReadWholeNumber(bytes, file, "RetryMaxSeconds", net.retryMaxSeconds, problem);
-  report(true, true);
-  net.maxServerWaitMinutes =
-      ReadWholeNumber(bytes, file, "MaxServerWaitMinutes", net.maxServerWaitMinutes, problem);
-  report(true, true);
+  for (const NetworkKey& key : kNetworkKeys) {
+    switch (key.kind) {
+      case NetworkKeyKind::kRoot:
+        net.*key.text = ReadRoot(bytes, file, key.name, problem);
+        break;
+      case NetworkKeyKind::kFile:
+        net.*key.text = FindBoundedValue(bytes, file, key.name, problem).value_or("");
+        break;
+      case NetworkKeyKind::kNumber:
+        net.*key.number = ReadWholeNumber(bytes, file, key.name, net.*key.number, problem);
+        break;
+    }
+    report(key.blocksRun, key.blocksRebuild);
+  }
   return result;
 }
 

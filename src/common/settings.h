@@ -47,44 +47,86 @@ struct WholeNumberRange {
 };
 
 // Every [Network] key, in the file's order: what it holds, the comment a fresh file gets
-// before it (UTF-8 here; the file holds code page 932), and for a number its member of
-// NetworkSettings (whose initialiser is the default) and its range.
+// before it (UTF-8 here; the file holds code page 932), its member of NetworkSettings (for a
+// number, whose initialiser is the default) and a number's range, and which work a bad value
+// blocks: a run, the postal rebuild, or both (the rebuild's requests name the portal as their
+// referer, and share the request limits).
 enum class NetworkKeyKind { kRoot, kFile, kNumber };
 struct NetworkKey {
   const char* name;
   NetworkKeyKind kind;
   const char* comment;
+  std::string NetworkSettings::*text = nullptr;  // a root or a file
   int NetworkSettings::*number = nullptr;
   int minimum = 0;
   std::optional<int> maximum = std::nullopt;
+  bool blocksRun = true;
+  bool blocksRebuild = true;
 };
 inline constexpr NetworkKey kNetworkKeys[] = {
-    {"PortalRoot", NetworkKeyKind::kRoot,
-     "配達ポータルの接続先（https://ホスト名）。空のままでは取得を開始できません"},
-    {"PostalLookupRoot", NetworkKeyKind::kRoot,
-     "郵便番号検索サービスの接続先（https://…）。空のときは郵便番号を調べません"},
-    {"PostalSiteRoot", NetworkKeyKind::kRoot,
-     "郵便番号サイトの接続先（https://…）。空のときは郵便番号データを更新できません"},
-    {"CaFile", NetworkKeyKind::kFile,
-     "追加で信頼する証明書ファイル（PEM）。空のときはシステムの証明書だけを使います"},
-    {"PauseScale", NetworkKeyKind::kNumber, "待ち時間の倍率（%）", &NetworkSettings::pauseScale, 0},
-    {"StallSeconds", NetworkKeyKind::kNumber, "この秒数データが届かない要求は失敗とします",
-     &NetworkSettings::stallSeconds, 1},
-    {"RequestSeconds", NetworkKeyKind::kNumber, "この秒数で終わらない要求は失敗とします",
-     &NetworkSettings::requestSeconds, 1},
-    {"MaxPageKB", NetworkKeyKind::kNumber, "これより大きい応答（KB）は失敗とします",
-     &NetworkSettings::maxPageKB, 1},
-    {"MaxFailuresInARow", NetworkKeyKind::kNumber,
-     "この回数続けて要求が失敗すると取得を止めます（0: 止めない）",
-     &NetworkSettings::maxFailuresInARow, 0},
-    {"Retries", NetworkKeyKind::kNumber, "一時的な失敗を再試行する回数", &NetworkSettings::retries,
-     0, 10},
-    {"RetryMaxSeconds", NetworkKeyKind::kNumber,
-     "サーバーがこの秒数より長い待ちを求めたときは再試行しません",
-     &NetworkSettings::retryMaxSeconds, 0, 3600},
-    {"MaxServerWaitMinutes", NetworkKeyKind::kNumber,
-     "サーバーの指示で待つ時間の合計がこの分数を超える取得は止めます",
-     &NetworkSettings::maxServerWaitMinutes, 1, 1440},
+    {.name = "PortalRoot",
+     .kind = NetworkKeyKind::kRoot,
+     .comment = "配達ポータルの接続先（https://ホスト名）。空のままでは取得を開始できません",
+     .text = &NetworkSettings::portalRoot},
+    {.name = "PostalLookupRoot",
+     .kind = NetworkKeyKind::kRoot,
+     .comment = "郵便番号検索サービスの接続先（https://…）。空のときは郵便番号を調べません",
+     .text = &NetworkSettings::postalLookupRoot,
+     .blocksRebuild = false},
+    {.name = "PostalSiteRoot",
+     .kind = NetworkKeyKind::kRoot,
+     .comment = "郵便番号サイトの接続先（https://…）。空のときは郵便番号データを更新できません",
+     .text = &NetworkSettings::postalSiteRoot,
+     .blocksRun = false},
+    {.name = "CaFile",
+     .kind = NetworkKeyKind::kFile,
+     .comment = "追加で信頼する証明書ファイル（PEM）。空のときはシステムの証明書だけを使います",
+     .text = &NetworkSettings::caFile},
+    {.name = "PauseScale",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "待ち時間の倍率（%）",
+     .number = &NetworkSettings::pauseScale,
+     .minimum = 0,
+     .blocksRebuild = false},
+    {.name = "StallSeconds",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "この秒数データが届かない要求は失敗とします",
+     .number = &NetworkSettings::stallSeconds,
+     .minimum = 1},
+    {.name = "RequestSeconds",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "この秒数で終わらない要求は失敗とします",
+     .number = &NetworkSettings::requestSeconds,
+     .minimum = 1},
+    {.name = "MaxPageKB",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "これより大きい応答（KB）は失敗とします",
+     .number = &NetworkSettings::maxPageKB,
+     .minimum = 1},
+    {.name = "MaxFailuresInARow",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "この回数続けて要求が失敗すると取得を止めます（0: 止めない）",
+     .number = &NetworkSettings::maxFailuresInARow,
+     .minimum = 0,
+     .blocksRebuild = false},
+    {.name = "Retries",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "一時的な失敗を再試行する回数",
+     .number = &NetworkSettings::retries,
+     .minimum = 0,
+     .maximum = 10},
+    {.name = "RetryMaxSeconds",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "サーバーがこの秒数より長い待ちを求めたときは再試行しません",
+     .number = &NetworkSettings::retryMaxSeconds,
+     .minimum = 0,
+     .maximum = 3600},
+    {.name = "MaxServerWaitMinutes",
+     .kind = NetworkKeyKind::kNumber,
+     .comment = "サーバーの指示で待つ時間の合計がこの分数を超える取得は止めます",
+     .number = &NetworkSettings::maxServerWaitMinutes,
+     .minimum = 1,
+     .maximum = 1440},
 };
 // The range of key; nullopt when the key does not take a whole number.
 std::optional<WholeNumberRange> NetworkNumberRange(std::string_view key);
