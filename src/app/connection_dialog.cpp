@@ -106,7 +106,7 @@ ConnectionDialog::ConnectionDialog(std::filesystem::path programFolder, const QS
       grid->addWidget(answers[i], row + 1, 1, 1, 2);
     }
   }
-  btnCaFile = new QPushButton(QStringLiteral("参照..."), this);
+  btnCaFile = new QPushButton(QStringLiteral("参照…"), this);
   grid->addWidget(btnCaFile, kCaFileField * 2, 2);
   layout->addLayout(grid);
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -138,6 +139,15 @@ TEST(ConnectionDialog, OneMessageAtATimeAndTheFieldsStayPut) {
 
 // The save writes the four [Network] keys in place; every other byte of the file stays, the
 // user's comments, other keys and sections, CRLF line ends and code page 932 text included.
+// A button that opens something more says so with the Japanese ellipsis, as the window's 設定…
+// does; three ASCII dots read as a foreign text.
+TEST(ConnectionDialog, ButtonsEndWithTheJapaneseEllipsis) {
+  TempDir home;
+  Unizelvino::ConnectionDialog dialog(home.path(), QString());
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+    EXPECT_FALSE(button->text().contains(QStringLiteral("..."))) << button->text().toStdString();
+}
+
 TEST(ConnectionDialog, SavingWritesTheKeysAndKeepsEveryOtherLine) {
   TempDir home;
   const fs::path file = home / "db/zlv.ini";
