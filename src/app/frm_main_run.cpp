@@ -285,7 +285,8 @@ QString TFrmMain::GoOnLine() const {
   if (answer.resumable) return QStringLiteral("続きは「取得開始」から再開できます。");
   if (answer.whyNotResumable.empty()) return {};
   return QStringLiteral("この取得は続きから再開できません: ") +
-         QString::fromStdString(answer.whyNotResumable);
+         QString::fromStdString(answer.whyNotResumable) +
+         QStringLiteral("\n「取得開始」で新しく取得を選ぶと、中断した取得は破棄されます。");
 }
 
 // The cause once, in Japanese (the library's own words behind the details button), what to

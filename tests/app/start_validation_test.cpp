@@ -400,6 +400,10 @@ TEST_F(StartTest, AFailedRunTellsWhetherItCanGoOnAsTheRunProtocolAnswers) {
   EXPECT_TRUE(status.startsWith(QStringLiteral("中止しました。"))) << status.toStdString();
   EXPECT_TRUE(status.contains(QStringLiteral("この取得は続きから再開できません")))
       << status.toStdString();
+  // What to do next, in the window's own terms.
+  EXPECT_TRUE(text.endsWith(
+      QStringLiteral("「取得開始」で新しく取得を選ぶと、中断した取得は破棄されます。")))
+      << text.toStdString();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "app/manual_window.h"
 #include "app/qt_prompts.h"
 #include "common/cp932.h"
+#include "common/net/fetch.h"
 #include "run/run_record.h"
 #include "store/store.h"
 #include "window_fixture.h"
@@ -242,6 +243,27 @@ TEST_F(WindowScreenshot, Scenes) {
 
 // A run whose portal cannot be reached: the warning box that ends it, with the real window and
 // its prompts; its details opened.
+// A web where every request fails after the run's file was taken away: the run cannot go on,
+// and the failure box says why (ZLV_SCREENSHOT_GONE).
+class FileTakingFetcher : public zlv::Fetcher {
+ public:
+  explicit FileTakingFetcher(std::filesystem::path file) : file_(std::move(file)) {}
+  zlv::RequestOutcome GetHtml(const std::string&, const std::filesystem::path&) override {
+    return Fail();
+  }
+  zlv::RequestOutcome PostForm(const std::string&, const std::filesystem::path&, const std::string&,
+                               const std::string&) override {
+    return Fail();
+  }
+
+ private:
+  zlv::RequestOutcome Fail() {
+    std::filesystem::remove(file_);
+    return zlv::FailedAs(zlv::Outcome::kOther, "接続できませんでした");
+  }
+  std::filesystem::path file_;
+};
+
 TEST_F(WindowScreenshot, Failure) {
   const char* target = std::getenv("ZLV_SCREENSHOT");
   ASSERT_TRUE(target) << "set ZLV_SCREENSHOT";
@@ -256,10 +278,13 @@ TEST_F(WindowScreenshot, Failure) {
   real.clstArea->item(FindItem(real.clstArea, QStringLiteral("利島村")))
       ->setCheckState(Qt::Checked);
   real.clstCtgr->item(0)->setCheckState(Qt::Checked);
+  const bool gone = std::getenv("ZLV_SCREENSHOT_GONE") != nullptr;
+  const std::filesystem::path list = home.path() / (gone ? "list.csv" : "list.xlsx");
+  if (gone) real.makeFetcher = [list] { return std::make_unique<FileTakingFetcher>(list); };
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QString::fromStdString((home.path() / "list.xlsx").string()));
+    dialog->selectFile(QString::fromStdString(list.string()));
     static_cast<QDialog*>(dialog)->accept();
   });
   bool photographed = false;
