@@ -61,9 +61,12 @@ configure_and_build() { # DIR SANITIZERS TARGETS [CMAKE OPTION...]  (TARGETS: ""
   local targets=()
   [ -n "$3" ] && read -ra targets <<<"--target $3"
   # -O1 with line tables only: what the sanitizers need for speed and readable reports, at a
-  # fraction of a full optimised build with debug information.
+  # fraction of a full optimised build with debug information. The tests' own code at -O0:
+  # instrumented at -O1 a test file takes twice as long to compile, and the plain tree has
+  # already compiled it with the optimiser's warnings.
   "$root/scripts/configure.sh" "$1" -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
-    -DZLV_SANITIZE="$2" -DZLV_WERROR=ON -DZLV_REFDATA_DIR="$refdata" "${@:4}"
+    -DZLV_TEST_CODE_FLAGS="-O0;-g1" -DZLV_SANITIZE="$2" -DZLV_WERROR=ON \
+    -DZLV_REFDATA_DIR="$refdata" "${@:4}"
   locked "build $(basename "$1")" cmake --build "$1" -j"$jobs" "${targets[@]}"
 }
 
@@ -74,7 +77,8 @@ run_asan() {
   export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:log_path=$reports/asan
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
   local status=0
-  (cd "$build" && locked "asan suite" ctest --output-on-failure -j"$jobs") || status=$?
+  # Two tests per core, as the plain suite runs: most of them wait on the programs they start.
+  (cd "$build" && locked "asan suite" ctest --output-on-failure -j"$((jobs * 2))") || status=$?
   check_reports asan && [ "$status" -eq 0 ]
 }
 
