@@ -15,7 +15,9 @@ seconds=${1:-20}
 shift || true
 refdata=${ZLV_REFDATA_DIR:-$root/build/refdata}
 "$root/data/fetch-refdata.sh" "$refdata"
-CXX=clang++ "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables: the usual flags for libFuzzer targets, quicker to build than -O2 -g.
+CXX=clang++ "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE= \
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
   -DZLV_BUILD_FUZZ=ON -DZLV_SANITIZE=address,undefined -DZLV_BUILD_GUI=OFF -DZLV_BUILD_SIM=OFF \
   -DZLV_BUILD_TESTS=OFF -DZLV_WERROR=ON \
   -DZLV_REFDATA_DIR="$refdata" -DZLV_REFDATA_MASTER="$refdata/package/master"

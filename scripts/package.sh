@@ -126,6 +126,12 @@ rm -rf "$work/prepare"
 
 step "source package unpacked (dpkg-source -x)"
 logged "$work" dpkg-source -x "zelvino_$version.dsc" "zelvino-$upstream"
+# Through ccache when it is at hand: the gate builds the package twice, and the second build
+# then takes the first's objects (the same sources, flags and folder give the same object),
+# so it compiles little while the rest (linking, the database, the packaging) is made again.
+if command -v ccache >/dev/null 2>&1; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 step "binary packages (dpkg-buildpackage -b: configure, compile, install; the long step)"
 logged "$work/zelvino-$upstream" "${offline[@]}" dpkg-buildpackage -us -uc -b
 
