@@ -13,6 +13,11 @@ function(zlv_add_test name)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Six test files compiled as one: GoogleTest's and the library headers are parsed, and its
+  # templates made, once for six files instead of six times, which halves the tests' build in
+  # every tree. Names at file scope (anonymous namespaces included) must therefore differ
+  # between the files of one executable: shared helpers go in a header.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   target_link_libraries(${name} PRIVATE zlv_options GTest::gtest GTest::gtest_main ${T_LIBS})
   # Listing the tests runs the executable: at test time, so that a sanitizer tree that builds
   # only some executables, or a machine without a display, never fails the build.

@@ -19,6 +19,14 @@ namespace zlv::test {
 
 inline constexpr const char* kSimSeed = "7";
 
+// Small selections of 東京都 with every genre, the size most run tests need.
+inline const std::vector<std::string> kChiyoda = {"--pref", "13", "--cities", "千代田区",
+                                                  "--all-genres"};
+inline const std::vector<std::string> kChiyodaChuo = {"--pref", "13", "--cities", "千代田区,中央区",
+                                                      "--all-genres"};
+inline const std::vector<std::string> kChiyodaChuoMinato = {"--pref", "13", "--cities",
+                                                            "千代田区,中央区,港区", "--all-genres"};
+
 class CliFixture : public ::testing::Test {
  protected:
   CliFixture();

@@ -72,8 +72,6 @@ class CliFaults : public CliFixture {
 };
 
 const sim::Selection kWards{{}, 13, {"千代田区", "中央区", "港区"}, {-1}};
-const std::vector<std::string> kWardArgs = {"--pref", "13", "--cities", "千代田区,中央区,港区",
-                                            "--all-genres"};
 
 // Without retries, each fault costs its item and nothing else.
 TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
@@ -82,7 +80,7 @@ TEST_F(CliFaults, EachKindOfFaultCostsOnlyItsItem) {
       "path=/PostanWs.aspx:status404|drop|empty|garbage*4;"
       "path=/search/delivery/:status503|empty|cut*3;path=/addr/:garbage|drop|status500*3");
   ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "Retries", "0"));
-  const CliResult r = Run(kWardArgs);
+  const CliResult r = Run(kChiyodaChuoMinato);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::size_t written = CheckRecords(kWards);
   EXPECT_GE(written * 10, Truth(kWards).size() * 8);
@@ -175,7 +173,7 @@ TEST_F(CliFaults, WaitsTheServerAsksForAreToldAndBounded) {
 
 TEST_F(CliFaults, FaultsAnywhereAtRandomNeverBreakTheRun) {
   StartSim("rate=0.08:status500|empty|drop|cut|garbage|slow");
-  const CliResult r = Run(kWardArgs);
+  const CliResult r = Run(kChiyodaChuoMinato);
   EXPECT_LE(r.exitCode, 1) << r.err;
   CheckRecords(kWards);
 }

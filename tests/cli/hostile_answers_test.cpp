@@ -10,7 +10,6 @@ namespace zlv::test {
 namespace {
 
 const sim::Selection kWard{{}, 13, {"千代田区"}, {-1}};
-const std::vector<std::string> kWardArgs = {"--pref", "13", "--cities", "千代田区", "--all-genres"};
 
 class CliHostileAnswers : public CliFixture {
  protected:
@@ -66,7 +65,7 @@ TEST_F(CliHostileAnswers, AHostileAnswerCostsOnlyItsRequestAndIsNamed) {
     // Not asked again: the failed request itself is what the user is told of.
     ASSERT_TRUE(WriteIniValues(SettingsPath(Home()), "Network",
                                {{"RequestSeconds", "2"}, {"Retries", "0"}}));
-    const CliResult r = Run(kWardArgs);
+    const CliResult r = Run(kChiyoda);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(c.unread), std::string::npos) << r.err;
     EXPECT_FALSE(
@@ -79,7 +78,7 @@ TEST_F(CliHostileAnswers, AHostileAnswerCostsOnlyItsRequestAndIsNamed) {
 // NUL bytes in every detail page change nothing: the file is exactly the truth's.
 TEST_F(CliHostileAnswers, NulBytesAreDroppedAsPagesAreRead) {
   StartSim("path=/shopDetail/:nul");
-  const CliResult r = Run(kWardArgs);
+  const CliResult r = Run(kChiyoda);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(ReadFile(OutFile()) == TruthCsv(kWard)) << "the file differs from the truth";
 }
@@ -87,7 +86,7 @@ TEST_F(CliHostileAnswers, NulBytesAreDroppedAsPagesAreRead) {
 // Formula text in names and texts is written behind an apostrophe, never as a live formula.
 TEST_F(CliHostileAnswers, FormulaTextIsWrittenAsText) {
   StartSim("path=/search/delivery/:formula;path=/shopDetail/:formula");
-  const CliResult r = Run(kWardArgs);
+  const CliResult r = Run(kChiyoda);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   ExpectWholeRecordsOfText();
   int neutralised = 0;

@@ -15,8 +15,6 @@ namespace zlv::test {
 namespace {
 
 const sim::Selection kWards{{}, 13, {"千代田区", "中央区"}, {-1}};
-const std::vector<std::string> kWardArgs = {"--pref", "13", "--cities", "千代田区,中央区",
-                                            "--all-genres"};
 
 class CliResume : public CliFixture {
  protected:
@@ -58,7 +56,7 @@ TEST_F(CliResume, WithoutAnInterruptedRunThereIsNothingToResume) {
 TEST_F(CliResume, ACancelledRunGoesOnWithResume) {
   StartSim();
   ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "3"));
-  CliProcess cli(RunArgs(kWardArgs));
+  CliProcess cli(RunArgs(kChiyodaChuo));
   for (int i = 0; i < 3000 && Records().size() < 5; ++i) usleep(20000);
   cli.Signal(SIGINT);
   const CliResult cancelled = cli.Wait();
@@ -80,7 +78,7 @@ TEST_F(CliResume, ACancelledRunGoesOnWithResume) {
 TEST_F(CliResume, ACtrlCAfterADetailPageLeavesThatShopWholeToTheResume) {
   StartSim();
   ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "100"));
-  CliProcess cli(RunArgs(kWardArgs));
+  CliProcess cli(RunArgs(kChiyodaChuo));
   std::string fifth;
   for (int i = 0; i < 6000 && fifth.empty(); ++i) {
     int details = 0;
@@ -109,7 +107,7 @@ TEST_F(CliResume, APortalThatStopsAnsweringStopsTheRunUntilItIsBack) {
   StartSim();
   ASSERT_TRUE(WriteIniValues(SettingsPath(Home()), "Network",
                              {{"PauseScale", "3"}, {"MaxFailuresInARow", "5"}}));
-  CliProcess cli(RunArgs(kWardArgs));
+  CliProcess cli(RunArgs(kChiyodaChuo));
   for (int i = 0; i < 3000 && Records().size() < 5; ++i) usleep(20000);
   Sim().Stop();
   const CliResult stopped = cli.Wait();
@@ -151,7 +149,7 @@ TEST_F(CliResume, PagesOfAnotherShapeRaiseTheAlarm) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
     StartSim(c.faults);
-    const CliResult r = Run(kWardArgs);
+    const CliResult r = Run(kChiyodaChuo);
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_NE(r.err.find(std::string("ページの構成が変わったため、店舗情報を読み取れません。") +
                          c.counts),

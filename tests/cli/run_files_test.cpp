@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kWardArgs = {"--pref", "13", "--cities", "千代田区,中央区",
-                                            "--all-genres"};
 const std::string kOldBytes = "an earlier file\n";
 
 class CliRunFiles : public CliFixture {
@@ -29,7 +27,7 @@ class CliRunFiles : public CliFixture {
   void InterruptedRun() {
     fs::remove(OutFile());  // the records counted below are the new run's
     ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "3"));
-    CliProcess cli(RunArgs(kWardArgs));
+    CliProcess cli(RunArgs(kChiyodaChuo));
     for (int i = 0; i < 3000 && Records().size() < 3; ++i) usleep(20000);
     cli.Signal(SIGINT);
     ASSERT_EQ(cli.Wait().exitCode, 130);
@@ -61,7 +59,7 @@ TEST_F(CliRunFiles, PathsThatCannotTakeTheRunsFilesAreRefusedBeforeItStarts) {
       {{"--report", "/dev/full"}, "通常のファイルではありません"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = kWardArgs;
+    std::vector<std::string> args = kChiyodaChuo;
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliResult r = Run(args);
     SCOPED_TRACE(c.args.back());
@@ -131,7 +129,7 @@ TEST_F(CliRunFiles, AResumeDoesNotAppendToAFileSavedAgainInAnotherForm) {
 TEST_F(CliRunFiles, AKillBetweenARecordAndItsHistoryRowWritesNoShopTwice) {
   StartSim();
   ASSERT_TRUE(WriteIniValue(SettingsPath(Home()), "Network", "PauseScale", "3"));
-  CliProcess cli(RunArgs(kWardArgs));
+  CliProcess cli(RunArgs(kChiyodaChuo));
   for (int i = 0; i < 3000 && Records().size() < 3; ++i) usleep(20000);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);

@@ -13,6 +13,7 @@
 #include "common/ascii.h"
 #include "fixture_db.h"
 #include "https_fetch.h"
+#include "page_fixture.h"
 #include "portal/address_answer.h"
 #include "portal/detail_page.h"
 #include "portal/listing_page.h"
@@ -142,15 +143,6 @@ TEST(SimFaults, EachFaultReachesTheClient) {
   EXPECT_EQ(faults, (std::vector<std::string>{"status503", "empty", "drop", "cut", "garbage",
                                               "stall", "slow"}));
   EXPECT_EQ(sim.Stop(), 0);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
-    end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-  }
-  return lines;
 }
 
 bool PrintableLine(std::string_view text) {
@@ -337,7 +329,7 @@ TEST_F(SimHostileFaults, EachArrivesAsMeant) {
 // page.
 TEST_F(SimHostileFaults, FormulasLeadTheValuesTheSystemReads) {
   auto shopBlocks = [](const std::string& page) {
-    const PagePieces pieces(Lines(page));
+    const PagePieces pieces(LinesOf(page));
     std::vector<CsvFields> blocks;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       if (IsArticleStart(pieces.Trimmed(k)) && !ShopIdOf(pieces.Trimmed(k)).empty())
@@ -364,7 +356,7 @@ TEST_F(SimHostileFaults, FormulasLeadTheValuesTheSystemReads) {
       CsvColumn::kCourier,  CsvColumn::kShopComment,  CsvColumn::kInformation};
   auto detail = [&](const std::string& id, Texts texts) {
     CsvFields fields;
-    ParseDetailPage(PagePieces(Lines(*sim::DetailPage(*world_, id, texts))), fields, {});
+    ParseDetailPage(PagePieces(LinesOf(*sim::DetailPage(*world_, id, texts))), fields, {});
     return fields;
   };
   for (const std::string& id : targets_.shopIds) {
@@ -511,7 +503,7 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
   std::string shop;
   for (const std::string& id : targets_.shopIds) {
     CsvFields fields;
-    ParseDetailPage(PagePieces(Lines(*sim::DetailPage(*world_, id))), fields, {});
+    ParseDetailPage(PagePieces(LinesOf(*sim::DetailPage(*world_, id))), fields, {});
     if (!fields[CsvColumn::kShopName].empty()) {
       shop = id;
       break;
@@ -561,10 +553,10 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
     }
   }
 
-  auto count = [](const std::string& page) { return ParseShopCount(PagePieces(Lines(page))); };
+  auto count = [](const std::string& page) { return ParseShopCount(PagePieces(LinesOf(page))); };
   auto shops = [](const std::string& page) {
     int index = 0, found = 0;
-    WalkListingShops(PagePieces(Lines(page)), 1000, index, nullptr,
+    WalkListingShops(PagePieces(LinesOf(page)), 1000, index, nullptr,
                      [&](const std::string&, std::size_t) { ++found; });
     return found;
   };
@@ -586,7 +578,7 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
   int labelledItems = 0;
   auto read = [&](const std::string& page, bool& named) {
     CsvFields fields;
-    labelledItems = ParseDetailPage(PagePieces(Lines(page)), fields, {});
+    labelledItems = ParseDetailPage(PagePieces(LinesOf(page)), fields, {});
     named = !fields[CsvColumn::kShopName].empty();
     return fields;
   };
@@ -611,12 +603,12 @@ TEST_F(SimHostileFaults, EachReshapeLacksWhatItShould) {
   EXPECT_EQ(noMenu, plain);
 
   auto parse = [](const std::string& json) {
-    const std::string first = Lines(json).at(0);
+    const std::string first = LinesOf(json).at(0);
     return ParseAddressAnswer(ascii::Trim(first));
   };
   ASSERT_FALSE(parse(get(address, "", served)).addresses.empty());
   const std::string reshapedJson = get(address, "reshapeAddress", served);
-  const AddressAnswer reshapedAnswer = parse(reshapedJson);
+  const zlv::AddressAnswer reshapedAnswer = parse(reshapedJson);
   EXPECT_TRUE(reshapedAnswer.addresses.empty());
   EXPECT_FALSE(reshapedAnswer.failed);
   // Every key: a run of letters between quotes, followed by a colon.
