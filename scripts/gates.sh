@@ -104,12 +104,20 @@ run_tsan() {
   configure_and_build "$build" thread "${targets# }" -DZLV_BUILD_GUI=ON
   local options="halt_on_error=1:second_deadlock_stack=1:log_path=$reports/tsan"
   export TSAN_OPTIONS="$options:suppressions=$root/scripts/tsan-uninstrumented.supp"
-  local status=0
+  # The groups' GoogleTest filters as one CTest expression, so that their tests run two per
+  # core, each in a process of its own, as the suites do (a "." stands for itself, a "*" for
+  # anything). Only the groups' executables are built, so only their tests can match.
+  local regex=""
   for group in "${tsan_groups[@]}"; do
     read -r exe filter <<<"$group"
-    (cd "$build" && locked "tsan $exe" "bin/$exe" --gtest_filter="$filter" --gtest_brief=1) ||
-      status=1
+    regex+="|${filter//:/|}"
   done
+  regex=${regex#|}
+  regex=${regex//./\\.}
+  regex=${regex//\*/.*}
+  local status=0
+  (cd "$build" && locked "tsan tests" ctest --output-on-failure -j"$((jobs * 2))" -R "^($regex)\$") ||
+    status=$?
   check_reports tsan && [ "$status" -eq 0 ]
 }
 
