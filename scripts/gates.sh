@@ -7,7 +7,9 @@
 #         threads, and the window's runs (the worker's calls on the window's thread; cancel
 #         and close during a run). Debian's Qt is not built with ThreadSanitizer: what its
 #         libraries call themselves is ignored (scripts/tsan-uninstrumented.supp).
-#   fuzz  every fuzzer for ZLV_FUZZ_SECONDS (default 20) on its seed corpus (scripts/fuzz.sh)
+#   fuzz  every fuzzer for ZLV_FUZZ_SECONDS (default 10) on its seed corpus (scripts/fuzz.sh): a
+#         smoke run that every seed still passes and a first round of mutations; the depth is
+#         the campaign's (scripts/fuzz-campaign.sh, an hour of CPU per target)
 #   package  the Debian package built twice by scripts/package.sh (debian/, dpkg-buildpackage):
 #         the two must be byte-identical; then checked unpacked as a user meets it
 #         (scripts/check-package.sh), against the simulator of the build tree (ZLV_BUILD)
@@ -158,7 +160,7 @@ if [ "$mode" = tsan ] || [ "$mode" = all ]; then
 fi
 if [ "$mode" = fuzz ] || [ "$mode" = all ]; then
   t=$SECONDS
-  "$root/scripts/fuzz.sh" "${ZLV_FUZZ_SECONDS:-20}"
+  "$root/scripts/fuzz.sh" "${ZLV_FUZZ_SECONDS:-10}"
   echo "gates: fuzz smoke $((SECONDS - t)) s" >&2
 fi
 if [ "$mode" = package ] || [ "$mode" = all ]; then
