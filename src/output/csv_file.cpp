@@ -279,6 +279,11 @@ bool CsvFile::SyncToDisk() {
   return ::fsync(::fileno(stream_)) == 0 || errno == EINVAL;
 }
 
+std::optional<FileIdentity> CsvFile::Identity() const {
+  if (!stream_) return std::nullopt;
+  return IdentityOfDescriptor(::fileno(stream_));
+}
+
 FileMark CsvFile::Mark() const {
   FileMark mark;
   mark.length = wholeBytes_;

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/carried_characters.h"
+#include "common/file_identity.h"
 #include "common/shop_columns.h"
 #include "output/output_format.h"
 #include "store/rows.h"
@@ -65,6 +67,8 @@ class CsvFile {
   bool ContinueDescriptor(int fd);
   bool IsEmpty() const { return wholeBytes_ == 0; }
   bool IsOpen() const { return stream_ != nullptr; }
+  // The file open now, whatever its name has become; none when closed.
+  std::optional<FileIdentity> Identity() const;
   // Each returns false when the line could not be written whole; the file is then cut back to
   // the end of its last whole line.
   bool WriteCsvHeader();

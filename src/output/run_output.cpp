@@ -55,18 +55,38 @@ void RunOutput::Abandon(const TemporaryLedger& ledger) {
 
 bool RunOutput::Continue(int fd) { return NewFile(EncodingOf(fd)).ContinueDescriptor(fd); }
 
-bool RunOutput::Append(const CsvFields& fields, const CsvFields& carried,
-                       const cp932::CarryTable& carry) {
-  return file_->WriteCsvRecord(fields, carried, carry) && file_->SyncToDisk();
+// A record written after the file left its name would land where the user never finds it (in a
+// deleted file, nowhere at all), while the history counted its shop as written.
+std::string RunOutput::Append(const CsvFields& fields, const CsvFields& carried,
+                              const cp932::CarryTable& carry) {
+  if (std::string gone = GoneFromItsName(); !gone.empty()) return gone;
+  if (!file_->WriteCsvRecord(fields, carried, carry) || !file_->SyncToDisk())
+    return FileProblem("に書き込めませんでした", errno);
+  return {};
+}
+
+std::string RunOutput::GoneFromItsName() const {
+  const std::optional<FileIdentity> open = file_->Identity();
+  if (!open || IdentityOf(RunFile()) == open) return {};
+  return RunFileName() + " が、取得中に削除されたか、移動されたか、" +
+         "別のファイルに置き換えられました";
 }
 
 std::string RunOutput::FileProblem(const std::string& what, int error) const {
   return "出力ファイル " + RunFile().string() + " " + what + "（" + std::strerror(error) + "）";
 }
 
+// A file gone from its name holds nothing the user will find there: no count is claimed for it.
 OutputEnd RunOutput::Finish(const OutputLedger& /*ledger*/, bool /*finished*/) {
   OutputEnd end;
-  if (file_->IsOpen() && !file_->Close()) end.error = FileProblem("を閉じられませんでした", errno);
+  if (std::string gone = GoneFromItsName(); !gone.empty()) {
+    end.error = gone + "。";
+    end.fileUnwritten = true;
+  }
+  if (file_->IsOpen() && !file_->Close()) {
+    const std::string unclosed = FileProblem("を閉じられませんでした", errno);
+    end.error = end.error.empty() ? unclosed : end.error + "\n" + unclosed;
+  }
   return end;
 }
 

@@ -94,8 +94,9 @@ class RunOutput {
 
   // ---- The worker's part.
   // A shop's record on the disk: fields as every rule decides them, carried with the page's
-  // own characters (carry gives them back). False (errno set) when it could not be written.
-  bool Append(const CsvFields& fields, const CsvFields& carried, const cp932::CarryTable& carry);
+  // own characters (carry gives them back). Why it could not be written, or empty.
+  std::string Append(const CsvFields& fields, const CsvFields& carried,
+                     const cp932::CarryTable& carry);
   FileMark Mark() const { return file_->Mark(); }
   int RecordCount() const { return file_->RecordCount(); }
   // A sentence naming the run's file: "<role> <file> <what>（<cause>）".
@@ -115,6 +116,9 @@ class RunOutput {
   const ProgramFolder& Folder() const { return folder_; }
   // The run's file as messages name it: "出力ファイル <the user's>" or "記録ファイル <file>".
   std::string RunFileName() const;
+  // Why the run's file no longer is the file its name gives (deleted, moved away or replaced
+  // while the run wrote to it), or empty.
+  std::string GoneFromItsName() const;
   // A start's new run file, until it is put in place.
   const std::filesystem::path& RunTemporary() const { return runTemporary_; }
 

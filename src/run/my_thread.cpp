@@ -3,7 +3,6 @@
 // record of a new shop; the requests and their pauses.
 #include "run/my_thread.h"
 
-#include <cerrno>
 #include <chrono>
 #include <string>
 
@@ -118,7 +117,9 @@ void TMyThread::EndOutput(bool finished, RunOutcome& outcome) {
                              [this](const std::string& path) { host.ForgetTemporary(path); }},
                             [this](const FileStamp& stamp) { host.RecordOutputPlaced(stamp); }};
   const OutputEnd end = config.output->Finish(ledger, finished && outcome.error.empty());
-  if (!end.error.empty())
+  // A sentence the run's error already says (a file gone since the last record) is not said
+  // twice.
+  if (!end.error.empty() && outcome.error.find(end.error) == std::string::npos)
     outcome.error = outcome.error.empty() ? end.error : outcome.error + "\n" + end.error;
   outcome.notes = end.notes;
   outcome.fileUnwritten = end.fileUnwritten;
@@ -449,10 +450,10 @@ std::optional<std::string> TMyThread::FindShopPostalCode(const std::string& addr
 void TMyThread::WriteRecord(const ShopText& shop, bool detailsRead) {
   const CsvFields& fields = shop.fields;
   if (!detailsRead) host.RecordShopWithoutDetails(fields[CsvColumn::kShopId], CountsNow());
-  if (!config.output->Append(fields, shop.carried, carry)) {
-    throw RunFailure(config.output->FileProblem("に書き込めませんでした", errno) +
-                     "。取得を中止しました（それまでに " + std::to_string(counts.rowsWritten) +
-                     " 件を書き込みました）");
+  if (const std::string problem = config.output->Append(fields, shop.carried, carry);
+      !problem.empty()) {
+    throw RunFailure(problem + "。取得を中止しました（それまでに " +
+                     std::to_string(counts.rowsWritten) + " 件を書き込みました）");
   }
   ++counts.rowsWritten;
   if (detailsRead) host.RecordShopWritten(fields[CsvColumn::kShopId], CountsNow());

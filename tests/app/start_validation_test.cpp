@@ -392,6 +392,9 @@ TEST_F(StartTest, AFailedRunTellsWhetherItCanGoOnAsTheRunProtocolAnswers) {
   ASSERT_EQ(prompts->Log().back().title, QStringLiteral("取得を中止しました"));
   const QString text = prompts->Log().back().text;
   EXPECT_FALSE(text.contains(QStringLiteral("再開できます"))) << text.toStdString();
+  // The file the run wrote to is gone: the box says so and claims no record written there.
+  EXPECT_TRUE(text.contains(QStringLiteral("取得中に削除されたか"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("件を "))) << text.toStdString();
   EXPECT_TRUE(
       text.contains(QStringLiteral("この取得は続きから再開できません: 中断した取得の出力ファイル")))
       << text.toStdString();

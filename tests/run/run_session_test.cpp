@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/cp932.h"
 #include "file_size_limit.h"
@@ -64,7 +65,7 @@ class RunSessionTest : public test::RunDbFixture {
     RunOutput& output = *session.Config().output;
     const cp932::CarryTable carry;
     for (std::size_t i = 0; i < shops.size(); ++i) {
-      EXPECT_TRUE(output.Append(Record(shops[i]), Record(shops[i]), carry));
+      EXPECT_EQ(output.Append(Record(shops[i]), Record(shops[i]), carry), "");
       if (i + 1 < shops.size()) store.RecordShopWritten(shops[i], "");
       if (i == 0)
         store.RecordPairFinished({"1000001", 13, 1, 3}, {}, CountsToJson({}), output.Mark());
@@ -231,6 +232,60 @@ TEST_F(RunSessionTest, AStartPutsTheNewFileInPlaceWithItsRecord) {
   }
 }
 
+// A file that left its name while the run wrote to it (deleted, moved away, replaced by a program
+// that saved it anew) takes no further record, and the end claims none for it; a file reached
+// through a link, or left alone, takes them.
+TEST_F(RunSessionTest, ARunWritesNoRecordOnceItsFileLeftItsName) {
+  WriteFile(dir_ / "target.csv", kOldBytes);
+  fs::create_symlink(dir_ / "target.csv", dir_ / "link.csv");
+  const fs::path moved = dir_ / "moved.csv";
+  struct Case {
+    const char* what;
+    const char* out;
+    std::function<void(const fs::path&)> change;
+    bool gone;
+  } cases[] = {
+      {"left alone", "out.csv", [](const fs::path&) {}, false},
+      {"through a link", "link.csv", [](const fs::path&) {}, false},
+      {"deleted", "out.csv", [](const fs::path& f) { fs::remove(f); }, true},
+      {"moved away", "out.csv", [&](const fs::path& f) { fs::rename(f, moved); }, true},
+      {"saved anew by another program", "out.csv",
+       [](const fs::path& f) {
+         WriteFile(f.string() + ".new", ReadFile(f));
+         fs::rename(f.string() + ".new", f);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store store(DatabaseFile());
+    RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+    const fs::path out = dir_ / c.out;
+    ASSERT_TRUE(session.Start(Run(out), network_).Ok());
+    RunOutput& output = *session.Config().output;
+    const cp932::CarryTable carry;
+    ASSERT_EQ(output.Append(Record("1"), Record("1"), carry), "");
+    c.change(out);
+    const std::string appended = output.Append(Record("2"), Record("2"), carry);
+    const OutputEnd end = output.Finish(OutputLedger::Of(store), false);
+    store.ClearRunRecord();
+    EXPECT_EQ(end.fileUnwritten, c.gone);
+    if (!c.gone) {
+      EXPECT_EQ(appended, "");
+      EXPECT_EQ(end.error, "");
+      EXPECT_EQ(output.RecordCount(), 2);
+      continue;
+    }
+    const std::string said = "出力ファイル " + out.string() +
+                             " が、取得中に削除されたか、移動されたか、別のファイルに置き換え"
+                             "られました";
+    EXPECT_EQ(appended, said);
+    EXPECT_EQ(end.error, said + "。");
+    EXPECT_EQ(output.RecordCount(), 1);
+  }
+  EXPECT_EQ(ReadFile(moved), CsvHeaderLine() + "\r\n" + CsvRecordLine(Record("1")) + "\r\n");
+}
+
 // The records written after the last finished pair whose history rows a kill kept back go into
 // the history before the run goes on, so none of those shops is written again; the rows count
 // is the file's.
@@ -278,7 +333,7 @@ TEST_F(RunSessionTest, AJournalOfAnEarlierVersionResumesInShiftJis) {
   const SessionResult result = session.Resume(network_);
   ASSERT_TRUE(result.Ok()) << result.message;
   carried[CsvColumn::kShopId] = fields[CsvColumn::kShopId] = "2";
-  ASSERT_TRUE(session.Config().output->Append(fields, carried, carry));
+  ASSERT_EQ(session.Config().output->Append(fields, carried, carry), "");
   EXPECT_EQ(ReadFile(journal),
             CsvHeaderLine() + "\r\n" + first + "\r\n" + CsvRecordLine(fields) + "\r\n");
   EXPECT_NE(first.find("Caf?"), std::string::npos);
