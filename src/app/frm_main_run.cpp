@@ -202,9 +202,11 @@ void TFrmMain::FinishRun(EndCode code) {
     QApplication::restoreOverrideCursor();
     cursorSaved_ = false;
   }
-  // A run that walked every pair says so on its bar while the end message is up.
+  // A run that walked every pair says so on its bar and its status line while the end message is
+  // up: the walk's last line ("この住所の店舗 2/94") would read as shops left behind.
   if (code == EndCode::Normal || code == EndCode::NothingFound) {
     prgBar->setFormat(QStringLiteral("100%・%1 件").arg(progress_.rowsWritten));
+    SetStatus(QStringLiteral("取得が完了しました。"));
   }
   if (code == EndCode::Normal || code == EndCode::NothingFound || code == EndCode::Failed) {
     prompts_->Beep();

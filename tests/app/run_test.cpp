@@ -97,12 +97,15 @@ TEST_F(RunTest, WholeRunEndsWithTheOpenQuestion) {
   UserClick(window->chkCtgr);  // every genre at once
   bool checkedAtEnd = false;
   prompts->AnswerQuestion(true, [&] {
-    // The end question comes with the controls still locked and the last status shown.
+    // The end question comes with the controls still locked, the bar full and the status line
+    // saying the walk is over (not its last address).
     const auto& w = *window;
     EXPECT_TRUE(Locked());
     EXPECT_GT(w.prgBar->maximum(), 0);
     EXPECT_EQ(w.prgBar->value(), w.prgBar->maximum());
-    EXPECT_NE(w.lblStatus->text(), kStarting);
+    EXPECT_TRUE(w.prgBar->format().startsWith(QStringLiteral("100%・")))
+        << w.prgBar->format().toStdString();
+    EXPECT_EQ(w.lblStatus->text(), QStringLiteral("取得が完了しました。"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     checkedAtEnd = true;
   });
