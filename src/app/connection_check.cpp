@@ -18,6 +18,13 @@ RootAnswer Answer(int field, const zlv::RequestOutcome& outcome) {
   if (outcome.kind == zlv::Outcome::kTls)
     return {field, zlv::OutcomeSentence(outcome) + "。証明書ファイル（CaFile）を確かめてください",
             outcome.detail};
+  // Nothing reached at that address: most often a mistyped address or port, or no network.
+  if (outcome.kind == zlv::Outcome::kConnect || outcome.kind == zlv::Outcome::kTimeout)
+    return {
+        field,
+        zlv::OutcomeSentence(outcome) +
+            "。アドレスとポート番号が正しいか、ネットワークにつながっているかを確かめてください",
+        outcome.detail};
   return {field, zlv::OutcomeSentence(outcome), outcome.detail};
 }
 

@@ -192,8 +192,10 @@ TEST(ConnectionDialog, TheCheckTellsWhichServiceAnswered) {
   EXPECT_TRUE(dialog.answers[kPortal]->text().startsWith(QStringLiteral("応答あり（HTTP ")))
       << dialog.answers[kPortal]->text().toStdString();
   QLabel* refused = dialog.answers[kLookup];
-  EXPECT_TRUE(refused->text().startsWith(QStringLiteral("接続先に接続できませんでした")))
-      << refused->text().toStdString();
+  // What failed, then what to check.
+  EXPECT_EQ(refused->text(),
+            QStringLiteral("接続先に接続できませんでした。アドレスとポート番号が正しいか、"
+                           "ネットワークにつながっているかを確かめてください"));
   EXPECT_EQ(dialog.answers[kSite]->text(), QString());
   EXPECT_TRUE(dialog.btnCheck->isEnabled());
   // The sentence in Japanese, the library's English in its tooltip; the whole sentence readable
