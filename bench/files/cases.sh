@@ -114,3 +114,15 @@ rc=$(cli run --resume --home "$home")
 way=$(grep -o 'zelvino-cli run --discard' "$home/stderr" | head -n 1)
 rc2=$(cli run --discard --home "$home")
 say "--resume after the file was moved away" "exit $rc (${way:-no way out}), --discard: exit $rc2, record: $(run_record)"
+
+fresh out-deleted
+sed -i 's/^PauseScale=.*/PauseScale=3\r/' "$home/db/zlv.ini"
+"$bin/zelvino-cli" run --home "$home" "${wards[@]}" --out "$home/out.csv" 2>"$home/stderr" &
+pid=$!
+for _ in $(seq 500); do [ "$(records "$home/out.csv")" -ge 2 ] 2>/dev/null && break; sleep 0.02; done
+at=$(records "$home/out.csv")
+rm "$home/out.csv"
+wait "$pid"
+rc=$?
+told=$(grep -o '取得中に削除されたか' "$home/stderr" | head -n 1)
+say "the file deleted during a run" "exit $rc (${told:-not told}), records when deleted: $at, shops in the history: $(history)"
