@@ -9,9 +9,7 @@
 namespace Unizelvino {
 namespace {
 
-const QString kTitle = QStringLiteral("データベースの修復");
-
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+const QString kRecoveryTitle = QStringLiteral("データベースの修復");
 
 }  // namespace
 
@@ -28,16 +26,19 @@ DatabaseRecoveryOffer OfferDatabaseRecovery(QWidget* parent, UserPrompts& prompt
           "中断した取得は続けられません（出力ファイルはそのまま残ります）。\n\n"
           "［いいえ］ではこのまま起動します。データベースを使う操作はエラーになり、次の起動でも"
           "お尋ねします（zelvino-cli recover-data でも始め直せます）。")
-          .arg(Utf8(database.string()), Utf8(damage.reason));
-  if (!prompts.Question(parent, kTitle, question, false)) return DatabaseRecoveryOffer::kDeclined;
+          .arg(QString::fromStdString(database.string()), QString::fromStdString(damage.reason));
+  if (!prompts.Question(parent, kRecoveryTitle, question, false))
+    return DatabaseRecoveryOffer::kDeclined;
   try {
     const zlv::DatabaseRecovery recovery =
         zlv::RecoverDatabase(database, installedDatabase, std::chrono::system_clock::now());
-    prompts.Information(parent, kTitle, Utf8(zlv::DescribeRecovery(recovery, installedDatabase)));
+    prompts.Information(parent, kRecoveryTitle,
+                        QString::fromStdString(zlv::DescribeRecovery(recovery, installedDatabase)));
     return DatabaseRecoveryOffer::kRecovered;
   } catch (const zlv::StoreError& e) {
-    prompts.Information(parent, kTitle,
-                        Utf8(e.what()) + QStringLiteral("。\nデータベースは変更していません。"));
+    prompts.Information(
+        parent, kRecoveryTitle,
+        QString::fromStdString(e.what()) + QStringLiteral("。\nデータベースは変更していません。"));
     return DatabaseRecoveryOffer::kDeclined;
   }
 }

@@ -11,9 +11,7 @@
 namespace Unizelvino {
 namespace {
 
-const QString kTitle = QStringLiteral("参照データの更新");
-
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+const QString kUpdateTitle = QStringLiteral("参照データの更新");
 
 int DeclinedVersion(const std::filesystem::path& settings) {
   const auto value = zlv::ReadIniValue(settings, "Data", "DeclinedVersion");
@@ -51,17 +49,17 @@ void OfferReferenceUpdate(QWidget* parent, UserPrompts& prompts,
           "それも置き換わります。\n\n") +
       QStringLiteral(
           "インストールされたデータ: %1（データ版 %2）\nこのフォルダのデータ: %3（データ版 %4）")
-          .arg(Utf8(installedDatabase.string()))
+          .arg(QString::fromStdString(installedDatabase.string()))
           .arg(installed)
-          .arg(Utf8(folder.Database().string()))
+          .arg(QString::fromStdString(folder.Database().string()))
           .arg(own);
-  if (!prompts.Question(parent, kTitle, question, false)) {
+  if (!prompts.Question(parent, kUpdateTitle, question, false)) {
     if (!zlv::WriteIniValue(folder.Settings(), "Data", "DeclinedVersion",
                             std::to_string(installed))) {
-      prompts.Information(parent, kTitle,
+      prompts.Information(parent, kUpdateTitle,
                           QStringLiteral("設定ファイル %1 に書き込めないため、次の起動でも"
                                          "お尋ねします。")
-                              .arg(Utf8(folder.Settings().string())));
+                              .arg(QString::fromStdString(folder.Settings().string())));
     }
     return;
   }
@@ -69,15 +67,16 @@ void OfferReferenceUpdate(QWidget* parent, UserPrompts& prompts,
   try {
     update = zlv::UpdateReferenceData(folder.Database(), installedDatabase);
   } catch (const zlv::StoreError& e) {
-    prompts.Information(parent, kTitle,
-                        Utf8(e.what()) + QStringLiteral("\n何も変更していません。"));
+    prompts.Information(
+        parent, kUpdateTitle,
+        QString::fromStdString(e.what()) + QStringLiteral("\n何も変更していません。"));
     return;
   }
   QString done;
   switch (update.outcome) {
     case zlv::ReferenceUpdate::Outcome::kRunRecorded:
       prompts.Information(
-          parent, kTitle,
+          parent, kUpdateTitle,
           QStringLiteral("中断した取得が記録されているため、参照データを更新できません。"
                          "何も変更していません。\n中断した取得を続けて終えるか破棄してから、"
                          "次の起動で更新してください。"));
@@ -92,8 +91,8 @@ void OfferReferenceUpdate(QWidget* parent, UserPrompts& prompts,
              .arg(update.fromVersion)
              .arg(update.toVersion);
   for (const zlv::ReferenceTableChange& change : update.tables)
-    done += QStringLiteral("\n") + Utf8(zlv::DescribeTableChange(change));
-  prompts.Information(parent, kTitle, done);
+    done += QStringLiteral("\n") + QString::fromStdString(zlv::DescribeTableChange(change));
+  prompts.Information(parent, kUpdateTitle, done);
 }
 
 }  // namespace Unizelvino

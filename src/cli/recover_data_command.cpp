@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Say(const std::string& text) {
+void SayRecovering(const std::string& text) {
   std::fprintf(stderr, "zelvino-cli recover-data: %s\n", text.c_str());
 }
 
@@ -33,26 +33,28 @@ int RecoverDataCommand(const std::vector<std::string>& args) {
   // Held until the command returns: nobody opens the database while it is replaced.
   const FolderLock lock(folder, LockHolder::kCommandLine);
   if (const std::string problem = FolderLockProblem(lock, folder.string()); !problem.empty()) {
-    Say(problem);
+    SayRecovering(problem);
     return kExitFailed;
   }
   const DatabaseDamage damage = ExamineDatabase(databaseFile);
   if (!damage.problem.empty()) {
-    Say(damage.problem + "何も変更していません。");
+    SayRecovering(damage.problem + "何も変更していません。");
     return kExitFailed;
   }
   if (!damage.broken) {
-    Say("データベース " + databaseFile.string() + " は壊れていません。何も変更していません。");
+    SayRecovering("データベース " + databaseFile.string() +
+                  " は壊れていません。何も変更していません。");
     return kExitUsage;
   }
-  Say("データベース " + databaseFile.string() + " が壊れています（" + damage.reason + "）。");
+  SayRecovering("データベース " + databaseFile.string() + " が壊れています（" + damage.reason +
+                "）。");
   const fs::path installed = InstalledDatabase(ProcessFolderSearch().executableFolder);
   try {
     const DatabaseRecovery recovery =
         RecoverDatabase(databaseFile, installed, std::chrono::system_clock::now());
-    Say(DescribeRecovery(recovery, installed));
+    SayRecovering(DescribeRecovery(recovery, installed));
   } catch (const StoreError& e) {
-    Say(std::string(e.what()) + "。データベースは変更していません。");
+    SayRecovering(std::string(e.what()) + "。データベースは変更していません。");
     return kExitFailed;
   }
   return kExitRows;

@@ -34,8 +34,9 @@ constexpr std::uintmax_t kMaxInstalledBytes = 1024ull * 1024 * 1024;
 // left behind would be rolled back into its replacement.
 constexpr const char* kCompanions[] = {"-journal", "-wal", "-shm"};
 
-struct Connection {
-  ~Connection() { sqlite3_close(db); }
+// A connection closed however the step that opened it ends.
+struct ClosingConnection {
+  ~ClosingConnection() { sqlite3_close(db); }
   sqlite3* db = nullptr;
 };
 
@@ -63,7 +64,7 @@ bool IsDamage(int code) {
 
 // The broken file as it lies: immutable, so that SQLite neither locks it nor reads or rolls
 // back a journal beside it (we hold the folder's lock; nobody writes it meanwhile).
-bool OpenBroken(const fs::path& file, Connection& connection) {
+bool OpenBroken(const fs::path& file, ClosingConnection& connection) {
   if (sqlite3_open_v2(Uri(file, "immutable=1").c_str(), &connection.db,
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
     return false;
@@ -223,7 +224,7 @@ void CopyInstalled(const fs::path& installed, const fs::path& part) {
 // Inserts the rows into part's history in their order, as the bytes they were (no shop twice);
 // how many it took.
 long long CarryOver(const fs::path& part, const std::map<long long, std::string>& rows) {
-  Connection connection;
+  ClosingConnection connection;
   if (sqlite3_open_v2(part.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     throw StoreError(DescribeSqliteError(connection.db, "データベースファイルを開けません"));
   sqlite3* db = connection.db;
@@ -303,7 +304,7 @@ DatabaseDamage ExamineDatabase(const fs::path& database) {
     damage.reason = "空のファイルです（0 バイト）";
     return damage;
   }
-  Connection connection;
+  ClosingConnection connection;
   // As the program opens it: read-write, never created.
   const int opened =
       sqlite3_open_v2(database.c_str(), &connection.db, SQLITE_OPEN_READWRITE, nullptr);
@@ -382,7 +383,7 @@ DatabaseRecovery RecoverDatabase(const fs::path& database, const fs::path& insta
   DatabaseRecovery recovery;
   std::map<long long, std::string> history;
   if (broken.Size() > 0) {
-    Connection connection;
+    ClosingConnection connection;
     if (OpenBroken(database, connection)) {
       history = ReadHistory(connection.db);
       recovery.interruptedRunFile = ReadRunFile(connection.db);

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBusyTimeoutMs = 5000;
-
 struct ReferenceTable {
   const char* name;
   const char* label;    // for the user

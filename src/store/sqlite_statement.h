@@ -41,6 +41,9 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// How long a connection waits for a second program holding the file for a moment.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // Runs one statement that yields no rows.
 void ExecuteSql(sqlite3* db, std::string_view sql);
 

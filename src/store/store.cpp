@@ -14,9 +14,6 @@
 namespace zlv {
 namespace {
 
-// Long enough to ride out a second program holding the file for a moment.
-constexpr int kBusyTimeoutMs = 5000;
-
 constexpr std::string_view kSchema =
     "CREATE TABLE T00_DATA (ID INTEGER PRIMARY KEY AUTOINCREMENT, ShopID TEXT);"
     "CREATE UNIQUE INDEX T00_DATA_ShopID ON T00_DATA (ShopID);"
