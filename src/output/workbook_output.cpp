@@ -115,7 +115,14 @@ CsvEncoding WorkbookOutput::EncodingOf(int fd) const {
 }
 
 OutputEnd WorkbookOutput::Finish(const OutputLedger& ledger, bool finished) {
+  // A journal gone from its name leaves nothing to build the workbook from: a file put in its
+  // place is not this run's. The drop takes this run's shops out of the history.
+  const bool journalGone = !GoneFromItsName().empty();
   OutputEnd end = RunOutput::Finish(ledger, finished);
+  if (journalGone) {
+    end.error += "\nブックは書き出していません。";
+    return end;
+  }
   WorkbookResult written;
   try {
     written = PutWorkbook(Folder(), ledger.temporaries, journal_, UserFile(), written_,

@@ -3,6 +3,7 @@
 // record of a new shop; the requests and their pauses.
 #include "run/my_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -31,6 +32,20 @@ const std::string kSeparator = " - ";
 
 std::string ListingPath(const std::string& areaCode, int genre) {
   return genre == kAllGenres ? areaCode : areaCode + "/" + GetGenreCode(genre);
+}
+
+// error with the lines of more that it does not already say: a file gone since the last record
+// is told by the record's failure and again by the output's end.
+std::string WithLinesNotSaid(std::string error, const std::string& more) {
+  std::size_t start = 0;
+  while (start <= more.size()) {
+    const std::size_t end = std::min(more.find('\n', start), more.size());
+    const std::string line = more.substr(start, end - start);
+    if (!line.empty() && error.find(line) == std::string::npos)
+      error += (error.empty() ? "" : "\n") + line;
+    start = end + 1;
+  }
+  return error;
 }
 
 }  // namespace
@@ -117,10 +132,7 @@ void TMyThread::EndOutput(bool finished, RunOutcome& outcome) {
                              [this](const std::string& path) { host.ForgetTemporary(path); }},
                             [this](const FileStamp& stamp) { host.RecordOutputPlaced(stamp); }};
   const OutputEnd end = config.output->Finish(ledger, finished && outcome.error.empty());
-  // A sentence the run's error already says (a file gone since the last record) is not said
-  // twice.
-  if (!end.error.empty() && outcome.error.find(end.error) == std::string::npos)
-    outcome.error = outcome.error.empty() ? end.error : outcome.error + "\n" + end.error;
+  outcome.error = WithLinesNotSaid(outcome.error, end.error);
   outcome.notes = end.notes;
   outcome.fileUnwritten = end.fileUnwritten;
   if (!finished || !outcome.error.empty()) return;

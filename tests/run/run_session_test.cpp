@@ -286,6 +286,37 @@ TEST_F(RunSessionTest, ARunWritesNoRecordOnceItsFileLeftItsName) {
   EXPECT_EQ(ReadFile(moved), CsvHeaderLine() + "\r\n" + CsvRecordLine(Record("1")) + "\r\n");
 }
 
+// A workbook run whose journal went during the run writes no workbook from whatever is there now,
+// claims no record, and its drop gives the run's shops back to the next run.
+TEST_F(RunSessionTest, AWorkbookRunWhoseJournalWentWritesNoWorkbookAndItsDropForgetsItsShops) {
+  const fs::path journal = zlv::ProgramFolder(ProgramFolder()).Journal();
+  Store store(DatabaseFile());
+  RunSession session(zlv::ProgramFolder(ProgramFolder()), store);
+  NewRun run = Run(dir_ / "list.xlsx");
+  run.format = OutputFormat::kXlsx;
+  run.keepHistory = true;
+  ASSERT_TRUE(session.Start(run, network_).Ok());
+  const std::string placed = ReadFile(dir_ / "list.xlsx");
+  RunOutput& output = *session.Config().output;
+  const cp932::CarryTable carry;
+  ASSERT_EQ(output.Append(Record("1"), Record("1"), carry), "");
+  store.RecordShopWritten("1", "");
+  fs::remove(journal);
+  const std::string said =
+      "記録ファイル " + journal.string() +
+      " が、取得中に削除されたか、移動されたか、別のファイルに置き換えられました";
+  EXPECT_EQ(output.Append(Record("2"), Record("2"), carry), said);
+  const OutputEnd end = output.Finish(OutputLedger::Of(store), false);
+  EXPECT_EQ(end.error, said + "。\nブックは書き出していません。");
+  EXPECT_TRUE(end.fileUnwritten);
+  EXPECT_EQ(ReadFile(dir_ / "list.xlsx"), placed);
+
+  RunSession next(zlv::ProgramFolder(ProgramFolder()), store);
+  ASSERT_TRUE(next.Drop().Ok());
+  EXPECT_FALSE(store.ShopKnown("1"));
+  EXPECT_TRUE(store.ShopKnown("earlier"));
+}
+
 // The records written after the last finished pair whose history rows a kill kept back go into
 // the history before the run goes on, so none of those shops is written again; the rows count
 // is the file's.
