@@ -34,18 +34,22 @@ std::string ListingPath(const std::string& areaCode, int genre) {
   return genre == kAllGenres ? areaCode : areaCode + "/" + GetGenreCode(genre);
 }
 
-// error with the lines of more that it does not already say: a file gone since the last record
-// is told by the record's failure and again by the output's end.
-std::string WithLinesNotSaid(std::string error, const std::string& more) {
-  std::size_t start = 0;
-  while (start <= more.size()) {
+// error with more after it, less the lines of more that error already says: a file gone since
+// the last record is told by the record's failure and again by the output's end. Nothing else
+// changes: without such a line it is error, a line end, then more.
+std::string WithLinesNotSaid(const std::string& error, const std::string& more) {
+  std::string added;
+  bool first = true;
+  for (std::size_t start = 0; start <= more.size();) {
     const std::size_t end = std::min(more.find('\n', start), more.size());
     const std::string line = more.substr(start, end - start);
-    if (!line.empty() && error.find(line) == std::string::npos)
-      error += (error.empty() ? "" : "\n") + line;
     start = end + 1;
+    if (!line.empty() && error.find(line) != std::string::npos) continue;
+    added += (first ? "" : "\n") + line;
+    first = false;
   }
-  return error;
+  if (added.empty()) return error;
+  return error.empty() ? added : error + "\n" + added;
 }
 
 }  // namespace
