@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Photographs the window against the simulator under a virtual X server. By default the window
 # in the middle of a run, for the documentation; with --manual, the window beside the manual
-# its help button opens; with --scenes, the open area drop-down, an error message, the save
-# dialog and its overwrite question, into a folder. A window manager (openbox), when
+# its help button opens; with --scenes, the open area drop-down, the settings 取得開始 opens
+# without a portal, the save dialog and its overwrite question, a workbook run's end message,
+# into a folder. A window manager (openbox), when
 # installed, draws the title bars.
 # Usage: scripts/screenshot.sh [PNG]            (default docs/window.png)
 #        scripts/screenshot.sh --manual [PNG]   (default docs/manual.png)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -169,33 +170,34 @@ TEST_F(WindowScreenshot, Scenes) {
 
   real.clstArea->item(12)->setCheckState(Qt::Checked);
   real.clstCtgr->item(0)->setCheckState(Qt::Checked);
+  // Without a portal, 取得開始 opens the connection settings, saying why; closed unchanged here.
   WriteNetwork("PortalRoot", "");
   QTimer::singleShot(0, [&] {
     Settle();
-    QWidget* message = QApplication::activeModalWidget();
-    ASSERT_NE(message, nullptr);
-    Photograph({&real, message}, pictures.filePath("error-message.png"));
-    // Then the connection settings open by themselves; closed unchanged here.
-    QTimer::singleShot(0, [&] {
-      Settle();
-      auto* settings = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(settings, nullptr);
-      settings->reject();
-    });
-    qobject_cast<QMessageBox*>(message)->buttons().front()->click();
+    auto* settings = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(settings, nullptr);
+    Photograph({&real, settings}, pictures.filePath("settings-on-start.png"));
+    settings->reject();
   });
   real.btnAction->click();
 
   // The proposed name is taken: the dialog asks before replacing it.
   PointAtSim(home.path(), *sim);
   ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(home.path().string())));
-  WriteFile(home.path() / "Zelvinoリスト.csv", "earlier");
   QTimer::singleShot(0, [&] {
     Settle();
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
+    // In the test's own folder, whatever folder the dialog offers first.
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    const QString proposed = QFileInfo(dialog->selectedFiles().front()).fileName();
+    dialog->setDirectory(QString::fromStdString(home.path().string()));
+    dialog->selectFile(proposed);
+    WriteFile(home.path() / proposed.toStdString(), "earlier");
+    Settle();
     Photograph({dialog}, pictures.filePath("save-dialog.png"));
-    QTimer::singleShot(0, [&] {
+    // Shown by accept(), which returns only once it is answered.
+    QTimer::singleShot(0, [&, dialog] {
       Settle();
       QWidget* question = QApplication::activeModalWidget();
       ASSERT_NE(question, nullptr);
@@ -219,6 +221,7 @@ TEST_F(WindowScreenshot, Scenes) {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     dialog->selectNameFilter(dialog->nameFilters().back());
+    dialog->setDirectory(QString::fromStdString(home.path().string()));
     dialog->selectFile(QStringLiteral("新島村.xlsx"));
     Settle();
     Photograph({dialog}, pictures.filePath("save-dialog-workbook.png"));
