@@ -279,9 +279,12 @@ bool CsvFile::SyncToDisk() {
   return ::fsync(::fileno(stream_)) == 0 || errno == EINVAL;
 }
 
-std::optional<FileIdentity> CsvFile::Identity() const {
-  if (!stream_) return std::nullopt;
-  return IdentityOfDescriptor(::fileno(stream_));
+std::optional<CsvFile::OpenFile> CsvFile::Opened() const {
+  struct stat status {};
+  if (!stream_ || ::fstat(::fileno(stream_), &status) != 0) return std::nullopt;
+  // The stream is unbuffered and a torn line is cut back: between lines the file is exactly
+  // as long as what was written.
+  return OpenFile{{status.st_dev, status.st_ino, {}}, status.st_size == wholeBytes_};
 }
 
 FileMark CsvFile::Mark() const {

@@ -67,8 +67,14 @@ class CsvFile {
   bool ContinueDescriptor(int fd);
   bool IsEmpty() const { return wholeBytes_ == 0; }
   bool IsOpen() const { return stream_ != nullptr; }
-  // The file open now, whatever its name has become; none when closed.
-  std::optional<FileIdentity> Identity() const;
+  // The file open now, whatever its name has become, and whether it still has the length
+  // written here (another program may have cut it, saved over it in place or added to it);
+  // none when closed.
+  struct OpenFile {
+    FileIdentity identity;
+    bool lengthAsWritten = true;
+  };
+  std::optional<OpenFile> Opened() const;
   // Each returns false when the line could not be written whole; the file is then cut back to
   // the end of its last whole line.
   bool WriteCsvHeader();

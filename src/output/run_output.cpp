@@ -56,31 +56,38 @@ void RunOutput::Abandon(const TemporaryLedger& ledger) {
 bool RunOutput::Continue(int fd) { return NewFile(EncodingOf(fd)).ContinueDescriptor(fd); }
 
 // A record written after the file left its name would land where the user never finds it (in a
-// deleted file, nowhere at all), while the history counted its shop as written.
+// deleted file, nowhere at all), and one written into a file another program cut or rewrote
+// would follow a hole or their text; while the history counted its shop as written.
 std::string RunOutput::Append(const CsvFields& fields, const CsvFields& carried,
                               const cp932::CarryTable& carry) {
-  if (std::string gone = GoneFromItsName(); !gone.empty()) return gone;
+  if (std::string changed = ChangedElsewhere(); !changed.empty()) return changed;
   if (!file_->WriteCsvRecord(fields, carried, carry) || !file_->SyncToDisk())
     return FileProblem("に書き込めませんでした", errno);
   return {};
 }
 
-std::string RunOutput::GoneFromItsName() const {
-  const std::optional<FileIdentity> open = file_->Identity();
-  if (!open || IdentityOf(RunFile()) == open) return {};
-  return RunFileName() + " が、取得中に削除されたか、移動されたか、" +
-         "別のファイルに置き換えられました";
+std::string RunOutput::ChangedElsewhere() const {
+  const std::optional<CsvFile::OpenFile> open = file_->Opened();
+  if (!open) return {};
+  if (IdentityOf(RunFile()) != open->identity) {
+    return RunFileName() + " が、取得中に削除されたか、移動されたか、" +
+           "別のファイルに置き換えられました";
+  }
+  if (!open->lengthAsWritten)
+    return RunFileName() + " が、取得中にほかのプログラムで書き換えられました";
+  return {};
 }
 
 std::string RunOutput::FileProblem(const std::string& what, int error) const {
   return "出力ファイル " + RunFile().string() + " " + what + "（" + std::strerror(error) + "）";
 }
 
-// A file gone from its name holds nothing the user will find there: no count is claimed for it.
+// A file gone from its name, or changed by another program, does not hold the records as the
+// run wrote them: no count is claimed for it.
 OutputEnd RunOutput::Finish(const OutputLedger& /*ledger*/, bool /*finished*/) {
   OutputEnd end;
-  if (std::string gone = GoneFromItsName(); !gone.empty()) {
-    end.error = gone + "。";
+  if (std::string changed = ChangedElsewhere(); !changed.empty()) {
+    end.error = changed + "。";
     end.fileUnwritten = true;
   }
   if (file_->IsOpen() && !file_->Close()) {

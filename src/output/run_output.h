@@ -116,9 +116,9 @@ class RunOutput {
   const ProgramFolder& Folder() const { return folder_; }
   // The run's file as messages name it: "出力ファイル <the user's>" or "記録ファイル <file>".
   std::string RunFileName() const;
-  // Why the run's file no longer is the file its name gives (deleted, moved away or replaced
-  // while the run wrote to it), or empty.
-  std::string GoneFromItsName() const;
+  // Why the run's file no longer holds what the run wrote under its name (deleted, moved away
+  // or replaced; or written by another program), or empty.
+  std::string ChangedElsewhere() const;
   // A start's new run file, until it is put in place.
   const std::filesystem::path& RunTemporary() const { return runTemporary_; }
 

@@ -115,11 +115,11 @@ CsvEncoding WorkbookOutput::EncodingOf(int fd) const {
 }
 
 OutputEnd WorkbookOutput::Finish(const OutputLedger& ledger, bool finished) {
-  // A journal gone from its name leaves nothing to build the workbook from: a file put in its
-  // place is not this run's. The drop takes this run's shops out of the history.
-  const bool journalGone = !GoneFromItsName().empty();
+  // A journal gone from its name, or changed by another program, is not this run's to build
+  // the workbook from. The drop takes this run's shops out of the history.
+  const bool journalChanged = !ChangedElsewhere().empty();
   OutputEnd end = RunOutput::Finish(ledger, finished);
-  if (journalGone) {
+  if (journalChanged) {
     end.error += "\nブックは書き出していません。";
     return end;
   }

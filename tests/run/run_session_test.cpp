@@ -233,28 +233,38 @@ TEST_F(RunSessionTest, AStartPutsTheNewFileInPlaceWithItsRecord) {
 }
 
 // A file that left its name while the run wrote to it (deleted, moved away, replaced by a program
-// that saved it anew) takes no further record, and the end claims none for it; a file reached
-// through a link, or left alone, takes them.
+// that saved it anew), or that another program cut, saved over in place or added to, takes no
+// further record, and the end claims none for it; a file reached through a link, or left alone,
+// takes them.
 TEST_F(RunSessionTest, ARunWritesNoRecordOnceItsFileLeftItsName) {
   WriteFile(dir_ / "target.csv", kOldBytes);
   fs::create_symlink(dir_ / "target.csv", dir_ / "link.csv");
   const fs::path moved = dir_ / "moved.csv";
+  const std::string gone =
+      " が、取得中に削除されたか、移動されたか、別のファイルに置き換えられました";
+  const std::string rewritten = " が、取得中にほかのプログラムで書き換えられました";
   struct Case {
     const char* what;
     const char* out;
     std::function<void(const fs::path&)> change;
-    bool gone;
+    std::string said;  // after the file's name; empty: the records go on
   } cases[] = {
-      {"left alone", "out.csv", [](const fs::path&) {}, false},
-      {"through a link", "link.csv", [](const fs::path&) {}, false},
-      {"deleted", "out.csv", [](const fs::path& f) { fs::remove(f); }, true},
-      {"moved away", "out.csv", [&](const fs::path& f) { fs::rename(f, moved); }, true},
+      {"left alone", "out.csv", [](const fs::path&) {}, ""},
+      {"through a link", "link.csv", [](const fs::path&) {}, ""},
+      {"deleted", "out.csv", [](const fs::path& f) { fs::remove(f); }, gone},
+      {"moved away", "out.csv", [&](const fs::path& f) { fs::rename(f, moved); }, gone},
       {"saved anew by another program", "out.csv",
        [](const fs::path& f) {
          WriteFile(f.string() + ".new", ReadFile(f));
          fs::rename(f.string() + ".new", f);
        },
-       true},
+       gone},
+      {"emptied in place", "out.csv", [](const fs::path& f) { fs::resize_file(f, 0); }, rewritten},
+      {"saved over in place, shorter", "out.csv",
+       [](const fs::path& f) { WriteFile(f, cp932::ReplaceAll(ReadFile(f), "\r\n", "\n")); },
+       rewritten},
+      {"added to", "out.csv", [](const fs::path& f) { WriteFile(f, ReadFile(f) + "x\r\n"); },
+       rewritten},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,16 +279,14 @@ TEST_F(RunSessionTest, ARunWritesNoRecordOnceItsFileLeftItsName) {
     const std::string appended = output.Append(Record("2"), Record("2"), carry);
     const OutputEnd end = output.Finish(OutputLedger::Of(store), false);
     store.ClearRunRecord();
-    EXPECT_EQ(end.fileUnwritten, c.gone);
-    if (!c.gone) {
+    EXPECT_EQ(end.fileUnwritten, !c.said.empty());
+    if (c.said.empty()) {
       EXPECT_EQ(appended, "");
       EXPECT_EQ(end.error, "");
       EXPECT_EQ(output.RecordCount(), 2);
       continue;
     }
-    const std::string said = "出力ファイル " + out.string() +
-                             " が、取得中に削除されたか、移動されたか、別のファイルに置き換え"
-                             "られました";
+    const std::string said = "出力ファイル " + out.string() + c.said;
     EXPECT_EQ(appended, said);
     EXPECT_EQ(end.error, said + "。");
     EXPECT_EQ(output.RecordCount(), 1);
