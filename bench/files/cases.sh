@@ -126,3 +126,14 @@ wait "$pid"
 rc=$?
 told=$(grep -o '取得中に削除されたか' "$home/stderr" | head -n 1)
 say "the file deleted during a run" "exit $rc (${told:-not told}), records when deleted: $at, shops in the history: $(history)"
+
+fresh out-emptied
+sed -i 's/^PauseScale=.*/PauseScale=3\r/' "$home/db/zlv.ini"
+"$bin/zelvino-cli" run --home "$home" "${wards[@]}" --out "$home/out.csv" 2>"$home/stderr" &
+pid=$!
+for _ in $(seq 500); do [ "$(records "$home/out.csv")" -ge 2 ] 2>/dev/null && break; sleep 0.02; done
+: >"$home/out.csv"
+wait "$pid"
+rc=$?
+told=$(grep -o 'ほかのプログラムで書き換えられました' "$home/stderr" | head -n 1)
+say "the file emptied in place during a run" "exit $rc (${told:-not told}), bytes in the file: $(stat -c %s "$home/out.csv")"

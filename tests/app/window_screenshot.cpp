@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -130,6 +132,15 @@ TEST_F(WindowScreenshot, Connection) {
       window.get());
   dialog.show();
   Settle();
+  // ZLV_SCREENSHOT_CHECK: the check's answers too, the portal's at an address where nothing
+  // listens (port 9 of the loopback).
+  if (std::getenv("ZLV_SCREENSHOT_CHECK")) {
+    dialog.edits[0]->setText(QStringLiteral("https://127.0.0.1:9"));
+    QSignalSpy finished(&dialog, &Unizelvino::ConnectionDialog::checkFinished);
+    dialog.btnCheck->click();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(60 * 1000));
+    Settle();
+  }
   if (UnderX()) {
     Photograph({&dialog}, QString::fromLocal8Bit(target));
   } else {
